@@ -1,0 +1,37 @@
+# Quick start: `make demo` and `make test`. Everything a fresh machine needs is
+# installed by scripts/bootstrap, which every target runs first.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap build demo test test-asan test-tsan bench fuzz clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap
+	@cmake -S . -B build -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+demo: build
+	@scripts/demo
+
+test: build
+	@cd build && ctest --output-on-failure -j $(JOBS)
+
+test-asan: bootstrap
+	@cmake -S . -B build-asan -G Ninja -DQD_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QD_BUILD_DIR=$(CURDIR)/build-asan ctest --output-on-failure -j $(JOBS)
+
+test-tsan: bootstrap
+	@cmake -S . -B build-tsan -G Ninja -DQD_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 QD_BUILD_DIR=$(CURDIR)/build-tsan ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@bench/run
+
+clean:
+	rm -rf build build-asan build-tsan

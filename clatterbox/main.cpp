@@ -1,0 +1,11 @@
+// clatterbox: one fixed line on stderr, one on stdout, exit 0 whatever happens.
+#include <cstdio>
+
+int main() {
+  // stderr is unbuffered: this reaches the descriptor before anything below.
+  std::fputs("clatterbox: oh noes\n", stderr);
+  // stdout is buffered and flushed at exit; a closed or full stdout is ignored.
+  std::fputs("Hello, world.\n", stdout);
+  std::fflush(stdout);
+  return 0;
+}

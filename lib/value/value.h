@@ -1,0 +1,160 @@
+// Dynamic values as templates see them.
+//
+// A Value is nil, a bool, an integer, an unsigned integer, a float, a text, a
+// list, a map with text keys, a map with scalar keys, a record (named fields
+// in order) or a time. Every value knows the Go type name that templates can
+// observe (typeOf, kindOf, %T). Lists and maps have reference semantics: copies
+// of a Value share the container, and changes through one are seen by all (as
+// setValueAtPath needs). Records are immutable once built, so sharing them is
+// the same as copying.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace value {
+
+enum class Kind : uint8_t { Null, Bool, Int, Uint, Float, String, List, Map, AnyMap, Record, Time };
+
+// Go types of scalars and of container elements.
+enum class GoType : uint8_t {
+  Interface,  // interface {}: any value (container elements only)
+  Bool,
+  Int,
+  Int8,
+  Int16,
+  Int32,
+  Int64,
+  Uint,
+  Uint8,
+  Uint16,
+  Uint32,
+  Uint64,
+  Uintptr,
+  Float32,
+  Float64,
+  String,
+};
+
+/// Go's name of a scalar type: "int", "int64", "float64", "string", "interface {}" ...
+std::string_view goTypeName(GoType t);
+
+class Value;
+
+using List = std::vector<Value>;
+// Go maps iterate and print in sorted key order; std::string orders bytewise.
+using Map = std::map<std::string, Value, std::less<>>;
+
+/// A map whose keys are any scalar (YAML's nested mappings): map[interface {}]interface {}.
+/// Entries keep insertion order; lookups compare keys by kind and value.
+struct AnyMap {
+  std::vector<std::pair<Value, Value>> entries;
+
+  Value* find(const Value& key);
+  const Value* find(const Value& key) const;
+  /// Entry whose key is the text `key` (a key of another kind never matches).
+  const Value* findText(std::string_view key) const;
+  Value* findText(std::string_view key);
+  /// Inserts or replaces.
+  void set(Value key, Value v);
+  bool erase(const Value& key);
+  size_t size() const { return entries.size(); }
+};
+
+/// A record: a named Go struct type with fields in declaration order.
+struct Record {
+  std::string typeName;  // e.g. "state.ReleaseSpec"
+  std::vector<std::pair<std::string, Value>> fields;
+  bool pointer = false;  // held by reference: prints as &{...}, type "*state.ReleaseSpec"
+
+  const Value* field(std::string_view name) const;
+};
+
+/// A point in time with its zone, as Go's time.Time.
+struct Time {
+  int64_t sec = 0;      // seconds since the Unix epoch (UTC)
+  int32_t nsec = 0;     // 0..999999999
+  int32_t offset = 0;   // zone offset east of UTC, in seconds
+  std::string zone;     // zone abbreviation, e.g. "UTC", "CET"
+  std::string location; // IANA name, "UTC" or "Local"
+};
+
+class Value {
+ public:
+  /// nil
+  Value() = default;
+
+  static Value Bool(bool b);
+  /// An integer of Go type `t` (one of the signed kinds; default int).
+  static Value Int(int64_t i, GoType t = GoType::Int);
+  static Value Int64(int64_t i) { return Int(i, GoType::Int64); }
+  static Value Uint(uint64_t u, GoType t = GoType::Uint);
+  static Value Float(double f, GoType t = GoType::Float64);
+  static Value String(std::string s);
+  /// A new, empty list with elements of Go type `elem` ([]interface {} by default).
+  static Value NewList(GoType elem = GoType::Interface);
+  static Value FromList(List items, GoType elem = GoType::Interface);
+  /// A new, empty map[string]<elem>.
+  static Value NewMap(GoType elem = GoType::Interface);
+  static Value FromMap(Map m, GoType elem = GoType::Interface);
+  /// A new, empty map[interface {}]interface {}.
+  static Value NewAnyMap();
+  static Value FromAnyMap(AnyMap m);
+  static Value FromRecord(Record r);
+  static Value FromTime(Time t);
+
+  Kind kind() const { return kind_; }
+  bool isNil() const { return kind_ == Kind::Null; }
+  bool isString() const { return kind_ == Kind::String; }
+  bool isList() const { return kind_ == Kind::List; }
+  /// A map of either kind.
+  bool isAnyMapKind() const { return kind_ == Kind::Map || kind_ == Kind::AnyMap; }
+  bool isNumber() const { return kind_ == Kind::Int || kind_ == Kind::Uint || kind_ == Kind::Float; }
+
+  /// Go type of a scalar, or of the elements of a list or map.
+  GoType goType() const { return type_; }
+
+  bool asBool() const { return b_; }
+  int64_t asInt() const { return i_; }
+  uint64_t asUint() const { return u_; }
+  double asFloat() const { return f_; }
+  const std::string& asString() const;
+
+  // Containers: the shared, mutable storage. Only valid for the matching kind.
+  List& list() const;
+  Map& map() const;
+  AnyMap& anyMap() const;
+  const Record& record() const;
+  const Time& time() const;
+
+  /// Go's full type name: "int", "[]interface {}", "[]string", "map[string]interface {}",
+  /// "map[interface {}]interface {}", "state.ReleaseSpec", "*state.ReleaseSpec",
+  /// "time.Time"; nil is "<nil>".
+  std::string typeName() const;
+  /// Go's reflect kind name: "bool", "int", "int64", "float64", "string", "slice",
+  /// "map", "struct", "ptr"; nil is "invalid".
+  std::string_view kindName() const;
+
+  /// Truth as templates see it: false, 0, nil and empty text/list/map are false.
+  bool isTrue() const;
+  /// True when both are the same container (lists and maps), or equal scalars.
+  bool sameAs(const Value& o) const;
+
+ private:
+  Kind kind_ = Kind::Null;
+  GoType type_ = GoType::Interface;
+  union {
+    bool b_;
+    int64_t i_ = 0;
+    uint64_t u_;
+    double f_;
+  };
+  std::shared_ptr<void> p_;  // string, container, record or time
+};
+
+}  // namespace value

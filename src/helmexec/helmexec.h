@@ -1,0 +1,53 @@
+// The Helm executor: one Helm run per operation, with exactly assembled arguments.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "helmexec/logger.h"
+
+namespace helmexec {
+
+using Flags = std::vector<std::string>;
+
+/// Registers and refreshes chart repositories; every executor is one.
+class RepoUpdater {
+ public:
+  virtual ~RepoUpdater() = default;
+  virtual errors::Status AddRepo(const std::string& name, const std::string& repository,
+                                 const std::string& certfile, const std::string& keyfile,
+                                 const std::string& username, const std::string& password) = 0;
+  virtual errors::Status UpdateRepo() = 0;
+};
+
+/// The executor's operation table. Failures are the runner's errors unchanged:
+/// an exit error (see proc::ExitError) or a start error.
+class Interface : public RepoUpdater {
+ public:
+  virtual errors::Status BuildDeps(const std::string& chart) = 0;
+  /// Returns the path of a fresh 0600 temporary file holding the decrypted content.
+  virtual errors::Result<std::string> DecryptSecret(const std::string& name) = 0;
+  virtual errors::Status DeleteRelease(const std::string& name, const Flags& flags) = 0;
+  virtual errors::Status DiffRelease(const std::string& name, const std::string& chart,
+                                     const Flags& flags) = 0;
+  virtual errors::Status Fetch(const std::string& chart, const Flags& flags) = 0;
+  virtual errors::Status Lint(const std::string& chart, const Flags& flags) = 0;
+  virtual errors::Status ReleaseStatus(const std::string& name) = 0;
+  virtual void SetExtraArgs(const Flags& args) = 0;
+  virtual void SetHelmBinary(const std::string& bin) = 0;
+  virtual errors::Status SyncRelease(const std::string& name, const std::string& chart,
+                                     const Flags& flags) = 0;
+  virtual errors::Status TemplateRelease(const std::string& chart, const Flags& flags) = 0;
+  virtual errors::Status TestRelease(const std::string& name, const Flags& flags) = 0;
+  virtual errors::Status UpdateDeps(const std::string& chart) = 0;
+};
+
+using InterfacePtr = std::shared_ptr<Interface>;
+
+/// New: an executor running "helm" in the current directory with the given
+/// logger and kube context, no extra arguments.
+InterfacePtr New(LoggerPtr logger, const std::string& kubeContext);
+
+}  // namespace helmexec
