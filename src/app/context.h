@@ -1,0 +1,22 @@
+// The per-run context shared by the actions of every state file of one command run.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "state/types.h"
+
+namespace app {
+
+class Context {
+ public:
+  /// Adds and updates the state's repositories unless all were done in this run.
+  errors::Errors SyncReposOnce(const state::HelmState& st, helmexec::RepoUpdater& helm);
+
+ private:
+  std::set<std::string> updatedRepos;
+};
+
+}  // namespace app

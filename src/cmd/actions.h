@@ -1,0 +1,35 @@
+// The per-state-file actions of the ten commands.
+#pragma once
+
+#include <utility>
+
+#include "app/context.h"
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "state/types.h"
+
+namespace cli {
+class Context;
+}
+
+namespace cmd {
+
+/// repos: (processed, errors).
+std::pair<bool, errors::Errors> reposAction(const cli::Context& c, state::HelmState& st,
+                                            helmexec::Interface& helm, app::Context& ctx);
+
+#define QD_ACTION(name)                                                                  \
+  errors::Errors name(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm, \
+                      app::Context& ctx)
+QD_ACTION(chartsAction);    // charts.cpp
+QD_ACTION(syncAction);      // sync.cpp
+QD_ACTION(diffAction);      // diff.cpp
+QD_ACTION(applyAction);     // apply.cpp
+QD_ACTION(templateAction);  // template.cpp
+QD_ACTION(lintAction);      // lint.cpp
+QD_ACTION(statusAction);    // status.cpp
+QD_ACTION(deleteAction);    // delete.cpp
+QD_ACTION(testAction);      // test.cpp
+#undef QD_ACTION
+
+}  // namespace cmd

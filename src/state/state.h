@@ -1,0 +1,83 @@
+// Operations on a loaded state, grouped by the file that implements them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "state/types.h"
+#include "tmpl/file_renderer.h"
+
+namespace state {
+
+// ---- decoding (create.cpp) ----
+
+/// The decoder's settings.
+struct creator {
+  helmexec::LoggerPtr logger;
+  ReadFileFn readFile;
+  AbsFn abs;
+  bool Strict = false;
+};
+
+/// A failure to load a state file; `Cause` is the underlying error.
+struct StateLoadError : errors::Kind {
+  StateLoadError(std::string m, errors::Error c) : msg(std::move(m)), Cause(std::move(c)) {}
+  std::string msg;
+  errors::Error Cause;
+};
+errors::Error NewStateLoadError(std::string msg, errors::Error cause);
+
+/// Decodes the rendered text of one state file (several documents merged).
+errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
+                                         const std::string& file, const std::string& env);
+
+// ---- environments (environment_load.cpp) ----
+
+struct UndefinedEnvError : errors::Kind {
+  explicit UndefinedEnvError(std::string m) : msg(std::move(m)) {}
+  std::string msg;
+};
+
+/// Resolves environment `name` of the state: its values and secrets files merged.
+errors::Result<environment::Environment> loadEnv(const HelmState& st, const std::string& name,
+                                                 const ReadFileFn& readFile);
+
+// ---- release templates (release_templates.cpp) ----
+
+/// A copy of the state with every release's template expressions evaluated.
+errors::Result<HelmState> ExecuteTemplates(const HelmState& st);
+errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseSpec& r,
+                                                       const tmpl::FileRenderer& renderer);
+/// A deep copy sharing nothing with `r`; its generatedValues is empty.
+errors::Result<ReleaseSpec> Clone(const ReleaseSpec& r);
+
+// ---- selectors (release_filters.cpp) ----
+
+/// Keeps only the releases matching at least one selector group.
+errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& labels);
+
+// ---- values and clean-up (values.cpp) ----
+
+/// Removes every temporary file recorded on the state's releases.
+errors::Errors Clean(const HelmState& st);
+
+// ---- repositories and dependencies (repos.cpp) ----
+
+errors::Errors SyncRepos(const HelmState& st, helmexec::RepoUpdater& helm);
+errors::Errors BuildDeps(const HelmState& st, helmexec::Interface& helm);
+errors::Errors UpdateDeps(const HelmState& st, helmexec::Interface& helm);
+
+// ---- worker pool (state_run.cpp) ----
+
+/// An error bound to a release; its message is the underlying message.
+struct ReleaseError : errors::Kind {
+  ReleaseError(ReleaseSpec r, errors::Error u) : release(std::move(r)), underlying(std::move(u)) {}
+  ReleaseSpec release;
+  errors::Error underlying;
+};
+errors::Error NewReleaseError(const ReleaseSpec& r, errors::Error underlying);
+
+}  // namespace state
