@@ -1,0 +1,155 @@
+// Floats and texts under Go's verbs and flags.
+#include <cmath>
+#include <string>
+
+#include "value/format.h"
+#include "value/printer.h"
+
+namespace value::detail {
+
+void Printer::fmtFloat(const Value& v, char32_t verb) {
+  int bits = v.goType() == GoType::Float32 ? 32 : 64;
+  switch (verb) {
+    case 'v': return fmtFloatCore(v.asFloat(), bits, 'g', -1);
+    case 'b':
+    case 'g':
+    case 'G':
+    case 'x':
+    case 'X': return fmtFloatCore(v.asFloat(), bits, char(verb), -1);
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'F': return fmtFloatCore(v.asFloat(), bits, char(verb), 6);
+    default: return badVerb(v, verb);
+  }
+}
+
+// With '#': keep a decimal point and, for %g and %x, trailing zeros up to the precision.
+static void sharpFloat(std::string& num, char verb, int prec) {
+  int digits = 0;
+  if (verb == 'v' || verb == 'g' || verb == 'G' || verb == 'x') digits = prec < 0 ? 6 : prec;
+  std::string tail;
+  bool hasPoint = false, sawNonzero = false;
+  for (size_t i = 1; i < num.size(); ++i) {
+    char c = num[i];
+    if (c == '.') {
+      hasPoint = true;
+    } else if (c == 'p' || c == 'P' || ((c == 'e' || c == 'E') && verb != 'x' && verb != 'X')) {
+      tail = num.substr(i);
+      num.resize(i);
+      break;
+    } else {
+      if (c != '0') sawNonzero = true;
+      if (sawNonzero) --digits;
+    }
+  }
+  if (!hasPoint) {
+    if (num.size() == 2 && num[1] == '0') --digits;
+    num += '.';
+  }
+  if (digits > 0) num.append(size_t(digits), '0');
+  num += tail;
+}
+
+void Printer::fmtFloatCore(double x, int bits, char verb, int prec) {
+  if (f.precPresent) prec = f.prec;
+  std::string num = "+";
+  if (verb == 'b') {
+    // Binary exponent form: mantissa digits, 'p', exponent of two.
+    int e = 0;
+    double m = std::frexp(std::fabs(x), &e);
+    if (std::signbit(x)) num = "+-";
+    num += x == 0 ? "0p-1074" : std::to_string(uint64_t(std::ldexp(m, 53))) + "p" +
+                                    (e - 53 < 0 ? "-" : "+") + std::to_string(std::abs(e - 53));
+  } else {
+    appendFloat(num, x, verb, prec, bits);
+  }
+  if (num[1] == '-' || num[1] == '+') num.erase(0, 1);
+  if (f.space && num[0] == '+' && !f.plus) num[0] = ' ';
+  if (num[1] == 'I' || num[1] == 'N') {
+    bool z = f.zero;
+    f.zero = false;
+    if (num[1] == 'N' && !f.space && !f.plus) num.erase(0, 1);
+    pad(num);
+    f.zero = z;
+    return;
+  }
+  if (f.sharp && verb != 'b') sharpFloat(num, verb, prec);
+  if (f.plus || num[0] != '+') {
+    // Zero padding goes between the sign and the digits.
+    if (f.zero && f.widPresent && f.wid > int(num.size())) {
+      buf_ += num[0];
+      writePadding(f.wid - int(num.size()));
+      buf_.append(num, 1);
+      return;
+    }
+    pad(num);
+    return;
+  }
+  pad(std::string_view(num).substr(1));
+}
+
+static std::string_view truncateRunes(std::string_view s, const FmtFlags& f) {
+  if (!f.precPresent) return s;
+  size_t i = 0;
+  for (int n = 0; n < f.prec && i < s.size(); ++n) decodeUtf8(s, i);
+  return s.substr(0, i);
+}
+
+void Printer::fmtS(std::string_view s) { pad(truncateRunes(s, f)); }
+
+void Printer::fmtQ(std::string_view s) {
+  s = truncateRunes(s, f);
+  if (f.sharp && canBackquote(s)) {
+    std::string q = "`";
+    q += s;
+    q += '`';
+    pad(q);
+    return;
+  }
+  pad(f.plus ? quoteASCII(s) : quote(s));
+}
+
+void Printer::fmtSx(std::string_view s, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEFX" : "0123456789abcdefx";
+  int length = int(s.size());
+  if (f.precPresent && f.prec < length) length = f.prec;
+  int width = 2 * length;
+  if (width <= 0) {
+    if (f.widPresent) writePadding(f.wid);
+    return;
+  }
+  if (f.space) {
+    if (f.sharp) width *= 2;
+    width += length - 1;
+  } else if (f.sharp) {
+    width += 2;
+  }
+  if (f.widPresent && f.wid > width && !f.minus) writePadding(f.wid - width);
+  if (f.sharp) buf_ += '0', buf_ += digits[16];
+  for (int i = 0; i < length; ++i) {
+    if (f.space && i > 0) {
+      buf_ += ' ';
+      if (f.sharp) buf_ += '0', buf_ += digits[16];
+    }
+    unsigned char c = s[i];
+    buf_ += digits[c >> 4];
+    buf_ += digits[c & 0xF];
+  }
+  if (f.widPresent && f.wid > width && f.minus) writePadding(f.wid - width);
+}
+
+void Printer::fmtString(const Value& v, std::string_view s, char32_t verb) {
+  switch (verb) {
+    case 'v':
+      if (f.sharpV) return fmtQ(s);
+      return fmtS(s);
+    case 's': return fmtS(s);
+    case 'x': return fmtSx(s, false);
+    case 'X': return fmtSx(s, true);
+    case 'q': return fmtQ(s);
+    default: return badVerb(v, verb);
+  }
+}
+
+}  // namespace value::detail
