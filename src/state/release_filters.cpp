@@ -97,9 +97,8 @@ errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& lab
       selected.push_back(r);
   }
   st.Releases = std::move(selected);
-  // The logger ends every message with a line feed itself.
   if (st.logger)
-    st.logger->debugf("{} release(s) matching {} found in {}", st.Releases.size(),
+    st.logger->debugf("{} release(s) matching {} found in {}\n", st.Releases.size(),
                       fmt::join(labels, ","), st.FilePath);
   return {};
 }

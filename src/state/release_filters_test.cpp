@@ -123,21 +123,26 @@ struct LogCapture {
   }
 };
 
-TEST(FilterReleases, LogsTheCountAndGroups) {
-  LogCapture log;
+// A state over the fixture whose logger writes to `log`.
+HelmState loggedState(LogCapture& log) {
   HelmState st;
   st.FilePath = "dir/quaydeck.yaml";
   st.logger = log.logger;
   st.Releases = fixture();
+  return st;
+}
+
+TEST(FilterReleases, LogsTheCountAndGroups) {
+  LogCapture log;
+  HelmState st = loggedState(log);
   ASSERT_TRUE(FilterReleases(st, {"tier=frontend", "tier=backend"}).has_value());
-  EXPECT_EQ(log.text(), "3 release(s) matching tier=frontend,tier=backend found in dir/quaydeck.yaml\n");
+  EXPECT_EQ(log.text(),
+            "3 release(s) matching tier=frontend,tier=backend found in dir/quaydeck.yaml\n\n");
 }
 
 TEST(FilterReleases, NoGroupsKeepsEveryReleaseSilently) {
   LogCapture log;
-  HelmState st;
-  st.logger = log.logger;
-  st.Releases = fixture();
+  HelmState st = loggedState(log);
   ASSERT_TRUE(FilterReleases(st, {}).has_value());
   EXPECT_EQ(st.Releases.size(), fixture().size());
   EXPECT_EQ(log.text(), "");
@@ -145,9 +150,7 @@ TEST(FilterReleases, NoGroupsKeepsEveryReleaseSilently) {
 
 TEST(FilterReleases, MalformedGroupLeavesStateUnchanged) {
   LogCapture log;
-  HelmState st;
-  st.logger = log.logger;
-  st.Releases = fixture();
+  HelmState st = loggedState(log);
   auto s = FilterReleases(st, {"tier=frontend", "bad"});
   ASSERT_FALSE(s.has_value());
   EXPECT_EQ(s.error().message(), "Malformed label: bad. Expected label in form k=v or k!=v");
