@@ -1,0 +1,117 @@
+#include "cli/app.h"
+
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "cli/context.h"
+
+namespace cli {
+
+namespace {
+
+Flag helpFlag() { return BoolFlag("help", "h", "show help"); }
+Flag versionFlag() { return BoolFlag("version", "v", "print the version"); }
+
+errors::Status helpAction(Context& c) {
+  if (c.Args().empty()) {
+    ShowAppHelp(c);
+    return {};
+  }
+  const std::string& topic = c.Args().front();
+  const Command* cmd = c.app().command(topic);
+  if (!cmd) return errors::fail(NewExitError(fmt::format("No help topic for '{}'", topic), 3));
+  ShowCommandHelp(c, *cmd);
+  return {};
+}
+
+Command helpCommand() {
+  Command h;
+  h.Name = "help";
+  h.Aliases = {"h"};
+  h.Usage = "Shows a list of commands or help for one command";
+  h.ArgsUsage = "[command]";
+  h.Action = helpAction;
+  return h;
+}
+
+}  // namespace
+
+bool Command::hasName(std::string_view n) const {
+  if (Name == n) return true;
+  for (const auto& a : Aliases)
+    if (a == n) return true;
+  return false;
+}
+
+App::App() : Writer(&std::cout), ErrWriter(&std::cerr) {}
+
+const Command* App::command(std::string_view name) const {
+  for (const auto& c : commands_)
+    if (c.hasName(name)) return &c;
+  return nullptr;
+}
+
+errors::Status App::Run(const std::vector<std::string>& args) {
+  allFlags_ = Flags;
+  allFlags_.push_back(helpFlag());
+  allFlags_.push_back(versionFlag());
+  commands_ = Commands;
+  commands_.push_back(helpCommand());
+
+  FlagSet global(allFlags_);
+  Context ctx(*this, &global);
+  std::vector<std::string> rest;
+  if (!args.empty()) rest.assign(args.begin() + 1, args.end());
+  auto left = global.parse(rest);
+  if (!left) {
+    *Writer << "Incorrect Usage.\n\n";
+    ShowAppHelp(ctx);
+    return errors::fail(left.error());
+  }
+  if (global.lookup("help")->boolean) {
+    ShowAppHelp(ctx);
+    return {};
+  }
+  if (global.lookup("version")->boolean) {
+    *Writer << fmt::format("{} version {}\n", Name, Version) << std::flush;
+    return {};
+  }
+  if (Before) {
+    if (auto st = Before(ctx); !st) {
+      *Writer << fmt::format("{}\n\n", st.error().message());
+      ShowAppHelp(ctx);
+      return st;
+    }
+  }
+  if (left->empty()) {
+    ShowAppHelp(ctx);
+    return {};
+  }
+  const Command* cmd = command(left->front());
+  if (!cmd)
+    return errors::fail(NewExitError(fmt::format("No help topic for '{}'", left->front()), 3));
+  return runCommand(*cmd, ctx, std::vector<std::string>(left->begin() + 1, left->end()));
+}
+
+errors::Status App::runCommand(const Command& cmd, Context& parent,
+                               const std::vector<std::string>& args) {
+  std::vector<Flag> flags = cmd.Flags;
+  flags.push_back(helpFlag());
+  FlagSet own(flags);
+  auto left = own.parse(args);
+  Context ctx(parent, cmd, &own, left ? *left : std::vector<std::string>{});
+  if (!left) {
+    *Writer << "Incorrect Usage.\n\n";
+    ShowCommandHelp(ctx, cmd);
+    return errors::fail(left.error());
+  }
+  if (own.lookup("help")->boolean) {
+    ShowCommandHelp(ctx, cmd);
+    return {};
+  }
+  if (!cmd.Action) return {};
+  return cmd.Action(ctx);
+}
+
+}  // namespace cli

@@ -1,0 +1,74 @@
+// A small command-line application: global options, commands with their own
+// options, help and version output. It knows nothing of the program using it.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/exit_error.h"
+#include "cli/flag.h"
+#include "errors/error.h"
+
+namespace cli {
+
+class Context;
+
+using ActionFn = std::function<errors::Status(Context&)>;
+
+struct Command {
+  std::string Name;
+  std::vector<std::string> Aliases;
+  std::string Usage;
+  std::string ArgsUsage;  // shown after the options in the usage line, e.g. "[command]"
+  std::vector<Flag> Flags;
+  ActionFn Action;
+
+  bool hasName(std::string_view n) const;
+};
+
+class App {
+ public:
+  App();
+
+  std::string Name;
+  std::string HelpName;  // name shown in usage lines; Name when empty
+  std::string Usage;
+  std::string Version;
+  std::vector<Flag> Flags;
+  std::vector<Command> Commands;
+  ActionFn Before;  // runs after the global options, before any command
+  std::map<std::string, std::any> Metadata;
+  std::ostream* Writer;     // help, version, usage errors
+  std::ostream* ErrWriter;  // reserved for callers that print errors
+
+  /// Parses args (args[0] is the program path) and runs the chosen command.
+  /// An error of kind ExitError carries its own exit code; any other error
+  /// means a usage failure. Help and version requests succeed.
+  errors::Status Run(const std::vector<std::string>& args);
+
+  /// The command named `name` (or aliased so), including the built-in help.
+  const Command* command(std::string_view name) const;
+
+ private:
+  errors::Status runCommand(const Command& cmd, Context& parent,
+                            const std::vector<std::string>& args);
+
+  std::vector<Flag> allFlags_;      // Flags plus help and version
+  std::vector<Command> commands_;   // Commands plus help
+};
+
+/// Writes the application help screen to the app's Writer.
+void ShowAppHelp(const Context& c);
+/// Writes the help screen of `cmd` to the app's Writer.
+void ShowCommandHelp(const Context& c, const Command& cmd);
+
+/// The help text of the whole application / of one command, as printed.
+std::string AppHelpText(const App& app);
+std::string CommandHelpText(const App& app, const Command& cmd);
+
+}  // namespace cli

@@ -1,0 +1,70 @@
+// Option declarations and their parsing, in the Go style: one or two leading
+// dashes, `=value` or the next argument, booleans true when present, parsing
+// stops at the first argument that is not an option.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.h"
+
+namespace cli {
+
+enum class FlagKind { String, Bool, Int, StringSlice };
+
+/// One declared option: a long name, an optional short name and its usage text.
+struct Flag {
+  FlagKind kind = FlagKind::String;
+  std::string name;       // long form, e.g. "file"
+  std::string shortName;  // short form, e.g. "f"; may be empty
+  std::string usage;
+  int64_t intDefault = 0;
+  bool hasDefault = false;  // shown in help as "(default: …)"
+};
+
+Flag StringFlag(std::string name, std::string shortName, std::string usage);
+Flag BoolFlag(std::string name, std::string shortName, std::string usage);
+Flag StringSliceFlag(std::string name, std::string shortName, std::string usage);
+Flag IntFlag(std::string name, std::string shortName, std::string usage);
+Flag IntFlag(std::string name, std::string shortName, std::string usage, int64_t def);
+
+/// The value an option ended up with after parsing.
+struct FlagValue {
+  const Flag* flag = nullptr;
+  std::string text;
+  bool boolean = false;
+  int64_t integer = 0;
+  std::vector<std::string> list;
+  bool set = false;
+  std::string setAs;  // the form (long or short) it was given under
+};
+
+/// The parsed options of one level (global or one command), by long name.
+class FlagSet {
+ public:
+  explicit FlagSet(const std::vector<Flag>& flags);
+
+  /// Parses options from `args`; returns the arguments left after the first
+  /// non-option (a lone "--" is consumed and ends the options).
+  errors::Result<std::vector<std::string>> parse(const std::vector<std::string>& args);
+
+  /// The value of the option named by either form, or null when not declared.
+  const FlagValue* lookup(std::string_view name) const;
+
+ private:
+  FlagValue* find(std::string_view name);
+  errors::Status assign(FlagValue& v, std::string_view given, std::string_view text);
+
+  std::map<std::string, FlagValue, std::less<>> values_;
+  std::map<std::string, std::string, std::less<>> aliases_;  // short → long
+};
+
+/// Go's integer syntax: optional sign, then decimal, 0x, 0o, 0b or leading-0 octal, "_" separators.
+errors::Result<int64_t> parseGoInt(std::string_view s);
+/// Go's boolean syntax: 1 t T TRUE true True, 0 f F FALSE false False.
+errors::Result<bool> parseGoBool(std::string_view s);
+
+}  // namespace cli
