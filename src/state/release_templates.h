@@ -1,0 +1,29 @@
+// Per-release template expressions and the deep copy they start from.
+#pragma once
+
+#include "errors/error.h"
+#include "state/state.h"
+#include "state/types.h"
+#include "tmpl/file_renderer.h"
+#include "value/value.h"
+
+namespace state {
+
+/// A deep copy of `v` in the shape the YAML reader gives an inline values
+/// entry: text-keyed map at the top, map[interface {}]interface {} below,
+/// []interface {} lists and int/float64 numbers.
+value::Value cloneAsYaml(const value::Value& v, bool top = true);
+
+// A template entry and a release error carry a release; both forward to it.
+inline errors::Result<ReleaseSpec> Clone(const TemplateSpec& t) { return Clone(t.Release); }
+inline errors::Result<ReleaseSpec> Clone(const ReleaseError& e) { return Clone(e.release); }
+inline errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const TemplateSpec& t,
+                                                              const tmpl::FileRenderer& renderer) {
+  return ExecuteTemplateExpressions(t.Release, renderer);
+}
+inline errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseError& e,
+                                                              const tmpl::FileRenderer& renderer) {
+  return ExecuteTemplateExpressions(e.release, renderer);
+}
+
+}  // namespace state
