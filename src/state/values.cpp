@@ -1,8 +1,271 @@
-// Placeholder until values files and temporary files are handled.
+#include "state/values.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "fs/error.h"
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs/temp.h"
+#include "state/paths.h"
 #include "state/state.h"
+#include "tmpl/file_renderer.h"
 
 namespace state {
 
-errors::Errors Clean(const HelmState&) { return {}; }
+namespace {
+
+using helmexec::Flags;
+
+// Writes `bytes` to a fresh values temp file and returns its path. A file that
+// cannot be written is removed at once: it is not recorded anywhere.
+errors::Result<std::string> writeValuesTemp(std::string_view bytes) {
+  auto tf = fs::createTemp("", "values");
+  if (!tf) return errors::fail(tf.error());
+  auto written = tf->write(bytes);
+  if (written) written = tf->close();
+  if (!written) {
+    (void)fs::remove(tf->path());
+    return errors::fail(errors::Errorf("failed to write {}: {}", tf->path(), written.error()));
+  }
+  return tf->path();
+}
+
+// ---- inline values as YAML ----
+// Flow style with every text double-quoted: one valid YAML document that reads
+// back as the same mapping, whatever the texts hold.
+
+void emitText(std::string& out, std::string_view s) {
+  out += '"';
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\x{:02x}", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+void emitFloat(std::string& out, double f) {
+  if (std::isnan(f)) { out += ".nan"; return; }
+  if (std::isinf(f)) { out += f < 0 ? "-.inf" : ".inf"; return; }
+  std::string s = fmt::format("{}", f);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  out += s;
+}
+
+void emitValue(std::string& out, const value::Value& v);
+
+template <class Entries, class EmitKey>
+void emitMapping(std::string& out, const Entries& entries, EmitKey emitKey) {
+  out += '{';
+  const char* sep = "";
+  for (const auto& [k, e] : entries) {
+    out += std::exchange(sep, ", ");
+    emitKey(out, k);
+    out += ": ";
+    emitValue(out, e);
+  }
+  out += '}';
+}
+
+void emitValue(std::string& out, const value::Value& v) {
+  using value::Kind;
+  switch (v.kind()) {
+    case Kind::Null: out += "null"; break;
+    case Kind::Bool: out += v.asBool() ? "true" : "false"; break;
+    case Kind::Int: out += fmt::format("{}", v.asInt()); break;
+    case Kind::Uint: out += fmt::format("{}", v.asUint()); break;
+    case Kind::Float: emitFloat(out, v.asFloat()); break;
+    case Kind::String: emitText(out, v.asString()); break;
+    case Kind::List: {
+      out += '[';
+      const char* sep = "";
+      for (const auto& e : v.list()) out += std::exchange(sep, ", "), emitValue(out, e);
+      out += ']';
+      break;
+    }
+    case Kind::Map: emitMapping(out, v.map(), emitText); break;
+    case Kind::AnyMap: emitMapping(out, v.anyMap().entries, emitValue); break;
+    case Kind::Record: emitMapping(out, v.record().fields, emitText); break;
+    case Kind::Time: out += "null"; break;  // never read from a state file
+  }
+}
+
+std::string toYamlDocument(const value::Value& m) {
+  std::string out;
+  emitValue(out, m);
+  out += '\n';
+  return out;
+}
+
+// ---- values-file template data ----
+
+value::Value environmentTemplateData(const environment::Environment& env,
+                                     const std::string& ns) {
+  value::Record e{"environment.Environment",
+                  {{"Name", value::Value::String(env.Name)},
+                   {"Values", env.Values.value_or(value::Value())}}};
+  value::Record d{"tmpl.EnvironmentTemplateData",
+                  {{"Environment", value::Value::FromRecord(std::move(e))},
+                   {"Namespace", value::Value::String(ns)}}};
+  return value::Value::FromRecord(std::move(d));
+}
+
+// ---- the missing-file rule ----
+
+// Only a not-found answer counts: a path that cannot be examined is left to
+// the reading that follows to report.
+bool isMissing(const std::string& path) {
+  auto fi = fs::stat(path);
+  return !fi && fs::isNotExist(fi.error());
+}
+
+// An error when the release wants missing files to fail it; otherwise the
+// message is logged at the release's chosen level and the entry is skipped.
+errors::Status onMissing(const HelmState& st, const ReleaseSpec& r, const std::string& path,
+                         std::string_view what) {
+  const std::string handler = r.MissingFileHandler.value_or("Error");
+  if (handler == "Error") return errors::fail(fs::pathError("stat", path, ENOENT));
+  helmexec::Level level = handler == "Warn"   ? helmexec::Level::Warn
+                          : handler == "Info" ? helmexec::Level::Info
+                                              : helmexec::Level::Debug;
+  if (st.logger && st.logger->enabled(level))
+    st.logger->log(level, fmt::format("skipping missing {} file \"{}\"", what, path));
+  return {};
+}
+
+// ---- the steps ----
+
+errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const value::Value& entry,
+                           Flags& flags) {
+  std::string generated;
+  if (entry.isAnyMapKind()) {
+    auto path = writeValuesTemp(toYamlDocument(entry));
+    if (!path) return errors::fail(path.error());
+    generated = *path;
+  } else if (entry.isString()) {
+    const std::string& written = entry.asString();
+    std::string path = normalizePath(st, r.ValuesPathPrefix + written);
+    if (isMissing(path)) return onMissing(st, r, path, "values");
+    auto bytes = RenderValuesFileToBytes(st, path);
+    if (!bytes)
+      return errors::fail(
+          errors::Errorf("failed to render values files \"{}\": {}", written, bytes.error()));
+    auto tmp = writeValuesTemp(*bytes);
+    if (!tmp) return errors::fail(tmp.error());
+    if (st.logger)
+      st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path,
+                        *bytes);
+    generated = *tmp;
+  } else {
+    return {};  // numbers, booleans, lists, empty entries: nothing to pass
+  }
+  r.generatedValues->add(generated);
+  flags.push_back("--values");
+  flags.push_back(std::move(generated));
+  return {};
+}
+
+errors::Status secretsEntry(const HelmState& st, helmexec::Interface& helm, const ReleaseSpec& r,
+                            const std::string& entry, Flags& flags) {
+  std::string path = normalizePath(st, r.ValuesPathPrefix + entry);
+  if (isMissing(path)) return onMissing(st, r, path, "secrets");
+  auto decrypted = helm.DecryptSecret(path);
+  if (!decrypted) return errors::fail(decrypted.error());
+  r.generatedValues->add(*decrypted);
+  flags.push_back("--values");
+  flags.push_back(std::move(*decrypted));
+  return {};
+}
+
+void setEntry(const HelmState& st, const SetValue& s, Flags& flags) {
+  if (!s.Value.empty()) {
+    flags.push_back("--set");
+    flags.push_back(fmt::format("{}={}", escape(s.Name), escape(s.Value)));
+  } else if (!s.File.empty()) {
+    flags.push_back("--set-file");
+    flags.push_back(fmt::format("{}={}", escape(s.Name), normalizePath(st, s.File)));
+  } else if (!s.Values.empty()) {
+    std::string joined;
+    for (const auto& v : s.Values) joined += (joined.empty() ? "" : ",") + escape(v);
+    flags.push_back("--set");
+    flags.push_back(fmt::format("{}={{{}}}", escape(s.Name), joined));
+  }
+}
+
+errors::Status envEntries(const std::vector<SetValue>& env, Flags& flags) {
+  if (env.empty()) return {};
+  std::vector<std::string> pairs, missing;
+  for (const auto& e : env) {
+    const char* v = std::getenv(e.Value.c_str());
+    if (v == nullptr)
+      missing.push_back("\t" + e.Value);
+    else
+      pairs.push_back(fmt::format("{}={}", escape(e.Name), escape(v)));
+  }
+  if (!missing.empty())
+    return errors::fail(errors::Errorf(
+        "Environment Variables not found. Please make sure they are set and try again:\n{}",
+        fmt::join(missing, "\n")));
+  flags.push_back("--set");
+  flags.push_back(fmt::format("{}", fmt::join(pairs, ",")));
+  return {};
+}
+
+}  // namespace
+
+std::string escape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '{' || c == '}' || c == ',') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const std::string& path) {
+  tmpl::ReadFileFn read = st.readFile ? tmpl::ReadFileFn(st.readFile) : fs::readFile;
+  tmpl::Context ctx;
+  ctx.basePath = fs::dir(path);
+  ctx.readFile = read;
+  tmpl::FileRenderer renderer{read, &ctx, environmentTemplateData(st.Env, st.Namespace)};
+  return renderer.RenderToBytes(path);
+}
+
+errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Interface& helm,
+                                              const ReleaseSpec& release) {
+  Flags flags;
+  if (!release.Namespace.empty()) {
+    flags.push_back("--namespace");
+    flags.push_back(release.Namespace);
+  }
+  for (const auto& entry : release.Values)
+    if (auto ok = valuesEntry(st, release, entry, flags); !ok) return errors::fail(ok.error());
+  for (const auto& entry : release.Secrets)
+    if (auto ok = secretsEntry(st, helm, release, entry, flags); !ok)
+      return errors::fail(ok.error());
+  for (const auto& s : release.SetValues) setEntry(st, s, flags);
+  if (auto ok = envEntries(release.EnvValues, flags); !ok) return errors::fail(ok.error());
+  return flags;
+}
+
+errors::Errors Clean(const HelmState& st) {
+  errors::Errors errs;
+  for (const auto& r : st.Releases) {
+    if (!r.generatedValues) continue;
+    for (const auto& path : r.generatedValues->snapshot())
+      if (auto removed = fs::remove(path); !removed) errs.push_back(removed.error());
+  }
+  return errs;
+}
 
 }  // namespace state

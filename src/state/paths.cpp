@@ -1,0 +1,155 @@
+#include "state/paths.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <re2/re2.h>
+
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs/walk.h"
+
+namespace state {
+
+namespace {
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+bool isAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Every "%" must start a two-digit hex escape. Hosts may escape only
+// non-ASCII bytes (and "%25"), and may hold only a small ASCII set.
+bool validEscapes(std::string_view s, bool host) {
+  static constexpr std::string_view hostPunct = "-_.~!$&'()*+,;=:[]<>\"";
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%') {
+      if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) return false;
+      if (host && hexValue(s[i + 1]) < 8 && s.substr(i, 3) != "%25") return false;
+      i += 2;
+    } else if (host && static_cast<unsigned char>(s[i]) < 0x80 && !isAlnum(s[i]) &&
+               hostPunct.find(s[i]) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "" or ":" followed by digits only.
+bool validOptionalPort(std::string_view p) {
+  if (p.empty()) return true;
+  if (p[0] != ':') return false;
+  return std::all_of(p.begin() + 1, p.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool validUserinfo(std::string_view s) {
+  static constexpr std::string_view allowed = "-._:~!$&'()*+,;=%@";
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return isAlnum(c) || allowed.find(c) != std::string_view::npos;
+  });
+}
+
+bool validHost(std::string_view host) {
+  if (host.starts_with('[')) {
+    size_t close = host.rfind(']');
+    if (close == std::string_view::npos) return false;
+    if (!validOptionalPort(host.substr(close + 1))) return false;
+    return validEscapes(host.substr(0, close), false);
+  }
+  size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && !validOptionalPort(host.substr(colon))) return false;
+  return validEscapes(host, true);
+}
+
+bool validAuthority(std::string_view authority) {
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return validHost(authority);
+  std::string_view userinfo = authority.substr(0, at);
+  return validHost(authority.substr(at + 1)) && validUserinfo(userinfo) &&
+         validEscapes(userinfo, false);
+}
+
+// The length of a leading scheme (letters, then letters, digits, "+-."), up to
+// its colon; 0 when there is none.
+size_t schemeLength(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter) continue;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+      if (i == 0) return 0;
+      continue;
+    }
+    return c == ':' ? i : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string JoinBase(const HelmState& st, std::string_view relPath) {
+  return fs::join({std::string_view(st.basePath), relPath});
+}
+
+bool hasURLScheme(std::string_view path) {
+  std::string_view u = path.substr(0, path.find('#'));
+  std::string_view fragment =
+      u.size() < path.size() ? path.substr(u.size() + 1) : std::string_view{};
+  if (std::any_of(u.begin(), u.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      }))
+    return false;
+  size_t n = schemeLength(u);
+  if (n == 0) return false;
+  if (!validEscapes(fragment, false)) return false;
+  std::string_view rest = u.substr(n + 1);
+  rest = rest.substr(0, rest.find('?'));  // the query is not checked
+  if (!rest.starts_with('/')) return true;  // opaque: "mailto:x"
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    if (!validAuthority(authority)) return false;
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  }
+  return validEscapes(rest, false);
+}
+
+std::string normalizePath(const HelmState& st, std::string_view path) {
+  if (hasURLScheme(path) || path.starts_with('/')) return std::string(path);
+  return JoinBase(st, path);
+}
+
+bool isLocalChart(std::string_view chart) {
+  static const RE2 local("^[.]?./");
+  return RE2::PartialMatch(chart, local);
+}
+
+std::string normalizeChart(std::string_view basePath, std::string_view chart) {
+  if (!isLocalChart(chart)) return std::string(chart);
+  return fs::join({basePath, chart});
+}
+
+bool pathExists(const std::string& path) { return fs::pathExists(path); }
+
+std::pair<std::string, errors::Status> findChartDirectory(const std::string& topLevelDir) {
+  static const RE2 chartFile("Chart.yaml");
+  std::vector<std::string> found;
+  // Unreadable entries are passed over; links are never followed.
+  (void)fs::walk(topLevelDir, [&](const std::string& path, bool isDir, const errors::Error* err) {
+    if (err == nullptr && !isDir && RE2::PartialMatch(fs::base(path), chartFile))
+      found.push_back(path);
+    return errors::Status{};
+  });
+  if (found.empty()) return {topLevelDir, errors::fail("No Chart.yaml found")};
+  std::sort(found.begin(), found.end());
+  return {found.front(), {}};
+}
+
+}  // namespace state

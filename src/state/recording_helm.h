@@ -1,0 +1,135 @@
+// Test support: a Helm executor that records its calls instead of running Helm,
+// and a logger whose lines can be read back.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "helmexec/logger.h"
+
+namespace state::testing {
+
+using Call = std::vector<std::string>;
+
+class RecordingHelm : public helmexec::Interface {
+ public:
+  /// Operations (by Helm command word, e.g. "add", "update", "build", "dec",
+  /// "upgrade") whose first argument is listed here fail with "NAME failed".
+  std::map<std::string, std::set<std::string>> failing;
+
+  std::vector<Call> calls() const {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+  errors::Status AddRepo(const std::string& name, const std::string& repository,
+                         const std::string& certfile, const std::string& keyfile,
+                         const std::string& username, const std::string& password) override {
+    return record({"repo", "add", name, repository, certfile, keyfile, username, password}, "add",
+                  name);
+  }
+  errors::Status UpdateRepo() override { return record({"repo", "update"}, "update", ""); }
+  errors::Status BuildDeps(const std::string& chart) override {
+    return record({"dependency", "build", chart}, "build", chart);
+  }
+  errors::Status UpdateDeps(const std::string& chart) override {
+    return record({"dependency", "update", chart}, "depupdate", chart);
+  }
+  /// Writes the "decrypted" text "dec: NAME" to a fresh 0600 file, as Helm's plug-in would.
+  errors::Result<std::string> DecryptSecret(const std::string& name) override {
+    if (auto st = record({"secrets", "dec", name}, "dec", name); !st) return errors::fail(st.error());
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/secretXXXXXX";
+    int fd = ::mkstemp(path.data());
+    if (fd < 0) return errors::fail("mkstemp failed");
+    std::string text = "dec: " + name;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok) return errors::fail("write failed");
+    return path;
+  }
+  errors::Status DeleteRelease(const std::string& name, const helmexec::Flags& flags) override {
+    return record(with({"delete", name}, flags), "delete", name);
+  }
+  errors::Status DiffRelease(const std::string& name, const std::string& chart,
+                             const helmexec::Flags& flags) override {
+    return record(with({"diff", name, chart}, flags), "diff", name);
+  }
+  errors::Status Fetch(const std::string& chart, const helmexec::Flags& flags) override {
+    return record(with({"fetch", chart}, flags), "fetch", chart);
+  }
+  errors::Status Lint(const std::string& chart, const helmexec::Flags& flags) override {
+    return record(with({"lint", chart}, flags), "lint", chart);
+  }
+  errors::Status ReleaseStatus(const std::string& name) override {
+    return record({"status", name}, "status", name);
+  }
+  void SetExtraArgs(const helmexec::Flags& args) override {
+    record(with({"set-extra-args"}, args), "", "");
+  }
+  void SetHelmBinary(const std::string& bin) override { record({"set-helm-binary", bin}, "", ""); }
+  errors::Status SyncRelease(const std::string& name, const std::string& chart,
+                             const helmexec::Flags& flags) override {
+    return record(with({"upgrade", name, chart}, flags), "upgrade", name);
+  }
+  errors::Status TemplateRelease(const std::string& chart, const helmexec::Flags& flags) override {
+    return record(with({"template", chart}, flags), "template", chart);
+  }
+  errors::Status TestRelease(const std::string& name, const helmexec::Flags& flags) override {
+    return record(with({"test", name}, flags), "test", name);
+  }
+
+ private:
+  static Call with(Call head, const helmexec::Flags& flags) {
+    head.insert(head.end(), flags.begin(), flags.end());
+    return head;
+  }
+  errors::Status record(Call call, const std::string& op, const std::string& first) {
+    std::lock_guard lock(mu_);
+    calls_.push_back(std::move(call));
+    auto it = failing.find(op);
+    if (it != failing.end() && it->second.contains(first)) return errors::fail(first + " failed");
+    return {};
+  }
+
+  mutable std::mutex mu_;
+  std::vector<Call> calls_;
+};
+
+/// A logger writing to a private temporary file; text() reads what was logged.
+class CapturedLog {
+ public:
+  explicit CapturedLog(helmexec::Level level = helmexec::Level::Debug) {
+    path_ = "/tmp/qd-logXXXXXX";
+    fd_ = ::mkstemp(path_.data());
+    logger = std::make_shared<helmexec::Logger>(fd_, level);
+  }
+  ~CapturedLog() {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  std::string text() const {
+    std::ifstream in(path_);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  helmexec::LoggerPtr logger;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace state::testing

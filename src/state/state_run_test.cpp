@@ -1,0 +1,150 @@
+#include "state/state_run.h"
+
+#include <atomic>
+#include <set>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "chan/channel.h"
+#include "state/recording_helm.h"
+
+namespace state {
+namespace {
+
+using testing::CapturedLog;
+using testing::RecordingHelm;
+
+HelmState withReleases(int n, helmexec::LoggerPtr logger = nullptr) {
+  HelmState st;
+  st.logger = std::move(logger);
+  for (int i = 0; i < n; ++i) {
+    ReleaseSpec r;
+    r.Name = fmt::format("r{}", i);
+    r.Chart = "stable/app";
+    st.Releases.push_back(std::move(r));
+  }
+  return st;
+}
+
+TEST(WorkerCount, ConcurrencyCappedByReleases) {
+  struct Case {
+    int releases, concurrency, want;
+  };
+  const std::vector<Case> cases = {{5, 0, 5}, {5, 2, 2}, {5, 9, 5}, {5, -1, 5},
+                                   {5, 5, 5}, {0, 0, 0}, {0, 3, 0}, {1, 1, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(workerCount(withReleases(c.releases), c.concurrency), c.want)
+        << c.releases << " releases, concurrency " << c.concurrency;
+}
+
+// Feeds one item per release through scatterGather; returns the worker ids seen.
+std::set<int> runItems(const HelmState& st, int concurrency) {
+  chan::Channel<int> items(0), done(0);
+  std::mutex mu;
+  std::set<int> workers;
+  int received = 0;
+  scatterGather(
+      st, concurrency,
+      [&] {
+        for (size_t i = 0; i < st.Releases.size(); ++i) items.send(static_cast<int>(i));
+        items.close();
+      },
+      [&](int id) {
+        {
+          std::lock_guard lock(mu);
+          workers.insert(id);
+        }
+        while (auto item = items.receive()) done.send(*item);
+      },
+      [&] {
+        for (size_t i = 0; i < st.Releases.size(); ++i) received += done.receive().has_value();
+      });
+  EXPECT_EQ(received, static_cast<int>(st.Releases.size()));
+  return workers;
+}
+
+TEST(ScatterGather, StartsAndLogsEachWorker) {
+  CapturedLog log;
+  HelmState st = withReleases(5, log.logger);
+  EXPECT_EQ(runItems(st, 2), (std::set<int>{1, 2}));
+  std::string text = log.text();
+  for (int id : {1, 2}) {
+    EXPECT_NE(text.find(fmt::format("worker {}/2 started\n", id)), std::string::npos);
+    EXPECT_NE(text.find(fmt::format("worker {}/2 finished\n", id)), std::string::npos);
+  }
+  EXPECT_EQ(text.find("worker 3/"), std::string::npos);
+  EXPECT_EQ(runItems(withReleases(5), 0), (std::set<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(ScatterGather, NoReleasesNoWorkers) {
+  CapturedLog log;
+  HelmState st = withReleases(0, log.logger);
+  EXPECT_TRUE(runItems(st, 4).empty());
+  EXPECT_TRUE(scatterGatherReleases(st, 4, [](ReleaseSpec) { return errors::Status{}; }).empty());
+  EXPECT_EQ(log.text().find("worker"), std::string::npos);
+}
+
+TEST(ScatterGatherReleases, CollectsFailuresAndProcessesTheRest) {
+  CapturedLog log;
+  HelmState st = withReleases(3, log.logger);
+  std::mutex mu;
+  std::set<std::string> seen;
+  auto errs = scatterGatherReleases(st, 0, [&](ReleaseSpec r) -> errors::Status {
+    std::lock_guard lock(mu);
+    seen.insert(r.Name);
+    if (r.Name == "r1") return errors::fail("boom");
+    return {};
+  });
+  ASSERT_EQ(errs.size(), 1u);
+  EXPECT_EQ(errs[0].message(), "release \"r1\" failed: boom");
+  EXPECT_EQ(errors::errorAs<ReleaseError>(errs[0]), nullptr);
+  EXPECT_EQ(seen, (std::set<std::string>{"r0", "r1", "r2"}));
+
+  std::string text = log.text();
+  // Lines whose message ends in a line feed leave an empty line behind.
+  EXPECT_NE(text.find("sending result for release: r0\n\n"), std::string::npos);
+  EXPECT_NE(text.find("sent result for release: r2\n\n"), std::string::npos);
+  EXPECT_NE(text.find("received result for release \"r0\"\n"), std::string::npos);
+  EXPECT_EQ(text.find("received result for release \"r1\""), std::string::npos);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(text.find(fmt::format("receiving result {}\n", i)), std::string::npos);
+    EXPECT_NE(text.find(fmt::format("received result for {}\n", i)), std::string::npos);
+  }
+}
+
+// Many releases on a shared executor; run under ThreadSanitizer too.
+TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
+  CapturedLog log;
+  HelmState st = withReleases(200, log.logger);
+  RecordingHelm helm;
+  for (int i = 0; i < 200; i += 7) helm.failing["upgrade"].insert(fmt::format("r{}", i));
+  std::atomic<int> running{0}, peak{0};
+  auto errs = scatterGatherReleases(st, 8, [&](ReleaseSpec r) {
+    int now = ++running;
+    for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
+    }
+    r.generatedValues->add("/nonexistent/" + r.Name);  // shared with the state's entry
+    auto st = helm.SyncRelease(r.Name, r.Chart, {});
+    --running;
+    return st;
+  });
+  EXPECT_EQ(errs.size(), 29u);  // r0, r7, ..., r196
+  EXPECT_EQ(helm.calls().size(), 200u);
+  EXPECT_LE(peak.load(), 8);
+  for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 1u);
+}
+
+TEST(ReleaseError, MessageIsTheCause) {
+  ReleaseSpec r;
+  r.Name = "web";
+  auto err = NewReleaseError(r, errors::New("exit status 1"));
+  EXPECT_EQ(err.message(), "exit status 1");
+  const auto* re = errors::errorAs<ReleaseError>(err);
+  ASSERT_NE(re, nullptr);
+  EXPECT_EQ(re->release.Name, "web");
+  EXPECT_EQ(re->underlying.message(), "exit status 1");
+}
+
+}  // namespace
+}  // namespace state

@@ -1,0 +1,244 @@
+#include "state/values.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs/temp.h"
+#include "state/recording_helm.h"
+#include "state/state.h"
+
+namespace state {
+namespace {
+
+using helmexec::Flags;
+using testing::CapturedLog;
+using testing::RecordingHelm;
+using value::Value;
+
+TEST(Escape, BracesAndCommasOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"x,y", "x\\,y"},
+      {"{a}", "\\{a\\}"},
+      {"a\\,b", "a\\\\,b"},  // an existing backslash stays single
+      {"=[]\"'", "=[]\"'"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(escape(in), want) << in;
+}
+
+// A state in a fresh directory, with temporary files going to a second one.
+class Values : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = *fs::makeTempDir("/tmp", "qd-base");
+    tmp = *fs::makeTempDir("/tmp", "qd-tmp");
+    const char* old = std::getenv("TMPDIR");
+    if (old) oldTmp = old;
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    st.basePath = base;
+    st.logger = log.logger;
+    st.readFile = fs::readFile;
+    st.Namespace = "ns1";
+    st.Env.Name = "staging";
+    release.Name = "web";
+  }
+  void TearDown() override {
+    if (oldTmp) ::setenv("TMPDIR", oldTmp->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    (void)fs::removeAll(base);
+    (void)fs::removeAll(tmp);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    ASSERT_TRUE(fs::writeFile(base + "/" + rel, text).has_value());
+  }
+  errors::Result<Flags> build() {
+    st.Releases = {release};
+    return namespaceAndValuesFlags(st, helm, st.Releases[0]);
+  }
+  std::vector<std::string> tmpFiles() { return *fs::readDirNames(tmp); }
+
+  std::string base, tmp;
+  std::optional<std::string> oldTmp;
+  CapturedLog log;
+  HelmState st;
+  ReleaseSpec release;
+  RecordingHelm helm;
+};
+
+TEST_F(Values, EmptyReleaseEmptyList) {
+  auto got = build();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->empty());
+}
+
+TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
+  write("app.yaml", "image: {{ raw }}\n");
+  write("secrets.yaml", "enc");
+  ::setenv("QD_TEST_TOKEN", "t,1", 1);
+  Value inline_ = Value::NewMap();
+  inline_.map()["replicas"] = Value::Int(2);
+  release.Namespace = "prod";
+  release.Values = {Value::String("app.yaml"), inline_, Value::Int(7), Value()};
+  release.Secrets = {"secrets.yaml"};
+  release.SetValues = {{"a.b", "x,y", "", {}}};
+  release.EnvValues = {{"token", "QD_TEST_TOKEN", "", {}}};
+  auto got = build();
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  auto generated = st.Releases[0].generatedValues->snapshot();
+  ASSERT_EQ(generated.size(), 3u);
+  EXPECT_EQ(*got, (Flags{"--namespace", "prod", "--values", generated[0], "--values", generated[1],
+                         "--values", generated[2], "--set", "a.b=x\\,y", "--set", "token=t\\,1"}));
+  EXPECT_EQ(helm.calls(), (std::vector<testing::Call>{{"secrets", "dec", base + "/secrets.yaml"}}));
+
+  // A plain values file goes through byte for byte, via an owner-only "values…" file.
+  EXPECT_EQ(*fs::readFile(generated[0]), "image: {{ raw }}\n");
+  for (const auto& path : {generated[0], generated[1]}) {
+    EXPECT_EQ(fs::dir(path), tmp);
+    EXPECT_TRUE(fs::base(path).starts_with("values")) << path;
+    EXPECT_EQ(fs::stat(path)->mode & 0777, 0600u) << path;
+  }
+  EXPECT_NE(log.text().find("successfully generated the value file at " + base +
+                            "/app.yaml. produced:\nimage: {{ raw }}\n"),
+            std::string::npos);
+
+  EXPECT_TRUE(Clean(st).empty());
+  EXPECT_TRUE(tmpFiles().empty());
+  // Records are kept, so a second Clean reports every file as gone.
+  auto again = Clean(st);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[0].message(), "remove " + generated[0] + ": no such file or directory");
+  ::unsetenv("QD_TEST_TOKEN");
+}
+
+TEST_F(Values, PrefixIsPlainConcatenation) {
+  ASSERT_EQ(::mkdir((base + "/envs").c_str(), 0700), 0);
+  write("envs/prod.yaml", "a: 1\n");
+  write("envsprod.yaml", "b: 2\n");
+  for (auto [prefix, want] : {std::pair{"envs/", "a: 1\n"}, std::pair{"envs", "b: 2\n"}}) {
+    release.ValuesPathPrefix = prefix;
+    release.Values = {Value::String("prod.yaml")};
+    auto got = build();
+    ASSERT_TRUE(got.has_value()) << prefix;
+    EXPECT_EQ(*fs::readFile((*got)[1]), want) << prefix;
+  }
+}
+
+TEST_F(Values, MissingFileRule) {
+  struct Case {
+    std::optional<std::string> handler;
+    std::optional<helmexec::Level> level;  // nullopt: the release fails
+  };
+  using L = helmexec::Level;
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt}, {"Error", std::nullopt}, {"Warn", L::Warn},
+      {"Info", L::Info},            {"warn", L::Debug},      {"Skip", L::Debug},
+  };
+  write("present.yaml", "x: 1\n");
+  for (const auto& c : cases) {
+    const std::string tag = c.handler.value_or("(none)");
+    for (auto [field, what] : {std::pair{"values", "values"}, std::pair{"secrets", "secrets"}}) {
+      for (L threshold : {L::Debug, L::Info, L::Warn}) {
+        CapturedLog captured(threshold);
+        st.logger = captured.logger;
+        release.MissingFileHandler = c.handler;
+        release.Values = {Value::String(field == std::string("values") ? "gone.yaml" : "present.yaml")};
+        release.Secrets = field == std::string("secrets") ? std::vector<std::string>{"gone.yaml"}
+                                                          : std::vector<std::string>{};
+        release.SetValues = {{"k", "v", "", {}}};
+        auto got = build();
+        const std::string msg =
+            fmt::format("skipping missing {} file \"{}/gone.yaml\"\n", what, base);
+        if (!c.level) {
+          ASSERT_FALSE(got.has_value()) << tag;
+          EXPECT_EQ(got.error().message(), "stat " + base + "/gone.yaml: no such file or directory");
+          continue;
+        }
+        ASSERT_TRUE(got.has_value()) << tag << " " << what;
+        EXPECT_EQ(got->back(), "k=v") << tag << ": other entries still count";
+        EXPECT_EQ(captured.text().find(msg) != std::string::npos, *c.level >= threshold)
+            << tag << " " << what << " at threshold " << static_cast<int>(threshold);
+      }
+    }
+  }
+  EXPECT_TRUE(Clean(st).empty());
+}
+
+TEST_F(Values, UrlEntriesAreNotJoined) {
+  release.MissingFileHandler = "Warn";
+  release.Values = {Value::String("https://example.com/v.yaml")};
+  auto got = build();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->empty());
+  EXPECT_NE(log.text().find("skipping missing values file \"https://example.com/v.yaml\""),
+            std::string::npos);
+}
+
+TEST_F(Values, UnreadableValuesFileNamesTheEntryAsWritten) {
+  ASSERT_EQ(::mkdir((base + "/adir").c_str(), 0700), 0);
+  release.Values = {Value::String("./adir")};
+  auto got = build();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_TRUE(got.error().message().starts_with("failed to render values files \"./adir\": "))
+      << got.error().message();
+  EXPECT_TRUE(tmpFiles().empty());
+}
+
+TEST_F(Values, DecryptionFailureIsUnchangedAndEarlierFilesStayRecorded) {
+  write("a.yaml", "a: 1\n");
+  write("s.yaml", "enc");
+  release.Values = {Value::String("a.yaml")};
+  release.Secrets = {"s.yaml"};
+  helm.failing["dec"] = {base + "/s.yaml"};
+  auto got = build();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), base + "/s.yaml failed");
+  EXPECT_EQ(st.Releases[0].generatedValues->snapshot().size(), 1u);
+  EXPECT_TRUE(Clean(st).empty());
+  EXPECT_TRUE(tmpFiles().empty());
+}
+
+TEST_F(Values, SetEntries) {
+  struct Case {
+    SetValue set;
+    Flags want;
+  };
+  const std::vector<Case> cases = {
+      {{"a.b", "x,y", "", {}}, {"--set", "a.b=x\\,y"}},
+      {{"a", "v", "ignored.txt", {"z"}}, {"--set", "a=v"}},
+      {{"cfg", "", "conf/app,1.txt", {}}, {"--set-file", "cfg=" + base + "/conf/app,1.txt"}},
+      {{"cfg", "", "/etc/app.txt", {}}, {"--set-file", "cfg=/etc/app.txt"}},
+      {{"list", "", "", {"a", "b,c"}}, {"--set", "list={a,b\\,c}"}},
+      {{"m{x}", "", "", {"{1}"}}, {"--set", "m\\{x\\}={\\{1\\}}"}},
+      {{"none", "", "", {}}, {}},
+  };
+  for (const auto& c : cases) {
+    release.SetValues = {c.set};
+    EXPECT_EQ(build(), c.want) << c.set.Name;
+  }
+}
+
+TEST_F(Values, EnvEntries) {
+  ::setenv("QD_A", "1", 1);
+  ::setenv("QD_EMPTY", "", 1);
+  ::unsetenv("QD_UNSET_1");
+  ::unsetenv("QD_UNSET_2");
+  release.EnvValues = {{"a", "QD_A", "", {}}, {"e", "QD_EMPTY", "", {}}};
+  EXPECT_EQ(build(), (Flags{"--set", "a=1,e="}));
+
+  release.EnvValues = {{"x", "QD_UNSET_1", "", {}}, {"a", "QD_A", "", {}}, {"y", "QD_UNSET_2", "", {}}};
+  auto got = build();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(),
+            "Environment Variables not found. Please make sure they are set and try again:\n"
+            "\tQD_UNSET_1\n\tQD_UNSET_2");
+  ::unsetenv("QD_A");
+  ::unsetenv("QD_EMPTY");
+}
+
+}  // namespace
+}  // namespace state
