@@ -1,6 +1,139 @@
+// quaydeck: the application, its options and commands.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("quaydeck: not built yet\n", stderr);
-  return 1;
+#include "cli/app.h"
+#include "cli/exit_error.h"
+#include "cmd/cmd.h"
+#include "fs/path.h"
+
+namespace {
+
+using cli::BoolFlag;
+using cli::IntFlag;
+using cli::StringFlag;
+using cli::StringSliceFlag;
+
+const char* const kSelectorUsage =
+    "Only run using the releases that match labels. Labels can take the form of foo=bar or "
+    "foo!=bar.\n"
+    "\tA release must match all labels in a group in order to be used. Multiple groups can be "
+    "specified at once.\n"
+    "\t--selector tier=frontend,tier!=proxy --selector tier=backend. Will match all frontend, "
+    "non-proxy releases AND all backend releases.\n"
+    "\tThe name of a release can be used as a label. --selector name=myrelease";
+
+std::vector<cli::Flag> globalFlags() {
+  return {
+      StringFlag("helm-binary", "b", "path to helm binary"),
+      StringFlag("file", "f",
+                 "load config from file or directory. defaults to `quaydeck.yaml` or "
+                 "`quaydeck.d`(means `quaydeck.d/*.yaml`) in this preference"),
+      StringFlag("environment", "e", "specify the environment name. defaults to `default`"),
+      BoolFlag("quiet", "q", "Silence output. Equivalent to log-level warn"),
+      StringFlag("kube-context", "", "Set kubectl context. Uses current context by default"),
+      StringFlag("log-level", "", "Set log level, default info"),
+      StringFlag("namespace", "n",
+                 "Set namespace. Uses the namespace set in the context by default, and is "
+                 "available in templates as {{ .Namespace }}"),
+      StringSliceFlag("selector", "l", kSelectorUsage),
+      BoolFlag("interactive", "i", "Request confirmation before attempting to modify clusters"),
+  };
+}
+
+cli::Flag argsFlag(const char* usage = "pass args to helm exec") {
+  return StringFlag("args", "", usage);
+}
+cli::Flag valuesFlag() {
+  return StringSliceFlag("values", "", "additional value files to be merged into the command");
+}
+cli::Flag concurrencyFlag(
+    const char* usage = "maximum number of concurrent helm processes to run, 0 is unlimited") {
+  return IntFlag("concurrency", "", usage);
+}
+cli::Flag skipDepsFlag() {
+  return BoolFlag("skip-deps", "", "skip running `helm repo update` and `helm dependency build`");
+}
+
+cli::Command command(std::string name, std::string usage, std::vector<cli::Flag> flags,
+                     cli::ActionFn action) {
+  cli::Command c;
+  c.Name = std::move(name);
+  c.Usage = std::move(usage);
+  c.Flags = std::move(flags);
+  c.Action = std::move(action);
+  return c;
+}
+
+std::vector<cli::Command> commands() {
+  const char* downloads = "maximum number of concurrent downloads of release charts";
+  return {
+      command("repos", "sync repositories from state file (helm repo add && helm repo update)",
+              {argsFlag()}, cmd::reposCommand),
+      command("charts", "sync releases from state file (helm upgrade --install)",
+              {argsFlag(), valuesFlag(), concurrencyFlag()}, cmd::chartsCommand),
+      command("diff", "diff releases from state file against env (helm diff)",
+              {argsFlag(), valuesFlag(), BoolFlag("sync-repos", "", "DEPRECATED"), skipDepsFlag(),
+               BoolFlag("detailed-exitcode", "", "return a non-zero exit code when there are changes"),
+               BoolFlag("suppress-secrets", "",
+                        "suppress secrets in the output. highly recommended to specify on CI/CD "
+                        "use-cases"),
+               concurrencyFlag()},
+              cmd::diffCommand),
+      command("template", "template releases from state file against env (helm template)",
+              {argsFlag("pass args to helm template"), valuesFlag(), concurrencyFlag(downloads),
+               skipDepsFlag()},
+              cmd::templateCommand),
+      command("lint", "lint charts from state file (helm lint)",
+              {argsFlag(), valuesFlag(), concurrencyFlag(downloads)}, cmd::lintCommand),
+      command("sync", "sync all resources from state file (repos, releases and chart deps)",
+              {valuesFlag(), concurrencyFlag(), argsFlag(), skipDepsFlag()}, cmd::syncCommand),
+      command("apply", "apply all resources from state file only when there are changes",
+              {valuesFlag(), concurrencyFlag(), argsFlag(),
+               BoolFlag("suppress-secrets", "",
+                        "suppress secrets in the diff output. highly recommended to specify on "
+                        "CI/CD use-cases"),
+               BoolFlag("skip-repo-update", "",
+                        "skip running `helm repo update` on repositories declared in quaydeck"),
+               skipDepsFlag()},
+              cmd::applyCommand),
+      command("status", "retrieve status of releases in state file",
+              {concurrencyFlag(), argsFlag()}, cmd::statusCommand),
+      command("delete", "delete releases from state file (helm delete)",
+              {argsFlag(), BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
+              cmd::deleteCommand),
+      command("test", "test releases from state file (helm test)",
+              {BoolFlag("cleanup", "", "delete test pods upon completion"),
+               argsFlag("pass additional args to helm exec"),
+               IntFlag("timeout", "", "maximum time for tests to run before being considered failed",
+                       300),
+               concurrencyFlag()},
+              cmd::testCommand),
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cli::App app;
+  app.Name = "quaydeck";
+  app.HelpName = fs::base(argc > 0 ? argv[0] : "quaydeck");
+  app.Usage = "";
+  app.Version = "v0.45.3";
+  app.Flags = globalFlags();
+  app.Commands = commands();
+  app.Before = cmd::configureLogging;
+
+  std::vector<std::string> args(argv, argv + argc);
+  auto st = app.Run(args);
+  std::fflush(stdout);
+  if (st) return 0;
+  if (const auto* e = errors::errorAs<cli::ExitError>(st.error())) {
+    if (!st.error().message().empty()) std::fprintf(stderr, "%s\n", st.error().message().c_str());
+    return e->code;
+  }
+  std::fprintf(stderr, "%s\n", st.error().message().c_str());
+  return 3;
 }

@@ -80,4 +80,15 @@ struct ReleaseError : errors::Kind {
 };
 errors::Error NewReleaseError(const ReleaseSpec& r, errors::Error underlying);
 
+/// One release's diff failure; `Code` is the exit status of the diff run (2 means
+/// changes were found), 0 when the diff failed without one. Its message is the
+/// underlying message.
+struct DiffError : errors::Kind {
+  DiffError(ReleaseSpec r, errors::Error u, int c)
+      : release(std::move(r)), err(std::move(u)), Code(c) {}
+  ReleaseSpec release;
+  errors::Error err;
+  int Code;
+};
+
 }  // namespace state

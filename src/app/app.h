@@ -1,0 +1,85 @@
+// The application driver: finds the state files of a command run, enters the
+// directory of each, loads it, follows nested state files and hands every
+// loaded state to the command's action.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "helmexec/logger.h"
+#include "state/state.h"
+#include "state/types.h"
+
+namespace app {
+
+/// The action for one state file: (processed, errors).
+using ConvergeFn =
+    std::function<std::pair<bool, errors::Errors>(state::HelmState&, helmexec::Interface&)>;
+/// The action for one state file after selector filtering: its errors.
+using FilteredConvergeFn =
+    std::function<errors::Errors(state::HelmState&, helmexec::Interface&)>;
+/// Creates the Helm executor for one state file.
+using NewHelmFn = std::function<helmexec::InterfacePtr(helmexec::LoggerPtr, const std::string&)>;
+
+struct App {
+  std::string KubeContext;
+  helmexec::LoggerPtr Logger;
+  bool Reverse = false;
+  std::string Env;
+  std::string Namespace;
+  std::vector<std::string> Selectors;
+
+  // Every file-system access of the traversal goes through these.
+  state::ReadFileFn readFile;
+  std::function<errors::Result<std::vector<std::string>>(const std::string&)> glob;
+  state::AbsFn abs;
+  std::function<bool(const std::string&)> fileExistsAt;
+  std::function<bool(const std::string&)> directoryExistsAt;
+  std::function<errors::Result<std::string>()> getwd;
+  std::function<errors::Status(const std::string&)> chdir;
+
+  NewHelmFn newHelm;
+
+  /// Visits every state file found for fileOrDir ("" means the default names).
+  /// Returns the first error, or NoMatchingQuaydeckError when nothing was processed.
+  errors::Status VisitDesiredStates(const std::string& fileOrDir, const ConvergeFn& converge);
+  /// The same, with the releases filtered by Selectors and checked for repeated names.
+  errors::Status VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
+                                                        const FilteredConvergeFn& converge);
+
+  /// The state-file paths for specifiedPath, sorted; may be empty for a directory.
+  errors::Result<std::vector<std::string>> findDesiredStateFiles(const std::string& specifiedPath);
+  /// Runs do_ with each state file's name inside that file's directory.
+  errors::Status visitStateFiles(const std::string& fileOrDir,
+                                 const std::function<errors::Status(const std::string&)>& do_);
+  /// Runs do_ with dir as the working directory, restoring the previous one.
+  errors::Status within(const std::string& dir, const std::function<errors::Status()>& do_);
+  /// Decodes a rendered state file strictly and applies nesting, order and option overrides.
+  errors::Result<state::HelmState> loadDesiredStateFromYaml(std::string_view yaml,
+                                                            const std::string& file,
+                                                            const std::string& namespace_,
+                                                            const std::string& env);
+
+ private:
+  errors::Status visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch);
+  errors::Status visitNested(const state::HelmState& st, const ConvergeFn& converge,
+                             bool& noMatch);
+
+  // Absolute paths of the state files being visited, outermost first: a file
+  // met again while its own visit is open is a nesting cycle.
+  std::vector<std::string> visiting_;
+};
+
+/// Fills the file-system fields of app with the real operations.
+void useRealFileSystem(App& app);
+
+/// Removes the state's temporary files, prints every error behind "err: " on
+/// standard output and returns the first one.
+errors::Status clean(const state::HelmState& st, errors::Errors errs);
+
+}  // namespace app

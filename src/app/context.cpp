@@ -1,0 +1,19 @@
+#include "app/context.h"
+
+#include <algorithm>
+
+#include "state/state.h"
+
+namespace app {
+
+errors::Errors Context::SyncReposOnce(const state::HelmState& st, helmexec::RepoUpdater& helm) {
+  bool allDone = std::all_of(st.Repositories.begin(), st.Repositories.end(),
+                             [&](const state::RepositorySpec& r) { return updatedRepos.contains(r.Name); });
+  if (allDone) return {};
+  // SyncRepos re-adds every repository of the state, also those done before.
+  errors::Errors errs = state::SyncRepos(st, helm);
+  for (const auto& r : st.Repositories) updatedRepos.insert(r.Name);
+  return errs;
+}
+
+}  // namespace app

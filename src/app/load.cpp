@@ -1,0 +1,60 @@
+// Loading one rendered state file: strict decoding, nested patterns, order and
+// the command-line overrides.
+#include <algorithm>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "fs/path.h"
+#include "helmexec/logger.h"
+
+namespace app {
+
+namespace {
+
+// The clashes below end the run at once, before any Helm command for the file.
+[[noreturn]] void exitWith(std::string_view msg) {
+  helmexec::stdLog(msg);
+  std::exit(1);
+}
+
+}  // namespace
+
+errors::Result<state::HelmState> App::loadDesiredStateFromYaml(std::string_view yaml,
+                                                               const std::string& file,
+                                                               const std::string& namespace_,
+                                                               const std::string& env) {
+  state::creator c{Logger, readFile, abs, true};
+  auto st = state::CreateFromYaml(c, yaml, file, env);
+  if (!st) return errors::fail(st.error());
+
+  std::vector<std::string> nested;
+  for (const auto& pattern : st->Quaydecks) {
+    // Patterns are placed below the state's directory, absolute ones too.
+    auto matches = glob(fs::clean(st->basePath + "/" + pattern));
+    if (!matches)
+      return errors::fail(fmt::format("failed processing {}: {}", pattern, matches.error().message()));
+    std::sort(matches->begin(), matches->end());
+    nested.insert(nested.end(), matches->begin(), matches->end());
+  }
+  st->Quaydecks = std::move(nested);
+
+  if (Reverse) {
+    std::reverse(st->Releases.begin(), st->Releases.end());
+    std::reverse(st->Quaydecks.begin(), st->Quaydecks.end());
+  }
+  if (!KubeContext.empty()) {
+    if (!st->HelmDefaults.KubeContext.empty())
+      exitWith("err: Cannot use option --kube-context and set attribute helmDefaults.kubeContext.");
+    st->HelmDefaults.KubeContext = KubeContext;
+  }
+  if (!namespace_.empty()) {
+    if (!st->Namespace.empty())
+      exitWith("err: Cannot use option --namespace and set attribute namespace.");
+    st->Namespace = namespace_;
+  }
+  return std::move(*st);
+}
+
+}  // namespace app

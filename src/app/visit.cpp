@@ -1,0 +1,114 @@
+// The walk over state files: load each, recurse into nested ones, act on the leaves.
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/app.h"
+#include "app/errors.h"
+#include "app/two_pass_renderer.h"
+
+namespace app {
+
+namespace {
+
+// Keeps the chain of open visits for cycle detection, popping on every exit.
+class VisitGuard {
+ public:
+  VisitGuard(std::vector<std::string>& chain, std::string path) : chain_(chain) {
+    chain_.push_back(std::move(path));
+  }
+  ~VisitGuard() { chain_.pop_back(); }
+  VisitGuard(const VisitGuard&) = delete;
+  VisitGuard& operator=(const VisitGuard&) = delete;
+
+ private:
+  std::vector<std::string>& chain_;
+};
+
+}  // namespace
+
+errors::Status App::VisitDesiredStates(const std::string& fileOrDir, const ConvergeFn& converge) {
+  bool noMatchInQuaydecks = true;
+  auto st = visitStateFiles(fileOrDir, [&](const std::string& file) {
+    return visitOne(file, converge, noMatchInQuaydecks);
+  });
+  if (!st) return st;
+  if (noMatchInQuaydecks) return errors::fail(NewNoMatchingQuaydeckError(Selectors, Env));
+  return {};
+}
+
+errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch) {
+  auto absPath = abs(file);
+  if (!absPath) return errors::fail(absPath.error());
+  if (std::find(visiting_.begin(), visiting_.end(), *absPath) != visiting_.end())
+    return errors::fail(fmt::format("state file {} includes itself through nested state files: {} -> {}",
+                                    *absPath, fmt::join(visiting_, " -> "), *absPath));
+  VisitGuard guard(visiting_, *absPath);
+
+  auto content = readFile(file);
+  if (!content) return errors::fail(content.error());
+  twoPassRenderer r{readFile, Env, Namespace, file, Logger, abs};
+  auto rendered = r.renderTemplate(*content);
+  if (!rendered)
+    return errors::fail(fmt::format("error during {} parsing: {}", file, rendered.error().message()));
+
+  auto st = loadDesiredStateFromYaml(*rendered, file, Namespace, Env);
+  if (!st) {
+    // A state file that does not declare the requested environment is skipped.
+    if (const auto* le = errors::errorAs<state::StateLoadError>(st.error());
+        le && errors::errorAs<state::UndefinedEnvError>(le->Cause))
+      return {};
+    return errors::fail(st.error());
+  }
+  if (!st->Quaydecks.empty()) return visitNested(*st, converge, noMatch);
+
+  auto executed = state::ExecuteTemplates(*st);
+  if (!executed)
+    return errors::fail(fmt::format("failed executing release templates in \"{}\": {}", file,
+                                    executed.error().message()));
+  helmexec::InterfacePtr helm = newHelm(Logger, KubeContext);
+  auto [processed, errs] = converge(*executed, *helm);
+  if (processed) noMatch = false;
+  return clean(*executed, std::move(errs));
+}
+
+errors::Status App::visitNested(const state::HelmState& st, const ConvergeFn& converge,
+                                bool& noMatch) {
+  bool noMatchInSubQuaydecks = true;
+  for (const auto& path : st.Quaydecks) {
+    auto sub = VisitDesiredStates(path, converge);
+    if (sub) {
+      noMatchInSubQuaydecks = false;
+    } else if (!errors::errorAs<NoMatchingQuaydeckError>(sub.error())) {
+      return errors::fail(fmt::format("failed processing {}: {}", path, sub.error().message()));
+    }
+  }
+  if (!noMatchInSubQuaydecks) noMatch = false;
+  return clean(st, {});
+}
+
+errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
+                                                           const FilteredConvergeFn& converge) {
+  return VisitDesiredStates(fileOrDir, [&](state::HelmState& st, helmexec::Interface& helm)
+                                           -> std::pair<bool, errors::Errors> {
+    if (!Selectors.empty()) {
+      if (auto f = state::FilterReleases(st, Selectors); !f) return {false, {f.error()}};
+    }
+    std::map<std::string, int> counts;
+    for (const auto& r : st.Releases) ++counts[r.Name];
+    for (const auto& [name, n] : counts) {
+      if (n > 1)
+        return {false,
+                {errors::Errors::value_type(fmt::format(
+                    "duplicate release \"{}\" found: there were {} releases named \"{}\" matching "
+                    "specified selector",
+                    name, n, name))}};
+    }
+    errors::Errors errs = converge(st, helm);
+    return {errs.empty() && !st.Releases.empty(), std::move(errs)};
+  });
+}
+
+}  // namespace app

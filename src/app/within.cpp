@@ -1,0 +1,47 @@
+// Entering the directory of each state file, and leaving it again.
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "fs/path.h"
+
+namespace app {
+
+errors::Status App::within(const std::string& dir, const std::function<errors::Status()>& do_) {
+  if (dir == ".") return do_();
+  auto prev = getwd();
+  if (!prev)
+    return errors::fail(
+        fmt::format("failed getting current working direcotyr: {}", prev.error().message()));
+  auto absDir = abs(dir);
+  if (!absDir) return errors::fail(absDir.error());
+  if (Logger) Logger->debugf("changing working directory to \"{}\"", *absDir);
+  if (auto st = chdir(*absDir); !st)
+    return errors::fail(fmt::format("failed changing working directory to \"{}\": {}", *absDir,
+                                    st.error().message()));
+  errors::Status appErr = do_();
+  if (Logger) Logger->debugf("changing working directory back to \"{}\"", *prev);
+  if (auto st = chdir(*prev); !st) {
+    if (!appErr && Logger) Logger->warn(appErr.error().message());
+    return errors::fail(fmt::format("failed chaging working directory back to \"{}\": {}", *prev,
+                                    st.error().message()));
+  }
+  return appErr;
+}
+
+errors::Status App::visitStateFiles(const std::string& fileOrDir,
+                                    const std::function<errors::Status(const std::string&)>& do_) {
+  auto files = findDesiredStateFiles(fileOrDir);
+  if (!files) return errors::fail(files.error());
+  for (const auto& path : *files) {
+    std::string dir = path, file = path;
+    if (!directoryExistsAt(path)) {
+      dir = fs::dir(path);
+      file = fs::base(path);
+    }
+    if (Logger) Logger->debugf("processing file \"{}\" in directory \"{}\"", file, dir);
+    if (auto st = within(dir, [&] { return do_(file); }); !st) return st;
+  }
+  return {};
+}
+
+}  // namespace app

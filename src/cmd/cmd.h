@@ -1,0 +1,60 @@
+// Glue between the command line and the application driver: logging set-up,
+// the command entries, the traversal entries and the exit-code mapping.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "app/app.h"
+#include "app/context.h"
+#include "cli/app.h"
+#include "cli/context.h"
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "helmexec/logger.h"
+#include "state/types.h"
+
+namespace cmd {
+
+/// The logger of the run, set by configureLogging.
+extern helmexec::LoggerPtr logger;
+
+/// The before-hook: creates the logger from --log-level / --quiet.
+errors::Status configureLogging(cli::Context& c);
+
+/// The action of every command but repos.
+using Action =
+    std::function<errors::Errors(state::HelmState&, helmexec::Interface&, app::Context&)>;
+/// The action of repos: (processed, errors).
+using ProcessedAction = std::function<std::pair<bool, errors::Errors>(
+    state::HelmState&, helmexec::Interface&, app::Context&)>;
+
+/// The App for the run and the --file value; fails on positional arguments.
+errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context& c, bool reverse);
+
+/// Visits every state file without selector filtering (repos).
+errors::Status VisitAllDesiredStates(const cli::Context& c, const ProcessedAction& action);
+/// Visits every state file with selector filtering; reverse for delete.
+errors::Status FindAndIterateOverDesiredStatesUsingFlagsWithReverse(const cli::Context& c,
+                                                                   bool reverse,
+                                                                   const Action& action);
+errors::Status findAndIterateOverDesiredStatesUsingFlags(const cli::Context& c,
+                                                         const Action& action);
+
+/// The exit error for the final result of a traversal (code 0 when it succeeded).
+errors::Status toCliError(const errors::Status& err);
+
+// The ten command entries.
+errors::Status reposCommand(cli::Context& c);
+errors::Status chartsCommand(cli::Context& c);
+errors::Status diffCommand(cli::Context& c);
+errors::Status templateCommand(cli::Context& c);
+errors::Status lintCommand(cli::Context& c);
+errors::Status syncCommand(cli::Context& c);
+errors::Status applyCommand(cli::Context& c);
+errors::Status statusCommand(cli::Context& c);
+errors::Status deleteCommand(cli::Context& c);
+errors::Status testCommand(cli::Context& c);
+
+}  // namespace cmd

@@ -1,0 +1,93 @@
+// From the parser context to the application driver, and back to an exit code.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/errors.h"
+#include "cli/exit_error.h"
+#include "cmd/child_exit.h"
+#include "cmd/cmd.h"
+#include "state/state.h"
+
+namespace cmd {
+
+namespace {
+
+helmexec::LoggerPtr loggerOf(const cli::Context& c) {
+  auto& md = c.Metadata();
+  auto it = md.find("logger");
+  if (it == md.end()) return nullptr;
+  const auto* p = std::any_cast<helmexec::LoggerPtr>(&it->second);
+  return p ? *p : nullptr;
+}
+
+// The action as the traversal calls it, with the --helm-binary program set first.
+template <class Result, class Fn>
+auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& action) {
+  return [&c, &ctx, &action](state::HelmState& st, helmexec::Interface& helm) -> Result {
+    if (std::string bin = c.GlobalString("helm-binary"); !bin.empty()) helm.SetHelmBinary(bin);
+    return action(st, helm, ctx);
+  };
+}
+
+}  // namespace
+
+errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context& c, bool reverse) {
+  if (!c.Args().empty()) {
+    cli::ShowAppHelp(c);
+    return errors::fail(fmt::format("err: extraneous arguments: {}", fmt::join(c.Args(), ", ")));
+  }
+  app::App a;
+  a.KubeContext = c.GlobalString("kube-context");
+  a.Logger = loggerOf(c);
+  a.Reverse = reverse;
+  a.Env = c.GlobalString("environment");
+  if (a.Env.empty()) a.Env = "default";
+  a.Namespace = c.GlobalString("namespace");
+  a.Selectors = c.GlobalStringSlice("selector");
+  app::useRealFileSystem(a);
+  a.newHelm = [](helmexec::LoggerPtr l, const std::string& kubeContext) {
+    return helmexec::New(std::move(l), kubeContext);
+  };
+  return std::pair{std::move(a), c.GlobalString("file")};
+}
+
+errors::Status VisitAllDesiredStates(const cli::Context& c, const ProcessedAction& action) {
+  auto entry = InitAppEntry(c, false);
+  if (!entry) return errors::fail(entry.error());
+  auto& [a, fileOrDir] = *entry;
+  app::Context ctx;
+  auto converge = convergeWithHelmBinary<std::pair<bool, errors::Errors>>(c, ctx, action);
+  return toCliError(a.VisitDesiredStates(fileOrDir, converge));
+}
+
+errors::Status FindAndIterateOverDesiredStatesUsingFlagsWithReverse(const cli::Context& c,
+                                                                   bool reverse,
+                                                                   const Action& action) {
+  auto entry = InitAppEntry(c, reverse);
+  if (!entry) return errors::fail(entry.error());
+  auto& [a, fileOrDir] = *entry;
+  app::Context ctx;
+  auto converge = convergeWithHelmBinary<errors::Errors>(c, ctx, action);
+  return toCliError(a.VisitDesiredStatesWithReleasesFiltered(fileOrDir, converge));
+}
+
+errors::Status findAndIterateOverDesiredStatesUsingFlags(const cli::Context& c,
+                                                         const Action& action) {
+  return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(c, false, action);
+}
+
+errors::Status toCliError(const errors::Status& err) {
+  if (err) return {};
+  const errors::Error& e = err.error();
+  int code = 1;
+  if (auto child = childExitCode(e)) {
+    code = *child;
+  } else if (errors::errorAs<app::NoMatchingQuaydeckError>(e)) {
+    code = 2;
+  } else if (const auto* d = errors::errorAs<state::DiffError>(e)) {
+    code = d->Code == 0 ? 1 : d->Code;
+  }
+  return errors::fail(cli::NewExitError(e.message(), code));
+}
+
+}  // namespace cmd

@@ -1,0 +1,57 @@
+// CreateFromYaml: one state file's rendered text to a HelmState.
+#include <fmt/format.h>
+
+#include "fs/path.h"
+#include "state/decode.h"
+#include "state/document_merge.h"
+#include "state/state.h"
+
+namespace state {
+
+errors::Error NewStateLoadError(std::string msg, errors::Error cause) {
+  std::string text = fmt::format("{}: {}", msg, cause.message());
+  return errors::WithKind<StateLoadError>(std::move(text), std::move(msg), std::move(cause));
+}
+
+errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
+                                         const std::string& file, const std::string& env) {
+  auto base = c.abs(fs::dir(file));
+  if (!base) return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), base.error()));
+
+  HelmState result;
+  result.FilePath = file;
+  result.basePath = *base;
+
+  auto docs = decodeDocuments(content, c.Strict);
+  if (!docs)
+    return errors::fail(NewStateLoadError(
+        fmt::format("failed to read {}: reading document at index {}", file, docs.error().index),
+        docs.error().cause));
+  int index = 0;
+  for (auto& doc : *docs) {
+    ++index;
+    if (auto m = mergeDocument(result, std::move(doc)); !m)
+      return errors::fail(NewStateLoadError(
+          fmt::format("failed to read {}: merging document at index {}", file, index), m.error()));
+  }
+
+  if (!result.DeprecatedReleases.empty()) {
+    if (!result.Releases.empty())
+      return errors::fail(fmt::format(
+          "failed to parse {}: you can't specify both `charts` and `releases` sections", file));
+    result.Releases = std::move(result.DeprecatedReleases);
+    result.DeprecatedReleases.clear();
+  }
+  if (!result.DeprecatedContext.empty() && result.HelmDefaults.KubeContext.empty())
+    result.HelmDefaults.KubeContext = result.DeprecatedContext;
+
+  result.logger = c.logger;
+  auto loaded = loadEnv(result, env, c.readFile);
+  if (!loaded)
+    return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), loaded.error()));
+  result.Env = std::move(*loaded);
+  result.readFile = c.readFile;
+  return result;
+}
+
+}  // namespace state
