@@ -17,7 +17,9 @@ T overriding(const std::optional<T>& own, T fallback) {
 }
 
 // A default's true is not switched off by the release (verify, wait, ...).
-bool either(const std::optional<bool>& own, bool fallback) { return own.value_or(false) || fallback; }
+bool either(const std::optional<bool>& own, bool fallback) {
+  return own.value_or(false) || fallback;
+}
 
 void versionAndDevel(const HelmState& st, const ReleaseSpec& r, Flags& flags) {
   if (!r.Version.empty()) {

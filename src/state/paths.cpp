@@ -1,9 +1,9 @@
 #include "state/paths.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <vector>
-
-#include <re2/re2.h>
 
 #include "fs/file.h"
 #include "fs/path.h"
@@ -101,15 +101,14 @@ bool hasURLScheme(std::string_view path) {
   std::string_view u = path.substr(0, path.find('#'));
   std::string_view fragment =
       u.size() < path.size() ? path.substr(u.size() + 1) : std::string_view{};
-  if (std::any_of(u.begin(), u.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-      }))
+  if (std::any_of(u.begin(), u.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
     return false;
   size_t n = schemeLength(u);
   if (n == 0) return false;
   if (!validEscapes(fragment, false)) return false;
   std::string_view rest = u.substr(n + 1);
-  rest = rest.substr(0, rest.find('?'));  // the query is not checked
+  rest = rest.substr(0, rest.find('?'));    // the query is not checked
   if (!rest.starts_with('/')) return true;  // opaque: "mailto:x"
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);

@@ -1,9 +1,8 @@
 #include "state/paths.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "fs/file.h"
 #include "fs/temp.h"
@@ -38,9 +37,9 @@ TEST(NormalizePath, UrlsAndAbsolutePathsStay) {
       {"/etc/values.yaml", "/etc/values.yaml"},
       {"https://example.com/values.yaml", "https://example.com/values.yaml"},
       {"git+ssh://h/x", "git+ssh://h/x"},
-      {"s3:values%.yaml", "s3:values%.yaml"},       // opaque part is not checked
-      {"http://h/x?q=%zz", "http://h/x?q=%zz"},     // nor is the query
-      {"http://h%C3%A9/x", "http://h%C3%A9/x"},     // non-ASCII host escapes are fine
+      {"s3:values%.yaml", "s3:values%.yaml"},    // opaque part is not checked
+      {"http://h/x?q=%zz", "http://h/x?q=%zz"},  // nor is the query
+      {"http://h%C3%A9/x", "http://h%C3%A9/x"},  // non-ASCII host escapes are fine
       {"http://h:/x", "http://h:/x"},
       // Not valid URL syntax, so no scheme: joined like any relative path.
       {"values%.yaml", "/srv/app/values%.yaml"},
@@ -61,9 +60,8 @@ TEST(NormalizePath, UrlsAndAbsolutePathsStay) {
 
 TEST(IsLocalChart, OptionalDotAnyCharSlash) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"./app", true},         {"../charts/app", true}, {"a/app", true},
-      {"stable/mysql", false}, {"app", false},          {"/srv/charts/app", false},
-      {".", false},            {"\n/app", false},
+      {"./app", true}, {"../charts/app", true},    {"a/app", true}, {"stable/mysql", false},
+      {"app", false},  {"/srv/charts/app", false}, {".", false},    {"\n/app", false},
   };
   for (const auto& [chart, want] : cases) EXPECT_EQ(isLocalChart(chart), want) << chart;
 }

@@ -48,7 +48,8 @@ class RecordingHelm : public helmexec::Interface {
   }
   /// Writes the "decrypted" text "dec: NAME" to a fresh 0600 file, as Helm's plug-in would.
   errors::Result<std::string> DecryptSecret(const std::string& name) override {
-    if (auto st = record({"secrets", "dec", name}, "dec", name); !st) return errors::fail(st.error());
+    if (auto st = record({"secrets", "dec", name}, "dec", name); !st)
+      return errors::fail(st.error());
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/secretXXXXXX";
     int fd = ::mkstemp(path.data());

@@ -22,14 +22,15 @@ TEST(SyncRepos, AddsInFileOrderThenUpdatesOnce) {
   RecordingHelm helm;
   EXPECT_TRUE(SyncRepos(st, helm).empty());
   EXPECT_EQ(helm.calls(),
-            (std::vector<Call>{{"repo", "add", "stable", "https://s.example", "", "", "", ""},
-                               {"repo", "add", "priv", "https://p.example", "c.pem", "k.pem", "bob",
-                                "s3cret"},
-                               {"repo", "update"}}));
+            (std::vector<Call>{
+                {"repo", "add", "stable", "https://s.example", "", "", "", ""},
+                {"repo", "add", "priv", "https://p.example", "c.pem", "k.pem", "bob", "s3cret"},
+                {"repo", "update"}}));
 }
 
 TEST(SyncRepos, FailedAddSkipsUpdateButNotOtherRepos) {
-  HelmState st = withRepos({{"a", "https://a", "", "", "", ""}, {"b", "https://b", "", "", "", ""}});
+  HelmState st =
+      withRepos({{"a", "https://a", "", "", "", ""}, {"b", "https://b", "", "", "", ""}});
   RecordingHelm helm;
   helm.failing["add"] = {"a"};
   auto errs = SyncRepos(st, helm);

@@ -73,7 +73,8 @@ errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
           if (log) log->debugf("receiving result {}", i);
           auto res = results.receive();
           if (res && res->err) {
-            errs.push_back(errors::Errorf("release \"{}\" failed: {}", res->release.Name, *res->err));
+            errs.push_back(
+                errors::Errorf("release \"{}\" failed: {}", res->release.Name, *res->err));
           } else if (res && log) {
             log->debugf("received result for release \"{}\"", res->release.Name);
           }

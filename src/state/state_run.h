@@ -23,8 +23,7 @@ void scatterGather(const HelmState& st, int concurrency, const std::function<voi
 
 /// Runs `do_` once for a copy of every release of the state, in parallel. One
 /// plain error "release \"NAME\" failed: CAUSE" per failure, in arrival order.
-errors::Errors scatterGatherReleases(
-    const HelmState& st, int concurrency,
-    const std::function<errors::Status(ReleaseSpec)>& do_);
+errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
+                                     const std::function<errors::Status(ReleaseSpec)>& do_);
 
 }  // namespace state

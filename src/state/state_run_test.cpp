@@ -1,12 +1,15 @@
 #include "state/state_run.h"
 
-#include <atomic>
-#include <set>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+
 #include "chan/channel.h"
+#include "fs/file.h"
+#include "fs/temp.h"
+#include "state/flags.h"
 #include "state/recording_helm.h"
 
 namespace state {
@@ -14,6 +17,7 @@ namespace {
 
 using testing::CapturedLog;
 using testing::RecordingHelm;
+using value::Value;
 
 HelmState withReleases(int n, helmexec::LoggerPtr logger = nullptr) {
   HelmState st;
@@ -113,26 +117,43 @@ TEST(ScatterGatherReleases, CollectsFailuresAndProcessesTheRest) {
   }
 }
 
-// Many releases on a shared executor; run under ThreadSanitizer too.
+// Many releases building their flags (temporary files, decryption) and
+// upgrading on one shared executor; run under ThreadSanitizer too.
 TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
+  const std::string tmp = *fs::makeTempDir("/tmp", "qd-many");
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  ASSERT_TRUE(fs::writeFile(tmp + "/secrets.yaml", "enc").has_value());
   CapturedLog log;
   HelmState st = withReleases(200, log.logger);
+  st.basePath = tmp;
+  Value inline_ = Value::NewMap();
+  inline_.map()["replicas"] = Value::Int(3);
+  for (auto& r : st.Releases) {
+    r.Values = {inline_};
+    r.Secrets = {"secrets.yaml"};
+    r.SetValues = {{"name", r.Name, "", {}}};
+  }
   RecordingHelm helm;
   for (int i = 0; i < 200; i += 7) helm.failing["upgrade"].insert(fmt::format("r{}", i));
   std::atomic<int> running{0}, peak{0};
-  auto errs = scatterGatherReleases(st, 8, [&](ReleaseSpec r) {
+  auto errs = scatterGatherReleases(st, 8, [&](ReleaseSpec r) -> errors::Status {
     int now = ++running;
     for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
     }
-    r.generatedValues->add("/nonexistent/" + r.Name);  // shared with the state's entry
-    auto st = helm.SyncRelease(r.Name, r.Chart, {});
+    auto flags = flagsForUpgrade(st, helm, r);  // records on the state's entry through the copy
+    auto done = flags ? helm.SyncRelease(r.Name, r.Chart, *flags)
+                      : errors::Status(errors::fail(flags.error()));
     --running;
-    return st;
+    return done;
   });
-  EXPECT_EQ(errs.size(), 29u);  // r0, r7, ..., r196
-  EXPECT_EQ(helm.calls().size(), 200u);
+  EXPECT_EQ(errs.size(), 29u);           // r0, r7, ..., r196
+  EXPECT_EQ(helm.calls().size(), 400u);  // one decryption and one upgrade each
   EXPECT_LE(peak.load(), 8);
-  for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 1u);
+  for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 2u);
+  EXPECT_TRUE(Clean(st).empty());
+  EXPECT_EQ(*fs::readDirNames(tmp), std::vector<std::string>{"secrets.yaml"});
+  (void)fs::removeAll(tmp);
+  ::unsetenv("TMPDIR");
 }
 
 TEST(ReleaseError, MessageIsTheCause) {

@@ -1,10 +1,10 @@
 #include "state/values.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "fs/error.h"
 #include "fs/file.h"
@@ -54,8 +54,14 @@ void emitText(std::string& out, std::string_view s) {
 }
 
 void emitFloat(std::string& out, double f) {
-  if (std::isnan(f)) { out += ".nan"; return; }
-  if (std::isinf(f)) { out += f < 0 ? "-.inf" : ".inf"; return; }
+  if (std::isnan(f)) {
+    out += ".nan";
+    return;
+  }
+  if (std::isinf(f)) {
+    out += f < 0 ? "-.inf" : ".inf";
+    return;
+  }
   std::string s = fmt::format("{}", f);
   if (s.find_first_of(".e") == std::string::npos) s += ".0";
   out += s;
@@ -79,12 +85,24 @@ void emitMapping(std::string& out, const Entries& entries, EmitKey emitKey) {
 void emitValue(std::string& out, const value::Value& v) {
   using value::Kind;
   switch (v.kind()) {
-    case Kind::Null: out += "null"; break;
-    case Kind::Bool: out += v.asBool() ? "true" : "false"; break;
-    case Kind::Int: out += fmt::format("{}", v.asInt()); break;
-    case Kind::Uint: out += fmt::format("{}", v.asUint()); break;
-    case Kind::Float: emitFloat(out, v.asFloat()); break;
-    case Kind::String: emitText(out, v.asString()); break;
+    case Kind::Null:
+      out += "null";
+      break;
+    case Kind::Bool:
+      out += v.asBool() ? "true" : "false";
+      break;
+    case Kind::Int:
+      out += fmt::format("{}", v.asInt());
+      break;
+    case Kind::Uint:
+      out += fmt::format("{}", v.asUint());
+      break;
+    case Kind::Float:
+      emitFloat(out, v.asFloat());
+      break;
+    case Kind::String:
+      emitText(out, v.asString());
+      break;
     case Kind::List: {
       out += '[';
       const char* sep = "";
@@ -92,10 +110,18 @@ void emitValue(std::string& out, const value::Value& v) {
       out += ']';
       break;
     }
-    case Kind::Map: emitMapping(out, v.map(), emitText); break;
-    case Kind::AnyMap: emitMapping(out, v.anyMap().entries, emitValue); break;
-    case Kind::Record: emitMapping(out, v.record().fields, emitText); break;
-    case Kind::Time: out += "null"; break;  // never read from a state file
+    case Kind::Map:
+      emitMapping(out, v.map(), emitText);
+      break;
+    case Kind::AnyMap:
+      emitMapping(out, v.anyMap().entries, emitValue);
+      break;
+    case Kind::Record:
+      emitMapping(out, v.record().fields, emitText);
+      break;
+    case Kind::Time:
+      out += "null";
+      break;  // never read from a state file
   }
 }
 
@@ -108,11 +134,10 @@ std::string toYamlDocument(const value::Value& m) {
 
 // ---- values-file template data ----
 
-value::Value environmentTemplateData(const environment::Environment& env,
-                                     const std::string& ns) {
-  value::Record e{"environment.Environment",
-                  {{"Name", value::Value::String(env.Name)},
-                   {"Values", env.Values.value_or(value::Value())}}};
+value::Value environmentTemplateData(const environment::Environment& env, const std::string& ns) {
+  value::Record e{
+      "environment.Environment",
+      {{"Name", value::Value::String(env.Name)}, {"Values", env.Values.value_or(value::Value())}}};
   value::Record d{"tmpl.EnvironmentTemplateData",
                   {{"Environment", value::Value::FromRecord(std::move(e))},
                    {"Namespace", value::Value::String(ns)}}};
@@ -162,8 +187,7 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
     auto tmp = writeValuesTemp(*bytes);
     if (!tmp) return errors::fail(tmp.error());
     if (st.logger)
-      st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path,
-                        *bytes);
+      st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path, *bytes);
     generated = *tmp;
   } else {
     return {};  // numbers, booleans, lists, empty entries: nothing to pass

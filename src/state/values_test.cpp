@@ -1,10 +1,9 @@
 #include "state/values.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "fs/file.h"
 #include "fs/path.h"
@@ -22,10 +21,8 @@ using value::Value;
 
 TEST(Escape, BracesAndCommasOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain", "plain"},
-      {"x,y", "x\\,y"},
-      {"{a}", "\\{a\\}"},
-      {"a\\,b", "a\\\\,b"},  // an existing backslash stays single
+      {"plain", "plain"},   {"x,y", "x\\,y"},
+      {"{a}", "\\{a\\}"},   {"a\\,b", "a\\\\,b"},  // an existing backslash stays single
       {"=[]\"'", "=[]\"'"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(escape(in), want) << in;
@@ -48,8 +45,10 @@ class Values : public ::testing::Test {
     release.Name = "web";
   }
   void TearDown() override {
-    if (oldTmp) ::setenv("TMPDIR", oldTmp->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (oldTmp)
+      ::setenv("TMPDIR", oldTmp->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     (void)fs::removeAll(base);
     (void)fs::removeAll(tmp);
   }
@@ -135,8 +134,8 @@ TEST_F(Values, MissingFileRule) {
   };
   using L = helmexec::Level;
   const std::vector<Case> cases = {
-      {std::nullopt, std::nullopt}, {"Error", std::nullopt}, {"Warn", L::Warn},
-      {"Info", L::Info},            {"warn", L::Debug},      {"Skip", L::Debug},
+      {std::nullopt, std::nullopt}, {"Error", std::nullopt}, {"Warn", L::Warn}, {"Info", L::Info},
+      {"warn", L::Debug},           {"Skip", L::Debug},
   };
   write("present.yaml", "x: 1\n");
   for (const auto& c : cases) {
@@ -146,7 +145,8 @@ TEST_F(Values, MissingFileRule) {
         CapturedLog captured(threshold);
         st.logger = captured.logger;
         release.MissingFileHandler = c.handler;
-        release.Values = {Value::String(field == std::string("values") ? "gone.yaml" : "present.yaml")};
+        release.Values = {
+            Value::String(field == std::string("values") ? "gone.yaml" : "present.yaml")};
         release.Secrets = field == std::string("secrets") ? std::vector<std::string>{"gone.yaml"}
                                                           : std::vector<std::string>{};
         release.SetValues = {{"k", "v", "", {}}};
@@ -155,7 +155,8 @@ TEST_F(Values, MissingFileRule) {
             fmt::format("skipping missing {} file \"{}/gone.yaml\"\n", what, base);
         if (!c.level) {
           ASSERT_FALSE(got.has_value()) << tag;
-          EXPECT_EQ(got.error().message(), "stat " + base + "/gone.yaml: no such file or directory");
+          EXPECT_EQ(got.error().message(),
+                    "stat " + base + "/gone.yaml: no such file or directory");
           continue;
         }
         ASSERT_TRUE(got.has_value()) << tag << " " << what;
@@ -230,7 +231,8 @@ TEST_F(Values, EnvEntries) {
   release.EnvValues = {{"a", "QD_A", "", {}}, {"e", "QD_EMPTY", "", {}}};
   EXPECT_EQ(build(), (Flags{"--set", "a=1,e="}));
 
-  release.EnvValues = {{"x", "QD_UNSET_1", "", {}}, {"a", "QD_A", "", {}}, {"y", "QD_UNSET_2", "", {}}};
+  release.EnvValues = {
+      {"x", "QD_UNSET_1", "", {}}, {"a", "QD_A", "", {}}, {"y", "QD_UNSET_2", "", {}}};
   auto got = build();
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(),
