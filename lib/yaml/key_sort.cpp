@@ -1,0 +1,123 @@
+#include "yaml/key_sort.h"
+
+#include <cmath>
+#include <vector>
+
+#include "value/format.h"
+
+namespace yaml {
+namespace {
+
+bool isLetter(char32_t r) {
+  if (r < 0x80) return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z');
+  if (r == 0xAA || r == 0xB5 || r == 0xBA) return true;
+  if (r >= 0xC0 && r <= 0x24F) return r != 0xD7 && r != 0xF7;
+  // Greek, Cyrillic, Armenian, Hebrew, Arabic letters; kana, CJK, Hangul.
+  return (r >= 0x370 && r <= 0x58F && r != 0x37E && r != 0x387) || (r >= 0x5D0 && r <= 0x5EA) ||
+         (r >= 0x620 && r <= 0x64A) || (r >= 0x3041 && r <= 0x30FF) ||
+         (r >= 0x4E00 && r <= 0x9FFF) || (r >= 0xAC00 && r <= 0xD7A3);
+}
+
+bool isDigit(char32_t r) { return r >= '0' && r <= '9'; }
+
+std::vector<char32_t> runes(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) out.push_back(value::decodeUtf8(s, i));
+  return out;
+}
+
+// Go reflect kind numbers: they order keys of different kinds.
+int kindOrder(const value::Value& v) {
+  using value::GoType;
+  switch (v.kind()) {
+    case value::Kind::Bool: return 1;
+    case value::Kind::Int:
+      switch (v.goType()) {
+        case GoType::Int8: return 3;
+        case GoType::Int16: return 4;
+        case GoType::Int32: return 5;
+        case GoType::Int64: return 6;
+        default: return 2;
+      }
+    case value::Kind::Uint:
+      switch (v.goType()) {
+        case GoType::Uint8: return 8;
+        case GoType::Uint16: return 9;
+        case GoType::Uint32: return 10;
+        case GoType::Uint64: return 11;
+        case GoType::Uintptr: return 12;
+        default: return 7;
+      }
+    case value::Kind::Float: return v.goType() == GoType::Float32 ? 13 : 14;
+    case value::Kind::Null: return 20;
+    case value::Kind::Map:
+    case value::Kind::AnyMap: return 21;
+    case value::Kind::List: return 23;
+    case value::Kind::String: return 24;
+    default: return 25;
+  }
+}
+
+bool numeric(const value::Value& v, double& f) {
+  switch (v.kind()) {
+    case value::Kind::Bool: f = v.asBool() ? 1 : 0; return true;
+    case value::Kind::Int: f = double(v.asInt()); return true;
+    case value::Kind::Uint: f = double(v.asUint()); return true;
+    case value::Kind::Float: f = v.asFloat(); return true;
+    default: return false;
+  }
+}
+
+bool sameKindLess(const value::Value& a, const value::Value& b) {
+  switch (a.kind()) {
+    case value::Kind::Int: return a.asInt() < b.asInt();
+    case value::Kind::Uint: return a.asUint() < b.asUint();
+    case value::Kind::Float: return a.asFloat() < b.asFloat();
+    case value::Kind::Bool: return !a.asBool() && b.asBool();
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool textKeyLess(std::string_view as, std::string_view bs) {
+  if (as == bs) return false;
+  std::vector<char32_t> a = runes(as), b = runes(bs);
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    bool al = isLetter(a[i]), bl = isLetter(b[i]);
+    if (al && bl) return a[i] < b[i];
+    if (al || bl) return bl;
+    // Digits compare as numbers; a zero that continues a number keeps its weight.
+    int64_t an = 0, bn = 0;
+    if (a[i] == '0' || b[i] == '0') {
+      for (size_t j = i; j-- > 0 && isDigit(a[j]);)
+        if (a[j] != '0') {
+          an = bn = 1;
+          break;
+        }
+    }
+    size_t ai = i, bi = i;
+    for (; ai < a.size() && isDigit(a[ai]); ++ai) an = an * 10 + int64_t(a[ai] - '0');
+    for (; bi < b.size() && isDigit(b[bi]); ++bi) bn = bn * 10 + int64_t(b[bi] - '0');
+    if (an != bn) return an < bn;
+    if (ai != bi) return ai < bi;
+    return a[i] < b[i];
+  }
+  return a.size() < b.size();
+}
+
+bool keyLess(const value::Value& a, const value::Value& b) {
+  double af, bf;
+  int ak = kindOrder(a), bk = kindOrder(b);
+  if (numeric(a, af) && numeric(b, bf)) {
+    if (af != bf) return af < bf;
+    if (ak != bk) return ak < bk;
+    return sameKindLess(a, b);
+  }
+  if (!a.isString() || !b.isString()) return ak < bk;
+  return textKeyLess(a.asString(), b.asString());
+}
+
+}  // namespace yaml

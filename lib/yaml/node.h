@@ -1,0 +1,47 @@
+// The YAML node tree: what a document says, with the position of every node,
+// before any conversion into values or records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace yaml {
+
+enum class NodeKind : uint8_t { Scalar, Sequence, Mapping, Alias };
+
+enum class ScalarStyle : uint8_t { Plain, SingleQuoted, DoubleQuoted, Literal, Folded };
+
+/// One node of a document. Mapping children alternate key, value, key, value.
+/// Nodes are move-only because aliases point at their anchored node inside the
+/// same tree.
+struct Node {
+  NodeKind kind = NodeKind::Scalar;
+  ScalarStyle style = ScalarStyle::Plain;
+  bool flow = false;  // collections written [..] or {..}
+  int line = 0;       // 1-based
+  int column = 0;     // 1-based
+  std::string tag;    // full tag ("tag:yaml.org,2002:int", "!custom", "!"), empty when none
+  std::string anchor;
+  std::string value;  // scalar text; for an alias, the anchor name
+  std::vector<Node> children;
+  const Node* target = nullptr;  // alias: the anchored node it stands for
+
+  Node() = default;
+  Node(Node&&) = default;
+  Node& operator=(Node&&) = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  /// The node an alias stands for; the node itself otherwise.
+  const Node& resolved() const { return kind == NodeKind::Alias && target ? *target : *this; }
+  /// Number of key/value pairs of a mapping.
+  size_t pairCount() const { return children.size() / 2; }
+  const Node& key(size_t i) const { return children[2 * i]; }
+  const Node& val(size_t i) const { return children[2 * i + 1]; }
+  bool isScalar() const { return kind == NodeKind::Scalar; }
+  /// A plain scalar without a tag: the only kind whose type is guessed from its text.
+  bool isPlainImplicit() const { return kind == NodeKind::Scalar && style == ScalarStyle::Plain && tag.empty(); }
+};
+
+}  // namespace yaml

@@ -1,0 +1,183 @@
+// Builds node trees from libyaml's event stream.
+#include <yaml.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "yaml/yaml.h"
+
+namespace yaml {
+namespace {
+
+// The library reports parser problems at the 0-based line of the problem
+// mark, scanner problems one further; we keep those numbers as users know them.
+errors::Error parserError(const yaml_parser_t& p) {
+  int line = 0;
+  if (p.problem_mark.line != 0) {
+    line = int(p.problem_mark.line);
+    if (p.error == YAML_SCANNER_ERROR) ++line;
+  } else if (p.context_mark.line != 0) {
+    line = int(p.context_mark.line);
+  }
+  std::string msg = "yaml: ";
+  if (line != 0) msg += "line " + std::to_string(line) + ": ";
+  msg += p.problem ? p.problem : "unknown problem parsing YAML content";
+  return errors::Error(std::move(msg));
+}
+
+std::string text(const yaml_char_t* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+ScalarStyle scalarStyle(yaml_scalar_style_t s) {
+  switch (s) {
+    case YAML_SINGLE_QUOTED_SCALAR_STYLE: return ScalarStyle::SingleQuoted;
+    case YAML_DOUBLE_QUOTED_SCALAR_STYLE: return ScalarStyle::DoubleQuoted;
+    case YAML_LITERAL_SCALAR_STYLE: return ScalarStyle::Literal;
+    case YAML_FOLDED_SCALAR_STYLE: return ScalarStyle::Folded;
+    default: return ScalarStyle::Plain;
+  }
+}
+
+// Points every alias at the latest node anchored under its name before it;
+// an alias inside the node it names would expand forever.
+class AliasLinker {
+ public:
+  errors::Status link(Node& n) {
+    if (n.kind == NodeKind::Alias) {
+      auto it = anchors_.find(n.value);
+      if (it == anchors_.end())
+        return errors::fail("yaml: unknown anchor '" + n.value + "' referenced");
+      for (const Node* open : open_)
+        if (open == it->second)
+          return errors::fail("yaml: anchor '" + n.value + "' value contains itself");
+      n.target = it->second;
+      return {};
+    }
+    if (!n.anchor.empty()) anchors_[n.anchor] = &n;
+    open_.push_back(&n);
+    for (Node& c : n.children)
+      if (auto st = link(c); !st) return st;
+    open_.pop_back();
+    return {};
+  }
+
+ private:
+  std::unordered_map<std::string, const Node*> anchors_;
+  std::vector<const Node*> open_;
+};
+
+}  // namespace
+
+struct Reader::Impl {
+  std::string input;
+  yaml_parser_t parser;
+  bool done = false;
+  std::optional<errors::Error> failure;
+
+  explicit Impl(std::string_view t) : input(t) {
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(input.data()),
+                                 input.size());
+  }
+  ~Impl() { yaml_parser_delete(&parser); }
+
+  errors::Result<std::optional<Node>> fail(errors::Error e) {
+    failure = e;
+    return std::unexpected(std::move(e));
+  }
+
+  Node start(const yaml_event_t& ev, NodeKind kind, const yaml_char_t* anchor,
+             const yaml_char_t* tag) {
+    Node n;
+    n.kind = kind;
+    n.line = int(ev.start_mark.line) + 1;
+    n.column = int(ev.start_mark.column) + 1;
+    n.anchor = text(anchor);
+    n.tag = text(tag);
+    return n;
+  }
+
+  errors::Result<std::optional<Node>> next();
+};
+
+errors::Result<std::optional<Node>> Reader::Impl::next() {
+  if (failure) return std::unexpected(*failure);
+  if (done) return std::optional<Node>();
+  std::vector<Node> stack;
+  std::optional<Node> root;
+  auto attach = [&](Node n) {
+    if (stack.empty()) root = std::move(n);
+    else stack.back().children.push_back(std::move(n));
+  };
+  for (;;) {
+    yaml_event_t ev;
+    if (!yaml_parser_parse(&parser, &ev)) return fail(parserError(parser));
+    struct Guard {
+      yaml_event_t* e;
+      ~Guard() { yaml_event_delete(e); }
+    } guard{&ev};
+    switch (ev.type) {
+      case YAML_STREAM_END_EVENT: done = true; return std::optional<Node>();
+      case YAML_DOCUMENT_END_EVENT: {
+        if (!root) root.emplace();
+        AliasLinker linker;
+        if (auto st = linker.link(*root); !st) return fail(st.error());
+        return std::optional<Node>(std::move(root));
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        if (stack.size() >= size_t(kMaxDepth))
+          return fail(errors::Error("yaml: exceeded max depth of " + std::to_string(kMaxDepth)));
+        bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
+        Node n = seq ? start(ev, NodeKind::Sequence, ev.data.sequence_start.anchor,
+                             ev.data.sequence_start.tag)
+                     : start(ev, NodeKind::Mapping, ev.data.mapping_start.anchor,
+                             ev.data.mapping_start.tag);
+        n.flow = seq ? ev.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                     : ev.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+        stack.push_back(std::move(n));
+        break;
+      }
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT: {
+        Node n = std::move(stack.back());
+        stack.pop_back();
+        attach(std::move(n));
+        break;
+      }
+      case YAML_SCALAR_EVENT: {
+        Node n = start(ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag);
+        n.value.assign(reinterpret_cast<const char*>(ev.data.scalar.value), ev.data.scalar.length);
+        n.style = scalarStyle(ev.data.scalar.style);
+        attach(std::move(n));
+        break;
+      }
+      case YAML_ALIAS_EVENT: {
+        Node n = start(ev, NodeKind::Alias, nullptr, nullptr);
+        n.value = text(ev.data.alias.anchor);
+        attach(std::move(n));
+        break;
+      }
+      default: break;  // stream and document starts
+    }
+  }
+}
+
+Reader::Reader(std::string_view t) : impl_(std::make_unique<Impl>(t)) {}
+Reader::~Reader() = default;
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+
+errors::Result<std::optional<Node>> Reader::next() { return impl_->next(); }
+
+errors::Result<std::vector<Node>> parseDocuments(std::string_view t) {
+  Reader r(t);
+  std::vector<Node> docs;
+  for (;;) {
+    auto d = r.next();
+    if (!d) return std::unexpected(d.error());
+    if (!*d) return docs;
+    docs.push_back(std::move(**d));
+  }
+}
+
+}  // namespace yaml

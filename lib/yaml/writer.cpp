@@ -1,0 +1,204 @@
+// Values to YAML text through libyaml's emitter: block style, 2-space indent,
+// keys sorted, texts quoted only where they would read back as another kind.
+#include <yaml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "value/format.h"
+#include "yaml/base64.h"
+#include "yaml/key_sort.h"
+#include "yaml/resolve.h"
+#include "yaml/yaml.h"
+
+namespace yaml {
+namespace {
+
+using value::Kind;
+using value::Value;
+
+bool validUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    bool bad = false;
+    value::decodeUtf8(s, i, &bad);
+    if (bad) return false;
+  }
+  return true;
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// "2006-01-02T15:04:05.999999999Z07:00"
+std::string rfc3339(const value::Time& t) {
+  std::string s = value::timeString(t);  // "2006-01-02 15:04:05.999 -0700 MST"
+  size_t sp1 = s.find(' '), sp2 = s.find(' ', sp1 + 1);
+  std::string out = s.substr(0, sp1) + "T" + s.substr(sp1 + 1, sp2 - sp1 - 1);
+  if (t.offset == 0) return out + "Z";
+  std::string off = s.substr(sp2 + 1, 5);
+  return out + off.substr(0, 3) + ":" + off.substr(3, 2);
+}
+
+class Emitter {
+ public:
+  Emitter() {
+    yaml_emitter_initialize(&em_);
+    yaml_emitter_set_output(&em_, &Emitter::write, this);
+    yaml_emitter_set_unicode(&em_, 1);
+  }
+  ~Emitter() { yaml_emitter_delete(&em_); }
+
+  errors::Result<std::string> document(const Value& v) {
+    yaml_event_t ev;
+    yaml_stream_start_event_initialize(&ev, YAML_UTF8_ENCODING);
+    if (auto st = emit(ev); !st) return std::unexpected(st.error());
+    yaml_document_start_event_initialize(&ev, nullptr, nullptr, nullptr, 1);
+    if (auto st = emit(ev); !st) return std::unexpected(st.error());
+    if (auto st = node(v); !st) return std::unexpected(st.error());
+    yaml_document_end_event_initialize(&ev, 1);
+    if (auto st = emit(ev); !st) return std::unexpected(st.error());
+    yaml_stream_end_event_initialize(&ev);
+    if (auto st = emit(ev); !st) return std::unexpected(st.error());
+    // libyaml closes a document that ends in a kept block scalar with "...";
+    // the reference writer does not, and the marker adds nothing for one document.
+    if (out_.ends_with("\n...\n")) out_.resize(out_.size() - 4);
+    return std::move(out_);
+  }
+
+ private:
+  static int write(void* data, unsigned char* buf, size_t size) {
+    static_cast<Emitter*>(data)->out_.append(reinterpret_cast<const char*>(buf), size);
+    return 1;
+  }
+
+  errors::Status emit(yaml_event_t& ev) {
+    if (!yaml_emitter_emit(&em_, &ev))
+      return errors::fail(std::string("yaml: ") + (em_.problem ? em_.problem : "emitter failed"));
+    return {};
+  }
+
+  errors::Status scalar(std::string_view text, yaml_scalar_style_t style,
+                        const char* tag = nullptr) {
+    yaml_event_t ev;
+    int implicit = tag == nullptr;
+    yaml_scalar_event_initialize(&ev, nullptr, reinterpret_cast<const yaml_char_t*>(tag),
+                                 reinterpret_cast<const yaml_char_t*>(text.data()),
+                                 int(text.size()), implicit, implicit, style);
+    return emit(ev);
+  }
+
+  errors::Status text(const std::string& s) {
+    if (!validUtf8(s))
+      return scalar(encodeBase64(s), YAML_PLAIN_SCALAR_STYLE, "tag:yaml.org,2002:binary");
+    if (s.find('\n') != std::string::npos) return scalar(s, YAML_LITERAL_SCALAR_STYLE);
+    Resolved r = resolvePlain(s).kind;
+    bool plain = r == Resolved::Str && !isBase60Float(s);
+    return scalar(s, plain ? YAML_PLAIN_SCALAR_STYLE : YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+  }
+
+  errors::Status number(const Value& v) {
+    if (v.kind() == Kind::Int) return scalar(std::to_string(v.asInt()), YAML_PLAIN_SCALAR_STYLE);
+    if (v.kind() == Kind::Uint) return scalar(std::to_string(v.asUint()), YAML_PLAIN_SCALAR_STYLE);
+    double f = v.asFloat();
+    std::string s;
+    if (std::isnan(f)) s = ".nan";
+    else if (std::isinf(f)) s = f > 0 ? ".inf" : "-.inf";
+    else s = value::formatFloat(f, 'g', -1, v.goType() == value::GoType::Float32 ? 32 : 64);
+    return scalar(s, YAML_PLAIN_SCALAR_STYLE);
+  }
+
+  errors::Status startMapping() {
+    yaml_event_t ev;
+    yaml_mapping_start_event_initialize(&ev, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
+    return emit(ev);
+  }
+  errors::Status endMapping() {
+    yaml_event_t ev;
+    yaml_mapping_end_event_initialize(&ev);
+    return emit(ev);
+  }
+
+  errors::Status list(const value::List& items) {
+    yaml_event_t ev;
+    yaml_sequence_start_event_initialize(&ev, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
+    if (auto st = emit(ev); !st) return st;
+    for (const Value& item : items)
+      if (auto st = node(item); !st) return st;
+    yaml_sequence_end_event_initialize(&ev);
+    return emit(ev);
+  }
+
+  errors::Status map(const value::Map& m) {
+    std::vector<const std::pair<const std::string, Value>*> entries;
+    entries.reserve(m.size());
+    for (auto& e : m) entries.push_back(&e);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](auto* a, auto* b) { return textKeyLess(a->first, b->first); });
+    if (auto st = startMapping(); !st) return st;
+    for (auto* e : entries) {
+      if (auto st = text(e->first); !st) return st;
+      if (auto st = node(e->second); !st) return st;
+    }
+    return endMapping();
+  }
+
+  errors::Status anyMap(const value::AnyMap& m) {
+    std::vector<const std::pair<Value, Value>*> entries;
+    entries.reserve(m.size());
+    for (auto& e : m.entries) entries.push_back(&e);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](auto* a, auto* b) { return keyLess(a->first, b->first); });
+    if (auto st = startMapping(); !st) return st;
+    for (auto* e : entries) {
+      if (auto st = node(e->first); !st) return st;
+      if (auto st = node(e->second); !st) return st;
+    }
+    return endMapping();
+  }
+
+  // Records without key tables: every field, in declaration order, named in lower case.
+  errors::Status record(const value::Record& r) {
+    if (auto st = startMapping(); !st) return st;
+    for (auto& [name, v] : r.fields) {
+      if (auto st = text(lowerAscii(name)); !st) return st;
+      if (auto st = node(v); !st) return st;
+    }
+    return endMapping();
+  }
+
+  errors::Status node(const Value& v) {
+    if (++depth_ > kMaxDepth) return errors::fail("yaml: exceeded max depth of 10000");
+    errors::Status st;
+    switch (v.kind()) {
+      case Kind::Null: st = scalar("null", YAML_PLAIN_SCALAR_STYLE); break;
+      case Kind::Bool: st = scalar(v.asBool() ? "true" : "false", YAML_PLAIN_SCALAR_STYLE); break;
+      case Kind::Int:
+      case Kind::Uint:
+      case Kind::Float: st = number(v); break;
+      case Kind::String: st = text(v.asString()); break;
+      case Kind::List: st = list(v.list()); break;
+      case Kind::Map: st = map(v.map()); break;
+      case Kind::AnyMap: st = anyMap(v.anyMap()); break;
+      case Kind::Record: st = record(v.record()); break;
+      case Kind::Time: st = scalar(rfc3339(v.time()), YAML_PLAIN_SCALAR_STYLE); break;
+    }
+    --depth_;
+    return st;
+  }
+
+  yaml_emitter_t em_;
+  std::string out_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+errors::Result<std::string> toYaml(const Value& v) { return Emitter().document(v); }
+
+}  // namespace yaml
