@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+
+#include "app/app.h"
+#include "app/context.h"
+#include "app/errors.h"
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs/temp.h"
+#include "state/recording_helm.h"
+
+namespace {
+
+using state::testing::RecordingHelm;
+
+// Each test runs in a fresh directory tree and gets its working directory back.
+class TraversalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = *fs::getwd();
+    root_ = *fs::makeTempDir("", "qd-app-test");
+    ASSERT_TRUE(fs::chdir(root_));
+    app_.Env = "default";
+    app::useRealFileSystem(app_);
+    app_.newHelm = [this](helmexec::LoggerPtr, const std::string&) {
+      auto h = std::make_shared<RecordingHelm>();
+      executors_.push_back(h);
+      return h;
+    };
+  }
+  void TearDown() override {
+    ASSERT_TRUE(fs::chdir(start_));
+    ASSERT_TRUE(fs::removeAll(root_));
+  }
+  void write(const std::string& rel, const std::string& content = "") {
+    std::string path = fs::join({root_, rel});
+    std::string dir = fs::dir(path);
+    for (size_t at = root_.size() + 1; at <= dir.size(); ++at)
+      if (at == dir.size() || dir[at] == '/') ::mkdir(dir.substr(0, at).c_str(), 0700);
+    ASSERT_TRUE(fs::writeFile(path, content));
+  }
+  // A converge that records (FilePath, working directory) and answers `processed`.
+  app::ConvergeFn recorder(bool processed, errors::Errors errs = {}) {
+    return [=, this](state::HelmState& st, helmexec::Interface&) {
+      visits_.emplace_back(st.FilePath, *fs::getwd());
+      return std::pair{processed, errs};
+    };
+  }
+
+  std::string start_, root_;
+  app::App app_;
+  std::vector<std::pair<std::string, std::string>> visits_;
+  std::vector<std::shared_ptr<RecordingHelm>> executors_;
+};
+
+TEST_F(TraversalTest, VisitsEachStateFileInItsDirectory) {
+  write("quaydeck.d/b.yaml");
+  write("quaydeck.d/a.yaml");
+  write("quaydeck.d/notes.txt");
+  write("quaydeck.d/sub/c.yaml");
+  ASSERT_TRUE(app_.VisitDesiredStates("", recorder(true)));
+  std::string d = root_ + "/quaydeck.d";
+  EXPECT_EQ(visits_, (decltype(visits_){{"a.yaml", d}, {"b.yaml", d}}));
+  EXPECT_EQ(executors_.size(), 2u);  // one executor per state file
+  EXPECT_EQ(*fs::getwd(), root_);
+}
+
+TEST_F(TraversalTest, NothingProcessedIsNoMatch) {
+  write("quaydeck.yaml");
+  app_.Selectors = {"a=b", "c=d"};
+  auto st = app_.VisitDesiredStates("", recorder(false));
+  ASSERT_FALSE(st);
+  EXPECT_NE(errors::errorAs<app::NoMatchingQuaydeckError>(st.error()), nullptr);
+  EXPECT_EQ(st.error().message(),
+            "err: no releases found that matches specified selector(a=b, c=d) and "
+            "environment(default), in any quaydeck");
+}
+
+TEST_F(TraversalTest, UndeclaredEnvironmentSkipsTheFile) {
+  write("quaydeck.yaml");
+  app_.Env = "prod";
+  auto st = app_.VisitDesiredStates("", recorder(true));
+  ASSERT_FALSE(st);
+  EXPECT_TRUE(visits_.empty());
+  EXPECT_EQ(errors::errorAs<app::NoMatchingQuaydeckError>(st.error())->env, "prod");
+}
+
+TEST_F(TraversalTest, FirstFailingFileStopsTheRunAndRestoresTheDirectory) {
+  write("states/1.yaml");
+  write("states/2.yaml");
+  ::testing::internal::CaptureStdout();
+  auto st = app_.VisitDesiredStates("states", recorder(false, {errors::New("boom"), errors::New("bang")}));
+  std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), "boom");
+  EXPECT_EQ(out, "err: boom\nerr: bang\n");
+  EXPECT_EQ(visits_.size(), 1u);
+  EXPECT_EQ(*fs::getwd(), root_);
+}
+
+TEST_F(TraversalTest, WithinReportsDirectoryFailures) {
+  struct Case {
+    std::string dir;
+    bool getwdFails, chdirFails;
+    std::string want;  // "" for success
+  };
+  const std::vector<Case> cases = {
+      {".", true, true, ""},  // "." never touches the working directory
+      {"sub", true, false, "failed getting current working direcotyr: getcwd: gone"},
+      {"sub", false, true, "failed changing working directory to \"/abs/sub\": chdir: denied"},
+  };
+  for (const auto& c : cases) {
+    app::App a;
+    a.getwd = [&]() -> errors::Result<std::string> {
+      if (c.getwdFails) return errors::fail("getcwd: gone");
+      return std::string("/prev");
+    };
+    a.abs = [](const std::string& p) -> errors::Result<std::string> { return "/abs/" + p; };
+    a.chdir = [&](const std::string&) -> errors::Status {
+      if (c.chdirFails) return errors::fail("chdir: denied");
+      return {};
+    };
+    bool ran = false;
+    auto st = a.within(c.dir, [&]() -> errors::Status {
+      ran = true;
+      return {};
+    });
+    EXPECT_EQ(st ? "" : st.error().message(), c.want) << c.dir;
+    EXPECT_EQ(ran, c.want.empty()) << c.dir;
+  }
+}
+
+TEST_F(TraversalTest, WithinRestoresAfterAnError) {
+  std::vector<std::string> dirs;
+  app::App a;
+  a.getwd = []() -> errors::Result<std::string> { return std::string("/prev"); };
+  a.abs = [](const std::string& p) -> errors::Result<std::string> { return "/abs/" + p; };
+  bool failBack = false;
+  a.chdir = [&](const std::string& d) -> errors::Status {
+    dirs.push_back(d);
+    if (failBack && d == "/prev") return errors::fail("chdir /prev: gone");
+    return {};
+  };
+  auto st = a.within("x", [] { return errors::Status(errors::fail("inner")); });
+  EXPECT_EQ(st.error().message(), "inner");
+  EXPECT_EQ(dirs, (std::vector<std::string>{"/abs/x", "/prev"}));
+  failBack = true;
+  st = a.within("x", [] { return errors::Status(errors::fail("inner")); });
+  EXPECT_EQ(st.error().message(), "failed chaging working directory back to \"/prev\": chdir /prev: gone");
+}
+
+TEST_F(TraversalTest, FindDesiredStateFilesThroughTheFunctionFields) {
+  struct Case {
+    std::set<std::string> files, dirs;
+    std::string specified;
+    std::vector<std::string> want;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"x.yaml"}, {}, "x.yaml", {"x.yaml"}, ""},
+      {{}, {"d"}, "d", {"d/a.yaml", "d/b.yaml"}, ""},
+      {{}, {}, "nope", {}, "specified state file nope is not found"},
+      {{"quaydeck.yaml", "charts.yaml"}, {}, "", {"quaydeck.yaml"}, ""},
+      {{}, {"quaydeck.d"}, "", {"quaydeck.d/a.yaml", "quaydeck.d/b.yaml"}, ""},
+      {{"quaydeck.yaml"}, {"quaydeck.d"}, "", {},
+       "configuration conlict error: you can have either quaydeck.yaml or quaydeck.d, but not both"},
+  };
+  for (const auto& c : cases) {
+    app::App a;
+    a.fileExistsAt = [&](const std::string& p) { return c.files.contains(p); };
+    a.directoryExistsAt = [&](const std::string& p) { return c.dirs.contains(p); };
+    a.glob = [&](const std::string& p) -> errors::Result<std::vector<std::string>> {
+      std::string d = fs::dir(p);
+      return std::vector<std::string>{d + "/b.yaml", d + "/a.yaml"};  // unsorted on purpose
+    };
+    auto got = a.findDesiredStateFiles(c.specified);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(got) << c.specified;
+      EXPECT_EQ(got.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(*got, c.want) << c.specified;
+  }
+}
+
+TEST(CleanTest, PrintsEveryErrorAndReturnsTheFirst) {
+  state::HelmState st;
+  st.FilePath = "quaydeck.yaml";
+  state::ReleaseSpec r;
+  r.Name = "web";
+  ::testing::internal::CaptureStdout();
+  auto got = app::clean(st, {state::NewReleaseError(r, errors::New("exit status 1")),
+                             errors::New("plain 100%")});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "err: release \"web\" in \"quaydeck.yaml\" failed: exit status 1\nerr: plain 100%\n");
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message(), "exit status 1");
+  EXPECT_TRUE(app::clean(st, {}));
+}
+
+TEST(ContextTest, SyncReposOncePerRun) {
+  auto repo = [](std::string n) {
+    state::RepositorySpec r;
+    r.Name = n;
+    r.URL = "https://" + n;
+    return r;
+  };
+  state::HelmState a, b;
+  a.Repositories = {repo("one")};
+  b.Repositories = {repo("one"), repo("two")};
+  app::Context ctx;
+  RecordingHelm helm;
+  EXPECT_TRUE(ctx.SyncReposOnce(a, helm).empty());
+  EXPECT_TRUE(ctx.SyncReposOnce(a, helm).empty());  // nothing new: no Helm runs
+  EXPECT_EQ(helm.calls().size(), 2u);               // add one, update
+  EXPECT_TRUE(ctx.SyncReposOnce(b, helm).empty());  // one new: all of b again
+  auto calls = helm.calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[2][2], "one");
+  EXPECT_EQ(calls[3][2], "two");
+  EXPECT_TRUE(ctx.SyncReposOnce(state::HelmState{}, helm).empty());
+  EXPECT_EQ(helm.calls().size(), 5u);
+}
+
+}  // namespace
