@@ -1,0 +1,41 @@
+// Running a child process to completion and capturing what it prints.
+//
+// No shell is involved: the program is looked up on $PATH by lookPath and
+// started with posix_spawn with separate arguments. The child inherits the
+// environment, starts with an empty signal mask and default dispositions (the
+// tool itself blocks or ignores some signals), and holds no pipe end other than
+// its own: every descriptor made here is close-on-exec. Output is drained while
+// the child runs, so a child printing megabytes never blocks on a full pipe.
+// Safe to call from many threads at once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+
+namespace proc {
+
+enum class Capture {
+  Merged,      ///< stdout and stderr into one capture, in the order they were written
+  StdoutOnly,  ///< stdout captured, stderr discarded
+};
+
+struct Options {
+  std::string dir;                   ///< working directory; empty means the tool's own
+  std::optional<std::string> input;  ///< bytes fed to stdin through a pipe; unset means /dev/null
+  Capture capture = Capture::Merged;
+};
+
+struct Outcome {
+  std::string output;    ///< the captured bytes; empty when the child did not start
+  errors::Status status;  ///< ExitError for a failing child, a plain error when it could not start
+  /// Set when feeding `input` failed ("write |1: broken pipe"); the child ran regardless.
+  std::optional<errors::Error> inputError;
+};
+
+/// Runs `command` with `args` (argv[1..]) and waits for it to end.
+Outcome run(const std::string& command, const std::vector<std::string>& args, const Options& opts = {});
+
+}  // namespace proc

@@ -1,0 +1,163 @@
+#include "proc/run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fs/file.h"
+#include "fs/temp.h"
+#include "proc/exit_error.h"
+
+namespace {
+
+proc::Outcome sh(const std::string& script, const proc::Options& opts = {}) {
+  return proc::run("sh", {"-c", script}, opts);
+}
+
+TEST(Run, MergedCaptureKeepsWriteOrder) {
+  auto r = sh("echo out1; echo err1 >&2; printf out2; echo err2 >&2; echo out3");
+  ASSERT_TRUE(r.status) << r.status.error().message();
+  EXPECT_EQ(r.output, "out1\nerr1\nout2err2\nout3\n");
+}
+
+TEST(Run, StdoutOnlyDiscardsStderr) {
+  proc::Options o;
+  o.capture = proc::Capture::StdoutOnly;
+  auto r = sh("echo out; echo err >&2", o);
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.output, "out\n");
+}
+
+TEST(Run, LargeOutputOnBothStreamsDoesNotDeadlock) {
+  auto r = sh("head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2; echo end");
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.output.size(), 6000004u);
+  EXPECT_EQ(r.output.substr(r.output.size() - 4), "end\n");
+}
+
+TEST(Run, ExitStatusAndSignals) {
+  const struct {
+    std::string script, msg;
+    int code;
+    bool signaled;
+    int signo;
+  } cases[] = {
+      {"echo partial; exit 3", "exit status 3", 3, false, 0},
+      {"exit 1", "exit status 1", 1, false, 0},
+      {"echo partial; kill -INT $$", "signal: interrupt", -1, true, SIGINT},
+      {"kill -KILL $$", "signal: killed", -1, true, SIGKILL},
+      {"kill -TERM $$", "signal: terminated", -1, true, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    auto r = sh(c.script);
+    ASSERT_FALSE(r.status) << c.script;
+    EXPECT_EQ(r.status.error().message(), c.msg);
+    const auto* e = errors::errorAs<proc::ExitError>(r.status.error());
+    ASSERT_NE(e, nullptr) << c.script;
+    EXPECT_EQ(e->exitCode, c.code);
+    EXPECT_EQ(e->signaled, c.signaled);
+    EXPECT_EQ(e->signal, c.signo);
+    EXPECT_EQ(proc::exitCodeOf(r.status.error()), c.code);
+    EXPECT_EQ(r.output, c.script.starts_with("echo partial") ? "partial\n" : "") << "output is kept on failure";
+  }
+}
+
+TEST(Run, StartFailuresArePlainErrorsWithoutOutput) {
+  auto tmp = *fs::makeTempDir("", "runtest");
+  ASSERT_TRUE(fs::writeFile(tmp + "/noexec", "#!/bin/sh\necho hi\n", 0644));
+  const struct {
+    std::string command, dir, msg;
+  } cases[] = {
+      {"no-such-program-qd", "", "exec: \"no-such-program-qd\": executable file not found in $PATH"},
+      {"sh", "/no/such/dir", "chdir /no/such/dir: no such file or directory"},
+      {"/no/such/prog", "", "fork/exec /no/such/prog: no such file or directory"},
+      {tmp + "/noexec", "", "fork/exec " + tmp + "/noexec: permission denied"},
+  };
+  for (const auto& c : cases) {
+    proc::Options o;
+    o.dir = c.dir;
+    auto r = proc::run(c.command, {"-c", "echo never"}, o);
+    ASSERT_FALSE(r.status) << c.command;
+    EXPECT_EQ(r.status.error().message(), c.msg);
+    EXPECT_EQ(errors::errorAs<proc::ExitError>(r.status.error()), nullptr);
+    EXPECT_EQ(r.output, "");
+  }
+  ASSERT_TRUE(fs::removeAll(tmp));
+}
+
+TEST(Run, WorkingDirectoryAndSeparateArguments) {
+  auto tmp = *fs::makeTempDir("", "runtest");
+  proc::Options o;
+  o.dir = tmp;
+  // Each argument arrives whole: no word splitting, no globbing, no expansion.
+  auto r = proc::run("sh", {"-c", "pwd -P; printf '[%s]' \"$@\"", "sh", "a b", "*", "$HOME", ""}, o);
+  ASSERT_TRUE(r.status);
+  char* real = ::realpath(tmp.c_str(), nullptr);
+  EXPECT_EQ(r.output, std::string(real) + "\n[a b][*][$HOME][]");
+  free(real);
+  ASSERT_TRUE(fs::removeAll(tmp));
+}
+
+TEST(Run, InputThroughPipe) {
+  proc::Options o;
+  o.input = std::string(4 << 20, 'y') + "end";
+  auto r = proc::run("cat", {}, o);  // reads and writes at once: needs the feeder thread
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.output, *o.input);
+  EXPECT_FALSE(r.inputError);
+
+  auto none = proc::run("cat", {});
+  ASSERT_TRUE(none.status);
+  EXPECT_EQ(none.output, "") << "stdin is /dev/null by default";
+
+  // A child that never reads: the feeder sees a broken pipe, the run still completes.
+  auto ignored = proc::run("true", {}, o);
+  EXPECT_TRUE(ignored.status);
+  ASSERT_TRUE(ignored.inputError);
+  EXPECT_EQ(ignored.inputError->message(), "write |1: broken pipe");
+}
+
+TEST(Run, ChildGetsCleanSignalState) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+  auto r = proc::run("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+  ::signal(SIGPIPE, oldPipe);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+std::set<std::string> inheritableFds() {
+  std::set<std::string> fds;
+  auto names = fs::readDirNames("/proc/self/fd");
+  for (const auto& n : *names) {
+    int fd = std::stoi(n);
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) fds.insert(n);
+  }
+  return fds;
+}
+
+TEST(Run, NoPipeOfAnotherRunLeaksIntoAChild) {
+  std::jthread other([] { sh("sleep 1"); });  // holds pipes while the listing runs
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto allowed = inheritableFds();
+  allowed.insert({"0", "1", "2"});
+  auto r = sh("ls /proc/$$/fd");  // the shell's descriptors, listed by another process
+  ASSERT_TRUE(r.status);
+  std::istringstream in(r.output);
+  for (std::string fd; std::getline(in, fd);) EXPECT_TRUE(allowed.count(fd)) << "leaked fd " << fd;
+}
+
+}  // namespace
