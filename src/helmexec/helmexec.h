@@ -50,4 +50,8 @@ using InterfacePtr = std::shared_ptr<Interface>;
 /// logger and kube context, no extra arguments.
 InterfacePtr New(LoggerPtr logger, const std::string& kubeContext);
 
+class Runner;
+/// An executor like New's whose processes are started by `runner` (tests use fakes).
+InterfacePtr NewWithRunner(LoggerPtr logger, const std::string& kubeContext, std::shared_ptr<Runner> runner);
+
 }  // namespace helmexec

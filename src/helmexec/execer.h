@@ -1,0 +1,61 @@
+// The executor behind Interface: every operation is its argument list run
+// through exec (extra arguments and kube context appended, debug trace) and
+// its output shown through write.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "helmexec/helmexec.h"
+#include "helmexec/runner.h"
+
+namespace helmexec {
+
+class execer : public Interface {
+ public:
+  execer(LoggerPtr logger, std::string kubeContext, RunnerPtr runner)
+      : runner_(std::move(runner)), logger_(std::move(logger)), kubeContext_(std::move(kubeContext)) {}
+
+  errors::Status AddRepo(const std::string& name, const std::string& repository, const std::string& certfile,
+                         const std::string& keyfile, const std::string& username,
+                         const std::string& password) override;
+  errors::Status UpdateRepo() override;
+  errors::Status BuildDeps(const std::string& chart) override;
+  errors::Result<std::string> DecryptSecret(const std::string& name) override;
+  errors::Status DeleteRelease(const std::string& name, const Flags& flags) override;
+  errors::Status DiffRelease(const std::string& name, const std::string& chart, const Flags& flags) override;
+  errors::Status Fetch(const std::string& chart, const Flags& flags) override;
+  errors::Status Lint(const std::string& chart, const Flags& flags) override;
+  errors::Status ReleaseStatus(const std::string& name) override;
+  void SetExtraArgs(const Flags& args) override;
+  void SetHelmBinary(const std::string& bin) override;
+  errors::Status SyncRelease(const std::string& name, const std::string& chart, const Flags& flags) override;
+  errors::Status TemplateRelease(const std::string& chart, const Flags& flags) override;
+  errors::Status TestRelease(const std::string& name, const Flags& flags) override;
+  errors::Status UpdateDeps(const std::string& chart) override;
+
+ private:
+  /// Appends extra arguments and the kube context, traces, runs; the runner's result unchanged.
+  Output exec(Flags args);
+  /// Shows Helm's output at info level; nothing for empty output.
+  void write(const std::string& out);
+  /// exec then write, returning the run's status.
+  errors::Status run(Flags args);
+
+  std::string helmBinary_ = "helm";
+  RunnerPtr runner_;
+  LoggerPtr logger_;
+  std::string kubeContext_;
+  Flags extra_;
+  std::mutex decryptionMutex;
+  // Binary and extra arguments are set before workers start; the lock keeps a
+  // late setter (template after its downloads) race-free all the same.
+  mutable std::mutex configMu_;
+};
+
+/// The trace text of a command line: words joined by spaces, the value after
+/// "--password" (or of "--password=...") replaced by a mask.
+std::string maskedCommandLine(const std::string& binary, const Flags& args);
+
+}  // namespace helmexec

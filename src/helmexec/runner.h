@@ -1,0 +1,40 @@
+// Running an outside program and collecting everything it prints.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+
+namespace helmexec {
+
+/// What one run produced: the captured bytes (stdout and stderr merged, in the
+/// order written) and its status: none for exit status 0, a proc::ExitError
+/// for a non-zero status or a signal, a plain error (and no output) when the
+/// program could not be started.
+struct Output {
+  std::string out;
+  errors::Status status;
+};
+
+/// Starts programs; the executor and the hook bus take one so tests can fake it.
+class Runner {
+ public:
+  virtual ~Runner() = default;
+  /// Runs command (a name looked up on $PATH, or a path) with args and waits for it.
+  virtual Output Execute(const std::string& command, const std::vector<std::string>& args) = 0;
+};
+
+using RunnerPtr = std::shared_ptr<Runner>;
+
+/// Runs the program directly (no shell) in Dir, or in the tool's working
+/// directory when Dir is empty; stdin is /dev/null. Holds no state between calls.
+struct ShellRunner : Runner {
+  ShellRunner() = default;
+  explicit ShellRunner(std::string dir) : Dir(std::move(dir)) {}
+  std::string Dir;
+  Output Execute(const std::string& command, const std::vector<std::string>& args) override;
+};
+
+}  // namespace helmexec

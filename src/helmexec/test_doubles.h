@@ -1,0 +1,60 @@
+// Test doubles for the executor tests: a runner that records its calls and a
+// logger whose lines can be read back.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fs/file.h"
+#include "fs/temp.h"
+#include "helmexec/logger.h"
+#include "helmexec/runner.h"
+
+namespace helmexec::testing {
+
+struct Call {
+  std::string command;
+  std::vector<std::string> args;
+  bool operator==(const Call&) const = default;
+};
+
+class FakeRunner : public Runner {
+ public:
+  using Respond = std::function<Output(const Call&)>;
+  explicit FakeRunner(Respond respond = {}) : respond_(std::move(respond)) {}
+  Output Execute(const std::string& command, const std::vector<std::string>& args) override {
+    Call c{command, args};
+    {
+      std::lock_guard lock(mu_);
+      calls_.push_back(c);
+    }
+    return respond_ ? respond_(c) : Output{};
+  }
+  std::vector<Call> calls() {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+ private:
+  Respond respond_;
+  std::mutex mu_;
+  std::vector<Call> calls_;
+};
+
+/// A logger writing into a temporary file that the test reads back.
+class LogCapture {
+ public:
+  explicit LogCapture(Level threshold, const std::string& dir = "") : file_(*fs::createTemp(dir, "logcapture")) {
+    logger = std::make_shared<Logger>(file_.fd(), threshold);
+  }
+  ~LogCapture() { (void)fs::remove(file_.path()); }
+  std::string text() const { return fs::readFile(file_.path()).value_or(""); }
+  LoggerPtr logger;
+
+ private:
+  fs::TempFile file_;
+};
+
+}  // namespace helmexec::testing
