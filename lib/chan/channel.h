@@ -6,9 +6,9 @@
 // channel is a programming error and aborts.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -34,8 +34,9 @@ class Channel {
     uint64_t ticket = ++sent_;
     notEmpty_.notify_one();
     if (capacity_ == 0) {
-      // Hand-over: wait until a receiver has taken this very item.
-      taken_.wait(lock, [&] { return received_ >= ticket; });
+      // Hand-over: wait until a receiver has taken this very item. A close
+      // meanwhile ends the wait; the item stays queued for receivers to drain.
+      taken_.wait(lock, [&] { return received_ >= ticket || closed_; });
     }
   }
 
@@ -57,6 +58,7 @@ class Channel {
     closed_ = true;
     notEmpty_.notify_all();
     notFull_.notify_all();
+    taken_.notify_all();
   }
 
  private:
