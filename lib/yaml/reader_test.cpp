@@ -95,6 +95,15 @@ TEST(Reader, HostileInputFailsCleanly) {
   }
 }
 
+TEST(Reader, DeepButAllowedNestingReadsAndWrites) {
+  std::string text = "a: " + std::string(9000, '[') + std::string(9000, ']') + "\n";
+  auto v = fromYaml(text);
+  ASSERT_TRUE(v.has_value()) << v.error().message();
+  auto out = toYaml(*v);
+  ASSERT_TRUE(out.has_value()) << out.error().message();
+  EXPECT_TRUE(out->starts_with("a:\n- - - "));
+}
+
 TEST(Reader, ModestAliasingIsFine) {
   auto v = fromYaml("base: &b {x: 1, y: [1, 2]}\nu: *b\nv: *b\nw: {<<: *b, z: 3}\n");
   ASSERT_TRUE(v.has_value()) << v.error().message();

@@ -222,6 +222,8 @@ errors::Result<Value> toValue(const Node& node) {
   return v;
 }
 
+errors::Result<Value> toNestedValue(const Node& node) { return Decoder().decode(node); }
+
 errors::Result<Value> fromYaml(std::string_view text) {
   Reader r(text);
   auto doc = r.next();

@@ -83,7 +83,7 @@ class Emitter {
     return {};
   }
 
-  errors::Status scalar(std::string_view text, yaml_scalar_style_t style,
+  [[gnu::noinline]] errors::Status scalar(std::string_view text, yaml_scalar_style_t style,
                         const char* tag = nullptr) {
     yaml_event_t ev;
     int implicit = tag == nullptr;
@@ -93,7 +93,7 @@ class Emitter {
     return emit(ev);
   }
 
-  errors::Status text(const std::string& s) {
+  [[gnu::noinline]] errors::Status text(const std::string& s) {
     if (!validUtf8(s))
       return scalar(encodeBase64(s), YAML_PLAIN_SCALAR_STYLE, "tag:yaml.org,2002:binary");
     if (s.find('\n') != std::string::npos) return scalar(s, YAML_LITERAL_SCALAR_STYLE);
@@ -102,7 +102,7 @@ class Emitter {
     return scalar(s, plain ? YAML_PLAIN_SCALAR_STYLE : YAML_DOUBLE_QUOTED_SCALAR_STYLE);
   }
 
-  errors::Status number(const Value& v) {
+  [[gnu::noinline]] errors::Status number(const Value& v) {
     if (v.kind() == Kind::Int) return scalar(std::to_string(v.asInt()), YAML_PLAIN_SCALAR_STYLE);
     if (v.kind() == Kind::Uint) return scalar(std::to_string(v.asUint()), YAML_PLAIN_SCALAR_STYLE);
     double f = v.asFloat();
@@ -113,57 +113,63 @@ class Emitter {
     return scalar(s, YAML_PLAIN_SCALAR_STYLE);
   }
 
-  errors::Status startMapping() {
+  [[gnu::noinline]] errors::Status startMapping() {
     yaml_event_t ev;
     yaml_mapping_start_event_initialize(&ev, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
     return emit(ev);
   }
-  errors::Status endMapping() {
+  [[gnu::noinline]] errors::Status endMapping() {
     yaml_event_t ev;
     yaml_mapping_end_event_initialize(&ev);
     return emit(ev);
   }
 
-  errors::Status list(const value::List& items) {
+  [[gnu::noinline]] errors::Status startSequence() {
     yaml_event_t ev;
     yaml_sequence_start_event_initialize(&ev, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
-    if (auto st = emit(ev); !st) return st;
-    for (const Value& item : items)
-      if (auto st = node(item); !st) return st;
+    return emit(ev);
+  }
+  [[gnu::noinline]] errors::Status endSequence() {
+    yaml_event_t ev;
     yaml_sequence_end_event_initialize(&ev);
     return emit(ev);
   }
 
-  errors::Status map(const value::Map& m) {
-    std::vector<const std::pair<const std::string, Value>*> entries;
-    entries.reserve(m.size());
-    for (auto& e : m) entries.push_back(&e);
+  // Recursion runs through list() and node(): both keep their frames small so
+  // that deeply nested values stay well inside the stack.
+  errors::Status list(const value::List& items) {
+    if (auto st = startSequence(); !st) return st;
+    for (const Value& item : items)
+      if (auto st = node(item); !st) return st;
+    return endSequence();
+  }
+
+  // A mapping's entries in the writer's key order; `key` emits one key.
+  template <class Entries, class Less, class EmitKey>
+  errors::Status sortedMapping(const Entries& all, Less less, EmitKey key) {
+    std::vector<const typename Entries::value_type*> entries;
+    entries.reserve(all.size());
+    for (auto& e : all) entries.push_back(&e);
     std::stable_sort(entries.begin(), entries.end(),
-                     [](auto* a, auto* b) { return textKeyLess(a->first, b->first); });
+                     [&](auto* a, auto* b) { return less(a->first, b->first); });
     if (auto st = startMapping(); !st) return st;
     for (auto* e : entries) {
-      if (auto st = text(e->first); !st) return st;
+      if (auto st = key(e->first); !st) return st;
       if (auto st = node(e->second); !st) return st;
     }
     return endMapping();
   }
 
-  errors::Status anyMap(const value::AnyMap& m) {
-    std::vector<const std::pair<Value, Value>*> entries;
-    entries.reserve(m.size());
-    for (auto& e : m.entries) entries.push_back(&e);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](auto* a, auto* b) { return keyLess(a->first, b->first); });
-    if (auto st = startMapping(); !st) return st;
-    for (auto* e : entries) {
-      if (auto st = node(e->first); !st) return st;
-      if (auto st = node(e->second); !st) return st;
-    }
-    return endMapping();
+  [[gnu::noinline]] errors::Status map(const value::Map& m) {
+    return sortedMapping(m, textKeyLess, [this](const std::string& k) { return text(k); });
+  }
+
+  [[gnu::noinline]] errors::Status anyMap(const value::AnyMap& m) {
+    return sortedMapping(m.entries, keyLess, [this](const Value& k) { return node(k); });
   }
 
   // Records without key tables: every field, in declaration order, named in lower case.
-  errors::Status record(const value::Record& r) {
+  [[gnu::noinline]] errors::Status record(const value::Record& r) {
     if (auto st = startMapping(); !st) return st;
     for (auto& [name, v] : r.fields) {
       if (auto st = text(lowerAscii(name)); !st) return st;

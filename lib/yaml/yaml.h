@@ -45,6 +45,9 @@ errors::Result<std::vector<Node>> parseDocuments(std::string_view text);
 /// mappings are AnyMaps, sequences []interface {}; ints are Go int, floats float64.
 errors::Result<value::Value> toValue(const Node& node);
 
+/// The node as a value nested inside a document: mappings at every level are AnyMaps.
+errors::Result<value::Value> toNestedValue(const Node& node);
+
 /// The first document of `text` as a Map value (text keys); empty text gives an empty map.
 errors::Result<value::Value> fromYaml(std::string_view text);
 

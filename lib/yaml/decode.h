@@ -1,0 +1,287 @@
+// Table-driven decoding of YAML mappings into C++ records.
+//
+// One Schema per record type lists its keys and the member each one fills;
+// the same table serves lenient decoding (unknown keys ignored, a repeated key
+// taken last), strict decoding (unknown and repeated keys rejected) and
+// writing a record back as a value (for cloning through YAML). Problems are
+// collected with their lines and reported together in the reference library's
+// words:
+//
+//   yaml: unmarshal errors:
+//     line 3: field foo not found in type state.HelmState
+//     line 5: cannot unmarshal !!str `abc` into int64
+//
+// A record type R takes part by providing, in its own namespace,
+//   const yaml::Schema<R>& yamlSchema(const R*);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.h"
+#include "value/value.h"
+#include "yaml/node.h"
+
+namespace yaml {
+
+/// The problems of one decoding, and whether it is strict.
+class DecodeState {
+ public:
+  explicit DecodeState(bool strict) : strict_(strict) {}
+  bool strict() const { return strict_; }
+  /// Records "line N: msg" for the node's line.
+  void fail(const Node& at, std::string_view msg);
+  /// Success, or every recorded problem in one error.
+  errors::Status status() const;
+
+ private:
+  bool strict_;
+  std::vector<std::string> problems_;
+};
+
+namespace detail {
+bool isNull(const Node& n);
+/// "cannot unmarshal !!seq into T" / "cannot unmarshal !!str `abc` into T".
+std::string mismatch(const Node& n, std::string_view goType);
+bool isMergeKey(const Node& k);
+/// The mappings a merge value names, in the order they are applied.
+std::vector<const Node*> mergeSources(const Node& v, DecodeState& st);
+void decodeScalar(const Node& n, std::string& out, DecodeState& st);
+void decodeScalar(const Node& n, bool& out, DecodeState& st);
+void decodeScalar(const Node& n, int64_t& out, DecodeState& st);
+void decodeScalar(const Node& n, value::Value& out, DecodeState& st);
+}  // namespace detail
+
+template <class R>
+class Schema;
+
+/// How one member type is read and written; records go through their Schema.
+template <class T>
+struct Codec {
+  static const auto& schema() { return yamlSchema(static_cast<const T*>(nullptr)); }
+  static std::string goType() { return schema().typeName(); }
+  static void decode(const Node& n, T& out, DecodeState& st) { schema().decode(n, out, st); }
+  static value::Value encode(const T& v) { return schema().encode(v); }
+};
+
+template <class T>
+struct ScalarCodec {
+  static void decode(const Node& n, T& out, DecodeState& st) { detail::decodeScalar(n, out, st); }
+};
+template <>
+struct Codec<std::string> : ScalarCodec<std::string> {
+  static std::string goType() { return "string"; }
+  static value::Value encode(const std::string& s) { return value::Value::String(s); }
+};
+template <>
+struct Codec<bool> : ScalarCodec<bool> {
+  static std::string goType() { return "bool"; }
+  static value::Value encode(bool b) { return value::Value::Bool(b); }
+};
+template <>
+struct Codec<int64_t> : ScalarCodec<int64_t> {
+  static std::string goType() { return "int64"; }
+  static value::Value encode(int64_t i) { return value::Value::Int64(i); }
+};
+template <>
+struct Codec<value::Value> : ScalarCodec<value::Value> {
+  static std::string goType() { return "interface {}"; }
+  static value::Value encode(const value::Value& v) { return v; }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static std::string goType() { return Codec<T>::goType(); }
+  static void decode(const Node& n, std::optional<T>& out, DecodeState& st) {
+    if (detail::isNull(n.resolved())) return out.reset();
+    T v{};
+    Codec<T>::decode(n, v, st);
+    out = std::move(v);
+  }
+  static value::Value encode(const std::optional<T>& v) {
+    return v ? Codec<T>::encode(*v) : value::Value();
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static std::string goType() { return "[]" + Codec<T>::goType(); }
+  static void decode(const Node& n, std::vector<T>& out, DecodeState& st) {
+    const Node& r = n.resolved();
+    out.clear();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Sequence) return st.fail(r, detail::mismatch(r, goType()));
+    out.reserve(r.children.size());
+    for (const Node& item : r.children) Codec<T>::decode(item, out.emplace_back(), st);
+  }
+  static value::Value encode(const std::vector<T>& v) {
+    value::List items;
+    items.reserve(v.size());
+    for (const T& x : v) items.push_back(Codec<T>::encode(x));
+    return value::Value::FromList(std::move(items));
+  }
+};
+
+template <class T>
+struct Codec<std::map<std::string, T>> {
+  static std::string goType() { return "map[string]" + Codec<T>::goType(); }
+  static void decode(const Node& n, std::map<std::string, T>& out, DecodeState& st) {
+    const Node& r = n.resolved();
+    out.clear();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, goType()));
+    for (size_t i = 0; i < r.pairCount(); ++i) {
+      std::string key;
+      detail::decodeScalar(r.key(i), key, st);
+      if (st.strict() && out.contains(key))
+        st.fail(r.key(i), "key \"" + key + "\" already set in map");
+      T v{};
+      Codec<T>::decode(r.val(i), v, st);
+      out.insert_or_assign(std::move(key), std::move(v));
+    }
+  }
+  static value::Value encode(const std::map<std::string, T>& v) {
+    value::Map m;
+    for (auto& [k, x] : v) m.emplace(k, Codec<T>::encode(x));
+    return value::Value::FromMap(std::move(m));
+  }
+};
+
+template <class R>
+class Schema {
+ public:
+  struct Field {
+    std::string key;  // empty for an inline record, whose keys stand in this mapping
+    std::function<void(const Node& val, R& rec, DecodeState& st)> decode;
+    std::function<value::Value(const R& rec)> encode;
+    // Inline records only: offers a key to the inner schema; true when it took it.
+    std::function<bool(const Node& key, const Node& val, R& rec, DecodeState& st,
+                       std::set<std::string>& seen, bool checkRepeat)>
+        claim;
+    std::function<void(const R& rec, value::Map& into)> encodeInto;
+  };
+
+  Schema(std::string goTypeName, std::vector<Field> fields)
+      : type_(std::move(goTypeName)), fields_(std::move(fields)) {}
+
+  /// Go's name of the record type, as messages show it ("state.HelmSpec").
+  const std::string& typeName() const { return type_; }
+
+  /// Fills `rec` from a mapping node (null leaves it unchanged); problems go to `st`.
+  void decode(const Node& n, R& rec, DecodeState& st) const {
+    const Node& r = n.resolved();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, type_));
+    std::set<std::string> seen;
+    decodePairs(r, rec, st, seen, true);
+  }
+
+  /// Offers one key to this schema; true when a field (or an inline record) took it.
+  bool claim(const Node& key, const Node& val, R& rec, DecodeState& st,
+             std::set<std::string>& seen, bool checkRepeat = true) const {
+    for (const Field& f : fields_) {
+      if (f.key.empty()) {
+        if (f.claim(key, val, rec, st, seen, checkRepeat)) return true;
+        continue;
+      }
+      if (f.key != key.value) continue;
+      if (checkRepeat && st.strict() && !seen.insert(f.key).second)
+        st.fail(key, "field " + f.key + " already set in type " + type_);
+      f.decode(val, rec, st);
+      return true;
+    }
+    return false;
+  }
+
+  /// The record as a map from key to value, every field present (absent optionals as null).
+  value::Value encode(const R& rec) const {
+    value::Map m;
+    encodeInto(rec, m);
+    return value::Value::FromMap(std::move(m));
+  }
+  void encodeInto(const R& rec, value::Map& m) const {
+    for (const Field& f : fields_) {
+      if (f.key.empty()) f.encodeInto(rec, m);
+      else m.insert_or_assign(f.key, f.encode(rec));
+    }
+  }
+
+ private:
+  void decodePairs(const Node& r, R& rec, DecodeState& st, std::set<std::string>& seen,
+                   bool checkRepeat) const {
+    for (size_t i = 0; i < r.pairCount(); ++i) {
+      const Node& key = r.key(i).resolved();
+      if (detail::isMergeKey(key)) {
+        // Merged keys may repeat the mapping's own: they are defaults, not duplicates.
+        for (const Node* src : detail::mergeSources(r.val(i), st))
+          decodePairs(*src, rec, st, seen, false);
+        continue;
+      }
+      if (key.kind != NodeKind::Scalar) {
+        st.fail(key, detail::mismatch(key, "string"));
+        continue;
+      }
+      if (!claim(key, r.val(i), rec, st, seen, checkRepeat) && st.strict())
+        st.fail(key, "field " + key.value + " not found in type " + type_);
+    }
+  }
+
+  std::string type_;
+  std::vector<Field> fields_;
+};
+
+/// A key filling member `m` of R (text, bool, int64, optional, list, map, record, any value).
+template <class R, class T>
+typename Schema<R>::Field field(std::string key, T R::*m) {
+  typename Schema<R>::Field f;
+  f.key = std::move(key);
+  f.decode = [m](const Node& n, R& rec, DecodeState& st) { Codec<T>::decode(n, rec.*m, st); };
+  f.encode = [m](const R& rec) { return Codec<T>::encode(rec.*m); };
+  return f;
+}
+
+/// A record member whose keys are written directly in R's mapping.
+template <class R, class S>
+typename Schema<R>::Field inlined(S R::*m) {
+  typename Schema<R>::Field f;
+  f.claim = [m](const Node& key, const Node& val, R& rec, DecodeState& st,
+                std::set<std::string>& seen, bool checkRepeat) {
+    return Codec<S>::schema().claim(key, val, rec.*m, st, seen, checkRepeat);
+  };
+  f.encodeInto = [m](const R& rec, value::Map& into) { Codec<S>::schema().encodeInto(rec.*m, into); };
+  return f;
+}
+
+/// A key with its own reading and writing, for members no codec fits.
+template <class R>
+typename Schema<R>::Field custom(std::string key,
+                                 std::function<void(const Node&, R&, DecodeState&)> decode,
+                                 std::function<value::Value(const R&)> encode) {
+  typename Schema<R>::Field f;
+  f.key = std::move(key);
+  f.decode = std::move(decode);
+  f.encode = std::move(encode);
+  return f;
+}
+
+/// Decodes a document node into `out`, strictly or leniently.
+template <class R>
+errors::Status decodeRecord(const Node& doc, R& out, bool strict) {
+  DecodeState st(strict);
+  Codec<R>::decode(doc, out, st);
+  return st.status();
+}
+
+/// The record as a value, ready for toYaml.
+template <class R>
+value::Value encodeRecord(const R& rec) {
+  return Codec<R>::encode(rec);
+}
+
+}  // namespace yaml
