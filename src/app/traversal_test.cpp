@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -185,6 +186,66 @@ TEST_F(TraversalTest, FindDesiredStateFilesThroughTheFunctionFields) {
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(*got, c.want) << c.specified;
   }
+}
+
+TEST_F(TraversalTest, LoadExpandsNestedPatternsPerPatternAndReverses) {
+  write("sub/b.yaml");
+  write("sub/a.yaml");
+  write("other.yaml");
+  const std::string yaml =
+      "quaydecks: [sub/*.yaml, /other.yaml, none/*.yaml]\n"
+      "releases: [{name: a}, {name: b}, {name: c}]\n";
+  for (bool reverse : {false, true}) {
+    app_.Reverse = reverse;
+    auto st = app_.loadDesiredStateFromYaml(yaml, "quaydeck.yaml", "", "default");
+    ASSERT_TRUE(st) << st.error().message();
+    // an absolute pattern is placed below the state's directory too
+    std::vector<std::string> nested = {root_ + "/sub/a.yaml", root_ + "/sub/b.yaml",
+                                       root_ + "/other.yaml"};
+    std::vector<std::string> releases = {"a", "b", "c"};
+    if (reverse) {
+      std::reverse(nested.begin(), nested.end());
+      std::reverse(releases.begin(), releases.end());
+    }
+    EXPECT_EQ(st->Quaydecks, nested);
+    std::vector<std::string> got;
+    for (const auto& r : st->Releases) got.push_back(r.Name);
+    EXPECT_EQ(got, releases);
+  }
+  auto bad = app_.loadDesiredStateFromYaml("quaydecks: [\"[\"]\n", "quaydeck.yaml", "", "default");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message(), "failed processing [: syntax error in pattern");
+}
+
+TEST_F(TraversalTest, FilteredVisitChecksNamesAfterSelecting) {
+  write("quaydeck.yaml",
+        "releases:\n- {name: web, labels: {tier: a}}\n- {name: web, labels: {tier: b}}\n"
+        "- {name: db, labels: {tier: a}}\n");
+  std::vector<std::vector<std::string>> seen;
+  auto converge = [&](state::HelmState& st, helmexec::Interface&) {
+    std::vector<std::string> names;
+    for (const auto& r : st.Releases) names.push_back(r.Name);
+    seen.push_back(names);
+    return errors::Errors{};
+  };
+  ::testing::internal::CaptureStdout();
+  auto dup = app_.VisitDesiredStatesWithReleasesFiltered("", converge);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().message(),
+            "duplicate release \"web\" found: there were 2 releases named \"web\" matching "
+            "specified selector");
+  EXPECT_TRUE(seen.empty());
+
+  app_.Selectors = {"tier=a"};
+  EXPECT_TRUE(app_.VisitDesiredStatesWithReleasesFiltered("", converge));
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"web", "db"}}));
+
+  app_.Selectors = {"tier=none"};  // converge still runs, with nothing: no match
+  auto none = app_.VisitDesiredStatesWithReleasesFiltered("", converge);
+  ASSERT_FALSE(none);
+  EXPECT_NE(errors::errorAs<app::NoMatchingQuaydeckError>(none.error()), nullptr);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST(CleanTest, PrintsEveryErrorAndReturnsTheFirst) {
