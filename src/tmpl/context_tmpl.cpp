@@ -1,13 +1,22 @@
-// Placeholder until the template engine exists: text without actions renders
-// to itself, anything else is an error.
+// Building and running "stringTemplate" with the engine's built-ins, the
+// tool's own functions and the library's table.
+#include "funcs/funcs.h"
+#include "gotmpl/template.h"
 #include "tmpl/context.h"
 
 namespace tmpl {
 
-RenderResult Context::RenderTemplateToBuffer(std::string_view text, const value::Value*) const {
-  if (text.find("{{") != std::string_view::npos)
-    return {"", errors::New("templates are not available yet")};
-  return {std::string(text), std::nullopt};
+RenderResult Context::RenderTemplateToBuffer(std::string_view text, const value::Value* data) const {
+  // Tool functions come first so they shadow library functions of the same
+  // name; the tables are searched in place rather than merged per rendering.
+  const gotmpl::FuncMap tool = createFuncMap();
+  gotmpl::Template t("stringTemplate");
+  t.funcs({&tool, &funcs::library()})
+      .missingKey(preRender ? gotmpl::MissingKey::Zero : gotmpl::MissingKey::Error);
+  if (auto parsed = t.parse(text); !parsed) return {"", parsed.error()};
+  RenderResult r;
+  if (auto run = t.execute(r.output, data); !run) r.error = run.error();
+  return r;
 }
 
 }  // namespace tmpl

@@ -1,0 +1,131 @@
+// The executor's internals: values as the engine sees them and the state of one run.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gotmpl/node.h"
+#include "gotmpl/template_impl.h"
+#include "value/value.h"
+
+namespace gotmpl {
+
+/// A value in flight. `invalid` is the engine's "no value" (a missing key, no
+/// data); `boxed` marks a value whose static type is interface {} (an element
+/// of an interface list or map): its nil is a nil interface, and messages name
+/// its type as "interface {}". Pipelines unbox their results.
+struct Val {
+  value::Value v;
+  bool invalid = true;
+  bool boxed = false;
+
+  static Val none() { return {}; }
+  static Val of(value::Value x) { return {std::move(x), false, false}; }
+  static Val boxedOf(value::Value x) { return {std::move(x), false, true}; }
+  /// A function's result: nil means no value.
+  static Val result(value::Value x) {
+    bool nil = x.isNil();
+    return {std::move(x), nil, false};
+  }
+  /// An element of a container whose element type is `elem`.
+  static Val element(value::Value x, value::GoType elem) {
+    return elem == value::GoType::Interface ? boxedOf(std::move(x)) : of(std::move(x));
+  }
+  /// Go's indirectInterface: a boxed value's content; a nil interface is no value.
+  Val unboxed() const {
+    if (!boxed) return *this;
+    if (v.isNil()) return none();
+    return of(v);
+  }
+  /// The type name messages show.
+  std::string typeName() const { return boxed ? "interface {}" : v.typeName(); }
+};
+
+/// How a parameter receives its argument: converted to a Param, or as the raw
+/// value (the built-ins see missing values and interface boxes).
+struct ArgType {
+  bool raw = false;
+  Param param = Param::Any;
+};
+
+struct ExecError {
+  std::string msg;
+};
+
+/// Thrown on failure, carries the function's own message ("error calling" is added by the caller).
+struct CallError {
+  std::string msg;
+};
+
+enum class Flow : uint8_t { Normal, Break, Continue };
+
+class Exec {
+ public:
+  Exec(const Template::Impl& t, std::string& out) : t_(t), out_(out), tmplName_(t.name) {}
+
+  void run(const value::Value* data);
+
+ private:
+  friend struct BuiltinCaller;
+
+  [[noreturn]] void errorf(std::string msg) const;
+  void at(const Node* n) { node_ = n; }
+
+  Flow walk(const Val& dot, const Node* n);
+  Flow walkList(const Val& dot, const ListNode* l);
+  Flow walkIfOrWith(const Val& dot, const BranchNode* b);
+  Flow walkRange(const Val& dot, const BranchNode* r);
+  void walkTemplate(const Val& dot, const TemplateNode* t);
+  void printValue(const Val& v);
+
+  Val evalPipeline(const Val& dot, const PipeNode* pipe);
+  Val evalCommand(const Val& dot, const CommandNode* cmd, const Val* final);
+  Val evalFieldNode(const Val& dot, const FieldNode* f, std::span<Node* const> args, const Val* final);
+  Val evalChainNode(const Val& dot, const ChainNode* c, std::span<Node* const> args, const Val* final);
+  Val evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node* const> args, const Val* final);
+  Val evalFieldChain(const Val& dot, Val receiver, const Node* n, std::span<const std::string_view> ident,
+                     std::span<Node* const> args, const Val* final);
+  Val evalField(std::string_view name, std::span<Node* const> args, const Val* final, const Val& receiver);
+  Val evalFunction(const Val& dot, const IdentifierNode* id, const Node* cmd, std::span<Node* const> args,
+                   const Val* final);
+  Val evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd, std::span<Node* const> args,
+               const Val* final);
+  Val evalAndOr(const Val& dot, bool isOr, std::span<Node* const> args, const Val* final);
+  Val evalNode(const Val& dot, const Node* n);
+  value::Value evalArg(const Val& dot, Param typ, const Node* n);
+  Val evalRawArg(const Val& dot, const Node* n);
+  Val evalEmptyInterface(const Val& dot, const Node* n);
+  value::Value validateType(const Val& v, Param typ);
+  Val idealConstant(const NumberNode* n);
+  void notAFunction(std::span<Node* const> args, const Val* final);
+
+  Val varValue(std::string_view name);
+  void setVar(std::string_view name, const Val& v);
+
+  const Template::Impl& t_;
+  std::string& out_;
+  std::string_view tmplName_;
+  const Node* node_ = nullptr;
+  std::vector<std::pair<std::string_view, Val>> vars_;
+  int depth_ = 0;
+};
+
+/// Go's name of a parameter type: "string", "[]interface {}", "map[string]interface {}" ...
+std::string_view paramTypeName(Param p);
+
+/// Truth of a value for if, with, and, or, not.
+bool truth(const Val& v);
+
+/// The built-in `b` over evaluated arguments; throws CallError.
+Val callBuiltin(Builtin b, std::span<Val> args);
+/// Argument types of a built-in: fixed ones and the variadic tail (if any).
+struct BuiltinSig {
+  std::vector<ArgType> fixed;
+  bool variadic = false;
+  ArgType rest;
+};
+const BuiltinSig& builtinSig(Builtin b);
+
+}  // namespace gotmpl

@@ -1,0 +1,126 @@
+#include "cases.h"
+
+#include "environment/environment.h"
+#include "fs/fs.h"
+#include "tmpl/context.h"
+#include "tmpl/data.h"
+#include "value/format.h"
+#include "yaml/yaml.h"
+
+namespace tmplrender {
+
+namespace {
+
+const value::Value* field(const value::Value& m, std::string_view key) {
+  if (m.kind() == value::Kind::AnyMap) return m.anyMap().findText(key);
+  if (m.kind() == value::Kind::Map) {
+    auto it = m.map().find(key);
+    return it == m.map().end() ? nullptr : &it->second;
+  }
+  return nullptr;
+}
+
+std::string text(const value::Value& m, std::string_view key) {
+  const value::Value* v = field(m, key);
+  if (!v || v->isNil()) return "";
+  return v->isString() ? v->asString() : value::toString(*v);
+}
+
+// The top level of plain data has text keys, as decoded values files do.
+value::Value topLevel(const value::Value* v) {
+  if (!v || v->kind() != value::Kind::AnyMap) return v ? *v : value::Value();
+  value::Map m;
+  for (const auto& [k, e] : v->anyMap().entries) m[k.isString() ? k.asString() : value::toString(k)] = e;
+  return value::Value::FromMap(std::move(m));
+}
+
+}  // namespace
+
+errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
+  auto docs = yaml::parseDocuments(yaml);
+  if (!docs) return errors::fail(docs.error());
+  std::vector<Case> cases;
+  if (docs->empty()) return cases;
+  auto list = yaml::toValue((*docs)[0]);
+  if (!list) return errors::fail(list.error());
+  if (list->isNil()) return cases;
+  if (!list->isList()) return errors::fail("cases must be a list");
+  for (const value::Value& item : list->list()) {
+    Case c;
+    c.name = text(item, "name");
+    c.tmpl = text(item, "template");
+    c.data = topLevel(field(item, "data"));
+    c.values = topLevel(field(item, "values"));
+    c.envName = text(item, "envName");
+    c.ns = text(item, "namespace");
+    c.kind = text(item, "kind");
+    c.missingKey = text(item, "missingkey");
+    c.basePath = text(item, "basePath");
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+Outcome render(const Case& c) {
+  tmpl::Context ctx;
+  ctx.preRender = c.missingKey == "zero";
+  ctx.basePath = c.basePath;
+  ctx.readFile = [](const std::string& path) { return fs::readFile(path); };
+  value::Value data = c.data;
+  if (c.kind == "env") {
+    environment::Environment env{c.envName, std::nullopt};
+    if (!c.values.isNil()) env.Values = c.values;
+    data = tmpl::EnvironmentTemplateData(env, c.ns);
+  }
+  tmpl::RenderResult r = ctx.RenderTemplateToBuffer(c.tmpl, &data);
+  Outcome o{c.name, std::move(r.output), "", false};
+  if (r.error) {
+    o.failed = true;
+    o.error = r.error->message();
+  }
+  return o;
+}
+
+std::string jsonString(std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    if (c >= 0x80) {
+      size_t start = i;
+      bool invalid = false;
+      char32_t r = value::decodeUtf8(s, i, &invalid);
+      if (invalid) out += "\\ufffd";
+      else if (r == 0x2028 || r == 0x2029) out += r == 0x2028 ? "\\u2028" : "\\u2029";
+      else out.append(s.substr(start, i - start));
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string toJsonLine(const Outcome& o) {
+  std::string line = "{\"name\":" + jsonString(o.name) + ",\"output\":" + jsonString(o.output);
+  if (!o.error.empty()) line += ",\"error\":" + jsonString(o.error);
+  line += o.failed ? ",\"failed\":true}" : ",\"failed\":false}";
+  return line;
+}
+
+}  // namespace tmplrender
