@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "fs/error.h"
@@ -12,7 +11,9 @@
 #include "fs/temp.h"
 #include "state/paths.h"
 #include "state/state.h"
+#include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
+#include "yaml/yaml.h"
 
 namespace state {
 
@@ -32,116 +33,6 @@ errors::Result<std::string> writeValuesTemp(std::string_view bytes) {
     return errors::fail(errors::Errorf("failed to write {}: {}", tf->path(), written.error()));
   }
   return tf->path();
-}
-
-// ---- inline values as YAML ----
-// Flow style with every text double-quoted: one valid YAML document that reads
-// back as the same mapping, whatever the texts hold.
-
-void emitText(std::string& out, std::string_view s) {
-  out += '"';
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\x{:02x}", c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
-
-void emitFloat(std::string& out, double f) {
-  if (std::isnan(f)) {
-    out += ".nan";
-    return;
-  }
-  if (std::isinf(f)) {
-    out += f < 0 ? "-.inf" : ".inf";
-    return;
-  }
-  std::string s = fmt::format("{}", f);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  out += s;
-}
-
-void emitValue(std::string& out, const value::Value& v);
-
-template <class Entries, class EmitKey>
-void emitMapping(std::string& out, const Entries& entries, EmitKey emitKey) {
-  out += '{';
-  const char* sep = "";
-  for (const auto& [k, e] : entries) {
-    out += std::exchange(sep, ", ");
-    emitKey(out, k);
-    out += ": ";
-    emitValue(out, e);
-  }
-  out += '}';
-}
-
-void emitValue(std::string& out, const value::Value& v) {
-  using value::Kind;
-  switch (v.kind()) {
-    case Kind::Null:
-      out += "null";
-      break;
-    case Kind::Bool:
-      out += v.asBool() ? "true" : "false";
-      break;
-    case Kind::Int:
-      out += fmt::format("{}", v.asInt());
-      break;
-    case Kind::Uint:
-      out += fmt::format("{}", v.asUint());
-      break;
-    case Kind::Float:
-      emitFloat(out, v.asFloat());
-      break;
-    case Kind::String:
-      emitText(out, v.asString());
-      break;
-    case Kind::List: {
-      out += '[';
-      const char* sep = "";
-      for (const auto& e : v.list()) out += std::exchange(sep, ", "), emitValue(out, e);
-      out += ']';
-      break;
-    }
-    case Kind::Map:
-      emitMapping(out, v.map(), emitText);
-      break;
-    case Kind::AnyMap:
-      emitMapping(out, v.anyMap().entries, emitValue);
-      break;
-    case Kind::Record:
-      emitMapping(out, v.record().fields, emitText);
-      break;
-    case Kind::Time:
-      out += "null";
-      break;  // never read from a state file
-  }
-}
-
-std::string toYamlDocument(const value::Value& m) {
-  std::string out;
-  emitValue(out, m);
-  out += '\n';
-  return out;
-}
-
-// ---- values-file template data ----
-
-value::Value environmentTemplateData(const environment::Environment& env, const std::string& ns) {
-  value::Record e{
-      "environment.Environment",
-      {{"Name", value::Value::String(env.Name)}, {"Values", env.Values.value_or(value::Value())}}};
-  value::Record d{"tmpl.EnvironmentTemplateData",
-                  {{"Environment", value::Value::FromRecord(std::move(e))},
-                   {"Namespace", value::Value::String(ns)}}};
-  return value::Value::FromRecord(std::move(d));
 }
 
 // ---- the missing-file rule ----
@@ -173,7 +64,9 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
                            Flags& flags) {
   std::string generated;
   if (entry.isAnyMapKind()) {
-    auto path = writeValuesTemp(toYamlDocument(entry));
+    auto doc = yaml::toYaml(entry);
+    if (!doc) return errors::fail(doc.error());
+    auto path = writeValuesTemp(*doc);
     if (!path) return errors::fail(path.error());
     generated = *path;
   } else if (entry.isString()) {
@@ -261,7 +154,7 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
   tmpl::Context ctx;
   ctx.basePath = fs::dir(path);
   ctx.readFile = read;
-  tmpl::FileRenderer renderer{read, &ctx, environmentTemplateData(st.Env, st.Namespace)};
+  tmpl::FileRenderer renderer{read, &ctx, tmpl::EnvironmentTemplateData(st.Env, st.Namespace)};
   return renderer.RenderToBytes(path);
 }
 

@@ -10,6 +10,7 @@
 #include "fs/temp.h"
 #include "state/recording_helm.h"
 #include "state/state.h"
+#include "yaml/yaml.h"
 
 namespace state {
 namespace {
@@ -96,6 +97,10 @@ TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
 
   // A plain values file goes through byte for byte, via an owner-only "values…" file.
   EXPECT_EQ(*fs::readFile(generated[0]), "image: {{ raw }}\n");
+  auto mapping = yaml::fromYaml(*fs::readFile(generated[1]));
+  ASSERT_TRUE(mapping.has_value());
+  ASSERT_EQ(mapping->map().size(), 1u);
+  EXPECT_EQ(mapping->map().at("replicas").asInt(), 2);
   for (const auto& path : {generated[0], generated[1]}) {
     EXPECT_EQ(fs::dir(path), tmp);
     EXPECT_TRUE(fs::base(path).starts_with("values")) << path;
@@ -112,6 +117,22 @@ TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again[0].message(), "remove " + generated[0] + ": no such file or directory");
   ::unsetenv("QD_TEST_TOKEN");
+}
+
+TEST_F(Values, GotmplFilesAreRenderedRelativeToTheirDirectory) {
+  ASSERT_EQ(::mkdir((base + "/sub").c_str(), 0700), 0);
+  write("sub/app.yaml.gotmpl",
+        "env: {{ .Environment.Name }}\nns: {{ .Namespace }}\nx: {{ .Environment.Values.x }}\n"
+        "other: {{ readFile \"other.txt\" }}\n");
+  write("sub/other.txt", "o");
+  Value values = Value::NewMap();
+  values.map()["x"] = Value::Int(5);
+  st.Env.Values = values;
+  release.Values = {Value::String("sub/app.yaml.gotmpl")};
+  auto got = build();
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(*fs::readFile((*got)[1]), "env: staging\nns: ns1\nx: 5\nother: o\n");
+  EXPECT_TRUE(Clean(st).empty());
 }
 
 TEST_F(Values, PrefixIsPlainConcatenation) {
