@@ -150,13 +150,13 @@ TEST(CreateFromYamlTest, DocumentErrorsNameFileIndexAndLine) {
   const std::string doc1 = "failed to read quaydeck.yaml: reading document at index 1: ";
   const std::string doc2 = "failed to read quaydeck.yaml: reading document at index 2: ";
   const std::vector<Case> cases = {
-      {"releases: []\nbogus: 1\n", true, doc1, "line 2: field bogus not found in type HelmState"},
+      {"releases: []\nbogus: 1\n", true, doc1, "line 2: field bogus not found in type state.HelmState"},
       {"releases: []\nbogus: 1\n", false, "", ""},
-      {"releases:\n- name: a\n  nmae: b\n", true, doc1, "line 3: field nmae not found in type ReleaseSpec"},
+      {"releases:\n- name: a\n  nmae: b\n", true, doc1, "line 3: field nmae not found in type state.ReleaseSpec"},
       {"namespace: a\nnamespace: b\n", true, doc1, "line 2: field namespace already set"},
       {"releases: [{name: a, labels: {x: 1, x: 2}}]\n", true, doc1, "key \"x\" already set in map"},
       {"namespace: x\n---\nreleases: [\n", true, doc2, "yaml:"},
-      {"releases: {name: a}\n", false, doc1, "line 1: cannot unmarshal !!map into a list"},
+      {"releases: {name: a}\n", false, doc1, "line 1: cannot unmarshal !!map into []state.ReleaseSpec"},
       {"helmDefaults: {wait: maybe}\n", false, doc1, "cannot unmarshal !!str `maybe` into bool"},
   };
   for (const auto& c : cases) {

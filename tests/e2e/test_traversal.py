@@ -55,7 +55,7 @@ class Nested(harness.QuaydeckTest):
         self.assertEqual(code, 1)
         self.assertEqual(err, "failed processing %s/sub/a.yaml: failed to read a.yaml: reading "
                               "document at index 1: yaml: unmarshal errors:\n  line 1: field "
-                              "bogus not found in type HelmState\n" % self.work)
+                              "bogus not found in type state.HelmState\n" % self.work)
 
     def test_cycles_are_reported_not_followed(self):
         cases = [
@@ -83,7 +83,7 @@ class Loading(harness.QuaydeckTest):
         self.assertEqual(code, 1)
         self.assertEqual(err, "failed to read quaydeck.yaml: reading document at index 2: yaml: "
                               "unmarshal errors:\n  line 5: field releasses not found in type "
-                              "HelmState\n")
+                              "state.HelmState\n")
 
     def test_duplicate_release_names(self):
         self.write("quaydeck.yaml", "releases: [{name: web, chart: a}, {name: web, chart: b}]\n")
