@@ -21,12 +21,16 @@ QUAYDECK = os.path.join(BUILD_DIR, "quaydeck")
 HELM_STAND_IN = os.path.join(BUILD_DIR, "helm-stand-in")
 
 # A helm program for tests that only need to see what they were handed: it
-# logs its call the way the stand-in does and exits with $FAKE_HELM_EXIT.
+# logs its call the way the stand-in does, prints $FAKE_HELM_OUTPUT, then ends
+# by signal $FAKE_HELM_SIGNAL or with status $FAKE_HELM_EXIT.
 FAKE_HELM = """#!/usr/bin/env python3
 import json, os, sys
 with open(os.environ["HELM_STAND_IN_LOG"], "a") as f:
     f.write(json.dumps({"args": sys.argv[1:], "cwd": os.getcwd()}) + "\\n")
 sys.stdout.write(os.environ.get("FAKE_HELM_OUTPUT", ""))
+sys.stdout.flush()
+if os.environ.get("FAKE_HELM_SIGNAL"):
+    os.kill(os.getpid(), int(os.environ["FAKE_HELM_SIGNAL"]))
 sys.exit(int(os.environ.get("FAKE_HELM_EXIT", "0")))
 """
 

@@ -76,6 +76,18 @@ class Nested(harness.QuaydeckTest):
                 self.assertTrue(err.startswith("failed processing "), err)
 
 
+class ExitCodes(harness.QuaydeckTest):
+    def test_failing_helm_gives_its_exit_status(self):
+        self.write("quaydeck.yaml", "repositories: [%s]\n" % repo("r"))
+        cases = [({"FAKE_HELM_EXIT": "7"}, 7, "exit status 7"),
+                 ({"FAKE_HELM_SIGNAL": "9"}, 255, "signal: killed")]
+        for env, code_want, msg in cases:
+            with self.subTest(env=env):
+                code, out, err = self.run_qd("repos", helm=self.fake_helm(), env=env)
+                self.assertEqual((code, err), (code_want, msg + "\n"))
+                self.assertTrue(out.endswith("err: " + msg + "\n"), out)
+
+
 class Loading(harness.QuaydeckTest):
     def test_unknown_top_level_key_names_file_document_and_line(self):
         self.write("quaydeck.yaml", "releases: []\n---\nnamespace: a\n\nreleasses: []\n")
