@@ -55,10 +55,23 @@ CASES = [
     (None, [I(1), I(2), L(I(1)), L(I(1))]),
     (None, [S("a"), S("b")]),
     ("println", [S("a"), I(1), I(2), S("b")]),
+    ("%5v|%-4v|%05v|%+v|%x", [L(I(1), S("ab")), M(a=I(1), b=S("x")), L(I(3)), L(F(1.5), I(-2)), M(k=S("v"))]),
+    ("%.20f|%.15e|%.17g|%b|%b|%20.10e|%-12g|", [F(0.1), F(1.0 / 3), F(0.1), F(1.0), F(0.0), F(-123.456), F(1e-300)]),
+    ("%.6U|%#.6U|%#U|%+q|%#q|%5c|%-3c|", [I(0x1F600), I(0x41), I(0x7), I(0x1F600), I(0x41), I(0x263A), I(0x41)]),
+    ("%#o|%#x|%#X|%# x|%#b|%x|%X|%o", [I(0), I(0), I(-1), I(255), I(0), I64(-9223372036854775807 - 1), I(3054), I(-9)]),
+    ("%t|%5.1t|%q|%v|%d", [S("true"), B(True), B(False), I64(7), I64(-7)]),
+    ("%s|%10.4v|%-10s|%.0s|%.5x", [S("\u65e5\u672c\u8a9e"), S("abcdefgh"), S("\u00e9t\u00e9"), S("gone"), S("abcdefgh")]),
+    ("%e|%E|%.3e|%g|%G|%.1g|%.0g|%#.3g|%#.3x", [F(1e300), F(-1e-300), F(9.9995), F(1e21), F(1e-5), F(0.15), F(250.0), F(2.0), F(3.0)]),
+    ("%v %v %v %v %v", [F(123456.7), F(1234567.0), F(0.00001), F(0.000123), F(-1e6)]),
+    ("%6.2f%%|%+.3d|% .3d|%x|%.3x|%8.3x", [F(99.5), I(7), I(7), S("\xe2\x98\x83"), I(1), I(255)]),
+    ("%[3]v %[1]v %v|%[1]*d", [S("a"), S("b"), S("c"), I(4)]),
+    ("%-[1]*d|%.[2]*[1]d|%[1]q", [I(3), I(5)]),
+    (None, [N, N]), (None, [S("a"), N, S("b")]), (None, [F(1.5), S("x"), B(False), L()]),
 ]
 
 def go_str(s):
     out = '"'
+    s = s.encode('latin-1', 'backslashreplace').decode('unicode_escape') if '\\u' in s or '\\x' in s else s
     for ch in s:
         o = ord(ch)
         if ch == '"': out += '\\"'
@@ -95,7 +108,7 @@ def cstr(s):
 def cxx(a):
     k = a[0]
     if k == 'i': return 'I(%dLL)' % a[1] if a[1] > -2**63 else 'I(INT64_MIN)'
-    if k == 'i64': return 'I64(%d)' % a[1]
+    if k == 'i64': return 'I64(%dLL)' % a[1] if a[1] > -2**63 else 'I64(INT64_MIN)'
     if k == 'f': return 'F(%r)' % a[1]
     if k == 's': return 'S(%s)' % cstr(a[1])
     if k == 'b': return 'B(%s)' % ('true' if a[1] else 'false')
