@@ -1,7 +1,6 @@
 #include "yaml/key_sort.h"
 
 #include <cmath>
-#include <vector>
 
 #include "value/format.h"
 
@@ -20,11 +19,9 @@ bool isLetter(char32_t r) {
 
 bool isDigit(char32_t r) { return r >= '0' && r <= '9'; }
 
-std::vector<char32_t> runes(std::string_view s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) out.push_back(value::decodeUtf8(s, i));
-  return out;
+// One text is a prefix of the other: the one with fewer runes sorts first.
+bool runeCountLess(std::string_view a, std::string_view b) {
+  return value::runeCount(a) < value::runeCount(b);
 }
 
 // Go reflect kind numbers: they order keys of different kinds.
@@ -81,31 +78,36 @@ bool sameKindLess(const value::Value& a, const value::Value& b) {
 
 }  // namespace
 
-bool textKeyLess(std::string_view as, std::string_view bs) {
-  if (as == bs) return false;
-  std::vector<char32_t> a = runes(as), b = runes(bs);
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    bool al = isLetter(a[i]), bl = isLetter(b[i]);
-    if (al && bl) return a[i] < b[i];
+bool textKeyLess(std::string_view a, std::string_view b) {
+  if (a == b) return false;
+  // Walk both texts rune by rune; up to the first difference they are equal,
+  // so one byte offset serves both. Digits are ASCII, so digit runs are byte runs.
+  size_t ia = 0, ib = 0;
+  while (ia < a.size() && ib < b.size()) {
+    size_t start = ia;
+    char32_t ra = value::decodeUtf8(a, ia);
+    char32_t rb = value::decodeUtf8(b, ib);
+    if (ra == rb) continue;
+    bool al = isLetter(ra), bl = isLetter(rb);
+    if (al && bl) return ra < rb;
     if (al || bl) return bl;
     // Digits compare as numbers; a zero that continues a number keeps its weight.
     int64_t an = 0, bn = 0;
-    if (a[i] == '0' || b[i] == '0') {
-      for (size_t j = i; j-- > 0 && isDigit(a[j]);)
+    if (ra == '0' || rb == '0') {
+      for (size_t j = start; j-- > 0 && isDigit(char32_t(a[j]));)
         if (a[j] != '0') {
           an = bn = 1;
           break;
         }
     }
-    size_t ai = i, bi = i;
-    for (; ai < a.size() && isDigit(a[ai]); ++ai) an = an * 10 + int64_t(a[ai] - '0');
-    for (; bi < b.size() && isDigit(b[bi]); ++bi) bn = bn * 10 + int64_t(b[bi] - '0');
+    size_t ea = start, eb = start;
+    for (; ea < a.size() && isDigit(char32_t(a[ea])); ++ea) an = an * 10 + int64_t(a[ea] - '0');
+    for (; eb < b.size() && isDigit(char32_t(b[eb])); ++eb) bn = bn * 10 + int64_t(b[eb] - '0');
     if (an != bn) return an < bn;
-    if (ai != bi) return ai < bi;
-    return a[i] < b[i];
+    if (ea != eb) return ea < eb;
+    return ra < rb;
   }
-  return a.size() < b.size();
+  return runeCountLess(a, b);
 }
 
 bool keyLess(const value::Value& a, const value::Value& b) {

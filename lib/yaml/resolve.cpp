@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -95,16 +96,13 @@ bool parseFloat(std::string_view s, Scalar& r) {
   if (!looksFloat(s)) return false;
   bool neg = s[0] == '-';
   if (s[0] == '+' || s[0] == '-') s.remove_prefix(1);
-  std::string buf;
-  if (s[0] == '.') buf = "0";
-  buf += s;
   double f = 0;
-  auto res = std::from_chars(buf.data(), buf.data() + buf.size(), f);
+  auto res = std::from_chars(s.data(), s.data() + s.size(), f);
   if (res.ec == std::errc::result_out_of_range) {
-    // Too small reads as zero; too large does not read as a number.
-    if (std::abs(f) > 1) return false;
-    f = 0;
-  } else if (res.ec != std::errc()) {
+    // Too small reads as zero (or the nearest subnormal); too large is no number at all.
+    f = std::strtod(std::string(s).c_str(), nullptr);
+    if (std::isinf(f)) return false;
+  } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
     return false;
   }
   r.kind = Resolved::Float;
@@ -200,10 +198,14 @@ Scalar resolvePlain(std::string_view t) {
     r.f = std::numeric_limits<double>::quiet_NaN();
     return r;
   }
-  std::string plain;
-  plain.reserve(t.size());
-  for (char ch : t)
-    if (ch != '_') plain += ch;
+  // '_' separates digit groups; copy only when there is one to drop.
+  std::string stripped;
+  std::string_view plain = t;
+  if (t.find('_') != std::string_view::npos) {
+    for (char ch : t)
+      if (ch != '_') stripped += ch;
+    plain = stripped;
+  }
   if (!plain.empty() && (parseInt(plain, r) || parseFloat(plain, r))) return r;
   if (isDigit(c) && looksTimestamp(t)) r.kind = Resolved::Timestamp;
   return r;
