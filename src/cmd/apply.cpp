@@ -1,11 +1,86 @@
-// Placeholder until the apply command is built.
+// apply: diff every release, then sync only those that changed or must go.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <set>
+
 #include "cmd/actions.h"
+#include "cmd/ask.h"
+#include "cmd/sync_steps.h"
+#include "state/diff.h"
+#include "state/release_events.h"
+#include "state/state.h"
+#include "state/sync.h"
 
 namespace cmd {
 
-errors::Errors applyAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the apply command is not available yet")};
+namespace {
+
+bool onlyChanges(const errors::Errors& errs) {
+  for (const auto& e : errs) {
+    const auto* d = errors::errorAs<state::DiffError>(e);
+    if (!d || d->Code != 2) return false;
+  }
+  return true;
+}
+
+std::string applyQuestion(const std::vector<state::ReleaseSpec>& updated,
+                          const std::vector<state::ReleaseSpec>& deleted) {
+  std::vector<std::string> lines;
+  for (const auto& r : updated) lines.push_back(fmt::format("  {} ({}) UPDATED", r.Name, r.Chart));
+  for (const auto& r : deleted) lines.push_back(fmt::format("  {} ({}) DELETED", r.Name, r.Chart));
+  return fmt::format(
+      "Affected releases are:\n{}\n\nDo you really want to apply?\n  Quaydeck will apply all "
+      "your changes, as shown above.\n\n",
+      fmt::join(lines, "\n"));
+}
+
+// Puts `keep` in place of the state's releases. The temporary files of the
+// releases left out would no longer reach the state's clean-up, so they are
+// removed here; copies share their records, which tells who stays.
+errors::Errors replaceReleases(state::HelmState& st, std::vector<state::ReleaseSpec> keep) {
+  std::set<const state::GeneratedFiles*> kept;
+  for (const auto& r : keep) kept.insert(r.generatedValues.get());
+  state::HelmState dropped;
+  for (const auto& r : st.Releases)
+    if (!kept.contains(r.generatedValues.get())) dropped.Releases.push_back(r);
+  st.Releases = std::move(keep);
+  return state::Clean(dropped);
+}
+
+}  // namespace
+
+errors::Errors applyAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+                           app::Context& ctx) {
+  const bool skipRepoUpdate = c.Bool("skip-repo-update");
+  if (skipRepoUpdate && st.logger)
+    st.logger->warn("--skip-repo-update has been deprecated. Provide --skip-deps instead.");
+  if (!c.Bool("skip-deps") && !skipRepoUpdate) {
+    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
+  }
+  if (auto errs = state::PrepareRelease(st, helm, "apply"); !errs.empty()) return errs;
+
+  auto [releases, errs] = executeDiffCommand(c, st, helm, true, c.Bool("suppress-secrets"));
+  auto toDelete = state::DetectReleasesToBeDeleted(st, helm);
+  if (!toDelete) errs.push_back(toDelete.error());
+  if (!errs.empty() && !onlyChanges(errs)) return errs;
+
+  if (releases.empty() && toDelete->empty()) {
+    if (st.logger) {
+      st.logger->info("");
+      st.logger->info("No affected releases");
+    }
+    return errs;
+  }
+  if (c.GlobalBool("interactive") && !askForConfirmation(applyQuestion(releases, *toDelete)))
+    return errs;
+
+  std::vector<state::ReleaseSpec> affected = std::move(releases);
+  affected.insert(affected.end(), toDelete->begin(), toDelete->end());
+  auto cleanErrs = replaceReleases(st, std::move(affected));
+  auto syncErrs = executeSyncCommand(c, st, helm);
+  syncErrs.insert(syncErrs.end(), cleanErrs.begin(), cleanErrs.end());
+  return syncErrs;
 }
 
 }  // namespace cmd

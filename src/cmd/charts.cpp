@@ -1,11 +1,12 @@
-// Placeholder until the charts command is built.
+// charts: only the releases; no repositories, dependencies or prepare hooks.
 #include "cmd/actions.h"
+#include "cmd/sync_steps.h"
 
 namespace cmd {
 
-errors::Errors chartsAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the charts command is not available yet")};
+errors::Errors chartsAction(const cli::Context& c, state::HelmState& st,
+                            helmexec::Interface& helm, app::Context&) {
+  return executeSyncCommand(c, st, helm);
 }
 
 }  // namespace cmd

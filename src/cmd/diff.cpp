@@ -1,11 +1,22 @@
-// Placeholder until the diff command is built.
+// diff: repositories, chart dependencies, prepare hooks, then a diff per release.
 #include "cmd/actions.h"
+#include "cmd/sync_steps.h"
+#include "state/release_events.h"
 
 namespace cmd {
 
-errors::Errors diffAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the diff command is not available yet")};
+errors::Errors diffAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+                          app::Context& ctx) {
+  if (!c.Bool("skip-deps")) {
+    if (c.Bool("sync-repos") && st.logger)
+      st.logger->warn(
+          "--sync-repos has been removed and `quaydeck diff` updates repositories by default. "
+          "Provide `--skip-repo-update` to opt-out.");
+    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
+  }
+  if (auto errs = state::PrepareRelease(st, helm, "diff"); !errs.empty()) return errs;
+  return executeDiffCommand(c, st, helm, c.Bool("detailed-exitcode"), c.Bool("suppress-secrets"))
+      .second;
 }
 
 }  // namespace cmd

@@ -1,11 +1,17 @@
-// Placeholder until the sync command is built.
+// sync: repositories, chart dependencies, prepare hooks, then every release.
 #include "cmd/actions.h"
+#include "cmd/sync_steps.h"
+#include "state/release_events.h"
 
 namespace cmd {
 
-errors::Errors syncAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the sync command is not available yet")};
+errors::Errors syncAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+                          app::Context& ctx) {
+  if (!c.Bool("skip-deps")) {
+    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
+  }
+  if (auto errs = state::PrepareRelease(st, helm, "sync"); !errs.empty()) return errs;
+  return executeSyncCommand(c, st, helm);
 }
 
 }  // namespace cmd

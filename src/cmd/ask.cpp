@@ -1,0 +1,60 @@
+#include "cmd/ask.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "helmexec/logger.h"
+
+namespace cmd {
+
+namespace {
+
+// One line without its line feed; an error when the input ends before one.
+errors::Result<std::string> readLine(std::FILE* in) {
+  std::string line;
+  for (;;) {
+    int c = std::fgetc(in);
+    if (c == '\n') return line;
+    if (c != EOF) {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (std::ferror(in)) return errors::fail(std::strerror(errno));
+    return errors::fail("EOF");
+  }
+}
+
+std::string normalized(const std::string& s) {
+  const char* blanks = " \t\r\n\v\f";
+  auto first = s.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  std::string t = s.substr(first, s.find_last_not_of(blanks) - first + 1);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+}  // namespace
+
+errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
+                                          const std::string& question) {
+  for (;;) {
+    std::fprintf(out, "%s [y/n]: ", question.c_str());
+    std::fflush(out);
+    auto line = readLine(in);
+    if (!line) return errors::fail(line.error());
+    std::string answer = normalized(*line);
+    if (answer == "y" || answer == "yes") return true;
+    if (answer == "n" || answer == "no") return false;
+  }
+}
+
+bool askForConfirmation(const std::string& question) {
+  auto answer = askForConfirmationOn(stdin, stdout, question);
+  if (answer) return *answer;
+  helmexec::stdLog(answer.error().message());
+  std::exit(1);
+}
+
+}  // namespace cmd

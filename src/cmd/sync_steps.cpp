@@ -1,0 +1,42 @@
+#include "cmd/sync_steps.h"
+
+#include "args/args.h"
+#include "state/diff.h"
+#include "state/repos.h"
+#include "state/state.h"
+#include "state/sync.h"
+
+namespace cmd {
+
+namespace {
+
+void setExtraArgs(const cli::Context& c, const state::HelmState& st, helmexec::Interface& helm) {
+  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.SetExtraArgs(extra);
+}
+
+}  // namespace
+
+errors::Errors syncReposAndBuildDeps(state::HelmState& st, helmexec::Interface& helm,
+                                     app::Context& ctx) {
+  if (auto errs = ctx.SyncReposOnce(st, helm); !errs.empty()) return errs;
+  return state::BuildDeps(st, helm);
+}
+
+errors::Errors executeSyncCommand(const cli::Context& c, state::HelmState& st,
+                                  helmexec::Interface& helm) {
+  setExtraArgs(c, st, helm);
+  return state::SyncReleases(st, helm, c.StringSlice("values"),
+                             static_cast<int>(c.Int("concurrency")));
+}
+
+std::pair<std::vector<state::ReleaseSpec>, errors::Errors> executeDiffCommand(
+    const cli::Context& c, const state::HelmState& st, helmexec::Interface& helm,
+    bool detailedExitCode, bool suppressSecrets) {
+  setExtraArgs(c, st, helm);
+  const bool cleanupHooks = c.CommandName() == "diff";
+  return state::DiffReleases(st, helm, c.StringSlice("values"),
+                             static_cast<int>(c.Int("concurrency")), detailedExitCode,
+                             suppressSecrets, cleanupHooks);
+}
+
+}  // namespace cmd

@@ -1,0 +1,32 @@
+// The sync and diff steps shared by the sync, charts, diff and apply commands.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "app/context.h"
+#include "cli/context.h"
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "state/types.h"
+
+namespace cmd {
+
+/// Sets the merged extra arguments on `helm`, then syncs every release of the
+/// state with the command's --values files and --concurrency.
+errors::Errors executeSyncCommand(const cli::Context& c, state::HelmState& st,
+                                  helmexec::Interface& helm);
+
+/// Sets the merged extra arguments on `helm`, then diffs every wanted release
+/// with the command's --values files and --concurrency; cleanup hooks run only
+/// when the running command is diff itself. Returns (changed releases, errors).
+std::pair<std::vector<state::ReleaseSpec>, errors::Errors> executeDiffCommand(
+    const cli::Context& c, const state::HelmState& st, helmexec::Interface& helm,
+    bool detailedExitCode, bool suppressSecrets);
+
+/// The state's repositories (once per run), then the dependencies of its
+/// local charts; the errors of the first step that fails.
+errors::Errors syncReposAndBuildDeps(state::HelmState& st, helmexec::Interface& helm,
+                                     app::Context& ctx);
+
+}  // namespace cmd

@@ -1,0 +1,111 @@
+#include "state/diff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "state/scripted_helm.h"
+
+namespace state {
+namespace {
+
+using testing::Call;
+using testing::Ending;
+using testing::ScriptedHelm;
+using testing::release;
+using testing::stateOf;
+
+TEST(DiffReleases, CodeOfEachEnding) {
+  struct Case {
+    const char* name;
+    Ending ending;
+    int code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"changes", {Ending::Exit, 2}, 2, "exit status 2"},
+      {"failed diff", {Ending::Exit, 1}, 1, "exit status 1"},
+      {"signal", {Ending::Signal, 15}, -1, "signal: terminated"},
+      {"no start", {Ending::NoStart}, 0, "exec: \"helm\": executable file not found in $PATH"},
+  };
+  for (const auto& c : cases) {
+    HelmState st = stateOf({release("same"), release("x")});
+    ScriptedHelm helm;
+    helm.diff["x"] = c.ending;
+    auto [changed, errs] = DiffReleases(st, helm, {}, 0, true, false, false);
+    ASSERT_EQ(errs.size(), 1u) << c.name;
+    const auto* d = errors::errorAs<DiffError>(errs[0]);
+    ASSERT_NE(d, nullptr) << c.name;
+    EXPECT_EQ(d->Code, c.code) << c.name;
+    EXPECT_EQ(d->release.Name, "x") << c.name;
+    EXPECT_EQ(errs[0].message(), c.message) << c.name;
+    EXPECT_EQ(d->err.message(), c.message) << c.name;
+    ASSERT_EQ(changed.size(), c.code == 2 ? 1u : 0u) << c.name;
+    if (c.code == 2) EXPECT_EQ(changed[0].Name, "x");
+  }
+}
+
+TEST(DiffReleases, NoChangesNoErrors) {
+  HelmState st = stateOf({release("a"), release("b")});
+  ScriptedHelm helm;
+  auto [changed, errs] = DiffReleases(st, helm, {}, 1, false, false, false);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(errs.empty());
+  EXPECT_EQ(helm.calls().size(), 2u);
+}
+
+TEST(DiffReleases, UnwantedReleasesAreNotCompared) {
+  HelmState st = stateOf({release("a", false), release("b", true), release("c")});
+  ScriptedHelm helm;
+  helm.diff["a"] = {Ending::Exit, 2};
+  auto [changed, errs] = DiffReleases(st, helm, {}, 0, true, false, false);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(errs.empty());
+  auto calls = helm.calls();
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<Call>{{"diff", "b", "stable/b", "--detailed-exitcode"},
+                                      {"diff", "c", "stable/c", "--detailed-exitcode"}}));
+}
+
+TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
+  HelmState st = stateOf({release("a")});
+  st.Releases[0].Version = "1.2.3";
+  st.Releases[0].Chart = "../charts/a";
+  st.Namespace = "forced";
+  ScriptedHelm helm;
+  helm.diff["a"] = {Ending::Exit, 2};
+  auto [changed, errs] = DiffReleases(st, helm, {"/etc/hostname"}, 0, true, true, false);
+  EXPECT_EQ(helm.calls(),
+            (std::vector<Call>{{"diff", "a", "/srv/charts/a", "--version", "1.2.3", "--namespace",
+                                "forced", "--values", "/etc/hostname", "--detailed-exitcode",
+                                "--suppress-secrets"}}));
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].Namespace, "forced");
+  EXPECT_EQ(st.Releases[0].Namespace, "");
+}
+
+TEST(DiffReleases, PreparationFailuresStopEveryDiff) {
+  HelmState st = stateOf({release("a"), release("b"), release("off", false)});
+  st.Releases[0].Secrets = {"/nonexistent/secrets.yaml"};
+  ScriptedHelm helm;
+  auto [changed, errs] =
+      DiffReleases(st, helm, {"/nonexistent/extra.yaml"}, 0, true, false, false);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(helm.calls().empty());
+  // a: its secrets and the extra file; b: the extra file; off is not compared
+  ASSERT_EQ(errs.size(), 3u);
+  std::vector<std::string> got;
+  for (const auto& e : errs) {
+    const auto* re = errors::errorAs<ReleaseError>(e);
+    ASSERT_NE(re, nullptr);
+    got.push_back(re->release.Name + ": " + e.message());
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "a: stat /nonexistent/extra.yaml: no such file or directory",
+                     "a: stat /nonexistent/secrets.yaml: no such file or directory",
+                     "b: stat /nonexistent/extra.yaml: no such file or directory"}));
+}
+
+}  // namespace
+}  // namespace state

@@ -1,0 +1,42 @@
+// One job per item on the state's worker pool, results folded in the caller.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "chan/channel.h"
+#include "state/state_run.h"
+#include "state/types.h"
+
+namespace state {
+
+/// Runs `work(item)` for every item on scatterGather's workers, through queues
+/// buffered for all items, and hands each result to `collect` in the calling
+/// thread, in the order in which the jobs finished.
+template <class Item, class Work, class Collect>
+void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items, Work work,
+                   Collect collect) {
+  using Result = std::invoke_result_t<Work&, Item&>;
+  const size_t n = items.size();
+  chan::Channel<Item> jobs(n);
+  chan::Channel<Result> results(n);
+  scatterGather(
+      st, concurrency,
+      [&] {
+        for (auto& item : items) jobs.send(std::move(item));
+        jobs.close();
+      },
+      [&](int) {
+        while (auto item = jobs.receive()) results.send(work(*item));
+      },
+      [&] {
+        for (size_t i = 0; i < n; ++i) {
+          auto res = results.receive();
+          if (!res) break;
+          collect(std::move(*res));
+        }
+      });
+}
+
+}  // namespace state

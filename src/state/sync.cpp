@@ -1,0 +1,114 @@
+#include "state/sync.h"
+
+#include "fs/file.h"
+#include "fs/path.h"
+#include "proc/exit_error.h"
+#include "state/flags.h"
+#include "state/paths.h"
+#include "state/release_events.h"
+#include "state/release_pool.h"
+#include "state/state.h"
+#include "state/state_run.h"
+
+namespace state {
+
+errors::Errors appendAdditionalValues(const ReleaseSpec& release,
+                                      const std::vector<std::string>& additionalValues,
+                                      helmexec::Flags& flags) {
+  errors::Errors errs;
+  for (const auto& file : additionalValues) {
+    std::string path = file;
+    if (auto abs = fs::abs(file)) {
+      path = *abs;
+    } else {
+      errs.push_back(NewReleaseError(release, abs.error()));
+    }
+    if (auto info = fs::stat(path); !info) errs.push_back(NewReleaseError(release, info.error()));
+    flags.push_back("--values");
+    flags.push_back(path);
+  }
+  return errs;
+}
+
+namespace {
+
+syncPrepareResult prepareOne(const HelmState& st, helmexec::Interface& helm, ReleaseSpec& release,
+                             const std::vector<std::string>& additionalValues) {
+  // The override lands on the state's own entry: the upgrade and the cleanup
+  // hooks both see it.
+  if (!st.Namespace.empty()) release.Namespace = st.Namespace;
+  auto flags = flagsForUpgrade(st, helm, release);
+  if (!flags) return {nullptr, {}, {NewReleaseError(release, flags.error())}};
+  auto errs = appendAdditionalValues(release, additionalValues, *flags);
+  if (!errs.empty()) return {nullptr, {}, std::move(errs)};
+  return {&release, std::move(*flags), {}};
+}
+
+// Upgrades a wanted release; deletes an unwanted one only when Helm knows it.
+errors::Errors syncOne(const HelmState& st, helmexec::Interface& helm, const syncPrepareResult& p) {
+  const ReleaseSpec& r = *p.release;
+  const std::string chart = normalizeChart(st.basePath, r.Chart);
+  if (!r.Installed.has_value() || *r.Installed) {
+    if (auto s = helm.SyncRelease(r.Name, chart, p.flags); !s) return {NewReleaseError(r, s.error())};
+    return {};
+  }
+  if (!helm.ReleaseStatus(r.Name)) return {};  // absent, or unknowable: nothing to delete
+  if (auto s = helm.DeleteRelease(r.Name, {"--purge"}); !s) return {NewReleaseError(r, s.error())};
+  return {};
+}
+
+}  // namespace
+
+std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
+    HelmState& st, helmexec::Interface& helm, const std::vector<std::string>& additionalValues,
+    int concurrency) {
+  std::vector<ReleaseSpec*> jobs;
+  for (auto& r : st.Releases) jobs.push_back(&r);
+  std::vector<syncPrepareResult> prepared;
+  errors::Errors errs;
+  forEachOnPool(
+      st, concurrency, std::move(jobs),
+      [&](ReleaseSpec* r) { return prepareOne(st, helm, *r, additionalValues); },
+      [&](syncPrepareResult res) {
+        errs.insert(errs.end(), res.errors.begin(), res.errors.end());
+        prepared.push_back(std::move(res));
+      });
+  return {std::move(prepared), std::move(errs)};
+}
+
+errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
+                            const std::vector<std::string>& additionalValues, int workerLimit) {
+  auto [prepared, prepErrs] = prepareSyncReleases(st, helm, additionalValues, workerLimit);
+  if (!prepErrs.empty()) return prepErrs;
+  std::vector<const syncPrepareResult*> jobs;
+  for (const auto& p : prepared) jobs.push_back(&p);
+  errors::Errors errs;
+  forEachOnPool(
+      st, workerLimit, std::move(jobs),
+      [&](const syncPrepareResult* p) {
+        auto res = syncOne(st, helm, *p);
+        triggerCleanupEventOrWarn(st, *p->release, "sync");
+        return res;
+      },
+      [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); });
+  return errs;
+}
+
+errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmState& st,
+                                                                   helmexec::Interface& helm) {
+  std::vector<ReleaseSpec> detected;
+  for (const ReleaseSpec& r : st.Releases) {
+    if (!r.Installed.has_value() || *r.Installed) continue;
+    auto status = helm.ReleaseStatus(r.Name);
+    if (status) {
+      detected.push_back(r);
+      continue;
+    }
+    const auto* exit = errors::errorAs<proc::ExitError>(status.error());
+    if (exit && !exit->signaled && exit->exitCode == 1) continue;  // not installed
+    return errors::fail(status.error());
+  }
+  return detected;
+}
+
+}  // namespace state
