@@ -44,7 +44,7 @@ bool Command::hasName(std::string_view n) const {
   return false;
 }
 
-App::App() : Writer(&std::cout), ErrWriter(&std::cerr) {}
+App::App() : Writer(&std::cout) {}
 
 const Command* App::command(std::string_view name) const {
   for (const auto& c : commands_)

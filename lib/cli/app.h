@@ -43,8 +43,7 @@ class App {
   std::vector<Command> Commands;
   ActionFn Before;  // runs after the global options, before any command
   std::map<std::string, std::any> Metadata;
-  std::ostream* Writer;     // help, version, usage errors
-  std::ostream* ErrWriter;  // reserved for callers that print errors
+  std::ostream* Writer;  // help, version, usage errors
 
   /// Parses args (args[0] is the program path) and runs the chosen command.
   /// An error of kind ExitError carries its own exit code; any other error
