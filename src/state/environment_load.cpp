@@ -1,17 +1,109 @@
-// Placeholder until environments are loaded from their values files: only
-// "default" exists, without values.
+// The selected environment: its values files, then its secrets files, merged
+// in order into one map.
+#include "state/environment_load.h"
+
 #include <fmt/format.h>
 
+#include "fs/error.h"
+#include "fs/file.h"
+#include "fs/path.h"
 #include "state/state.h"
+#include "tmpl/data.h"
+#include "tmpl/file_renderer.h"
+#include "value/merge.h"
+#include "yaml/yaml.h"
 
 namespace state {
 
-errors::Result<environment::Environment> loadEnv(const HelmState&, const std::string& name,
-                                                 const ReadFileFn&) {
-  if (name == "default") return environment::Environment{name, value::Value::NewMap()};
-  return errors::fail(errors::WithKind<UndefinedEnvError>(
-      fmt::format("environment \"{}\" is not defined", name),
-      fmt::format("environment \"{}\" is not defined", name)));
+namespace {
+
+using value::Value;
+
+// Decodes one file's bytes as a text-keyed map and merges it over `acc`.
+errors::Status mergeYaml(std::string_view bytes, value::Map& acc) {
+  auto m = yaml::fromYaml(bytes);
+  if (!m) return errors::fail(m.error());
+  value::mergeOverride(acc, m->map());
+  return {};
+}
+
+// Values files are templates over an environment without name or values.
+errors::Result<std::string> valuesFileBytes(const std::string& full, const ReadFileFn& readFile) {
+  tmpl::Context ctx{.preRender = false, .basePath = fs::dir(full), .readFile = readFile};
+  tmpl::FileRenderer renderer{
+      .ReadFile = readFile,
+      .context = &ctx,
+      .Data = tmpl::EnvironmentTemplateData(environment::EmptyEnvironment, "")};
+  return renderer.RenderToBytes(full);
+}
+
+errors::Status mergeValuesFile(const HelmState& st, const std::string& path,
+                               const ReadFileFn& readFile, value::Map& acc) {
+  auto bytes = valuesFileBytes(envFilePath(st, path), readFile);
+  errors::Status s = bytes ? mergeYaml(*bytes, acc) : errors::fail(bytes.error());
+  if (!s)
+    return errors::fail(
+        errors::Errorf("failed to load environment values file \"{}\": {}", path, s.error()));
+  return {};
+}
+
+// Reads the decrypted copy and removes it at once, whatever the read gave, so
+// no decrypted secret stays on disk.
+errors::Result<std::string> readAndRemove(const std::string& decrypted, const ReadFileFn& readFile) {
+  auto bytes = readFile(decrypted);
+  (void)fs::remove(decrypted);
+  return bytes;
+}
+
+errors::Status mergeSecretsFile(const HelmState& st, const std::string& path,
+                                const ReadFileFn& readFile, helmexec::Interface& helm,
+                                value::Map& acc) {
+  std::string full = envFilePath(st, path);
+  // Only a missing file stops here; the plug-in reports any other trouble.
+  if (auto info = fs::stat(full); !info && fs::isNotExist(info.error()))
+    return errors::fail(info.error());
+  auto decrypted = helm.DecryptSecret(full);
+  if (!decrypted) return errors::fail(decrypted.error());
+  auto bytes = readAndRemove(*decrypted, readFile);
+  errors::Status s = bytes ? mergeYaml(*bytes, acc) : errors::fail(bytes.error());
+  if (!s)
+    return errors::fail(
+        errors::Errorf("failed to load environment secrets file \"{}\": {}", path, s.error()));
+  return {};
+}
+
+}  // namespace
+
+std::string envFilePath(const HelmState& st, const std::string& path) {
+  return fs::join({st.basePath, path});
+}
+
+errors::Result<environment::Environment> loadEnvWith(const HelmState& st, const std::string& name,
+                                                     const ReadFileFn& readFile,
+                                                     const SecretsHelmFactory& newHelm) {
+  Value acc = Value::NewMap();
+  auto it = st.Environments.find(name);
+  if (it == st.Environments.end()) {
+    if (name == "default") return environment::Environment{name, acc};
+    std::string msg = fmt::format("environment \"{}\" is not defined", name);
+    return errors::fail(errors::WithKind<UndefinedEnvError>(msg, msg));
+  }
+  const EnvironmentSpec& spec = it->second;
+  for (const auto& path : spec.Values)
+    if (auto s = mergeValuesFile(st, path, readFile, acc.map()); !s) return errors::fail(s.error());
+  if (!spec.Secrets.empty()) {
+    helmexec::InterfacePtr helm = newHelm(st.logger);
+    for (const auto& path : spec.Secrets)
+      if (auto s = mergeSecretsFile(st, path, readFile, *helm, acc.map()); !s)
+        return errors::fail(s.error());
+  }
+  return environment::Environment{name, acc};
+}
+
+errors::Result<environment::Environment> loadEnv(const HelmState& st, const std::string& name,
+                                                 const ReadFileFn& readFile) {
+  return loadEnvWith(st, name, readFile,
+                     [](const helmexec::LoggerPtr& logger) { return helmexec::New(logger, ""); });
 }
 
 }  // namespace state

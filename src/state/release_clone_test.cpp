@@ -69,8 +69,8 @@ TEST(Clone, CopiesEveryFieldAndSharesNothing) {
   EXPECT_EQ(value::toString(c->Values[1]), value::toString(r.Values[1]));
 
   // Changing the copy's inline values leaves the original alone.
-  c->Values[1].map()["tmpl"] = Value::String("changed");
-  c->Values[1].map()["db"].anyMap().set(Value::String("port"), Value::Int(1));
+  c->Values[1].anyMap().set(Value::String("tmpl"), Value::String("changed"));
+  c->Values[1].anyMap().findText("db")->anyMap().set(Value::String("port"), Value::Int(1));
   EXPECT_EQ(value::toString(r.Values[1]),
             "map[db:map[port:8080 ratio:0.5 tags:[a b]] tmpl:{{ .Release.Name }}]");
 
@@ -79,33 +79,34 @@ TEST(Clone, CopiesEveryFieldAndSharesNothing) {
   EXPECT_EQ(r.generatedValues->snapshot().size(), 1u);
 }
 
-TEST(Clone, InlineValuesTakeTheShapeTheYamlReaderGives) {
+TEST(Clone, InlineValuesTakeTheShapesOfAStateFileRead) {
   auto c = Clone(fullRelease());
-  ASSERT_TRUE(c.has_value());
+  ASSERT_TRUE(c.has_value()) << c.error().message();
   const Value& top = c->Values[1];
-  EXPECT_EQ(top.typeName(), "map[string]interface {}");
-  const Value& db = top.map().at("db");
+  EXPECT_EQ(top.typeName(), "map[interface {}]interface {}");
+  const Value& db = *top.anyMap().findText("db");
   EXPECT_EQ(db.typeName(), "map[interface {}]interface {}");
   EXPECT_EQ(db.anyMap().findText("port")->typeName(), "int");
   EXPECT_EQ(db.anyMap().findText("ratio")->typeName(), "float64");
   EXPECT_EQ(db.anyMap().findText("tags")->typeName(), "[]interface {}");
 }
 
-TEST(CloneAsYaml, NonTextKeysAtTheTopBecomeText) {
-  value::AnyMap m;
-  m.set(Value::Int(1), Value::String("one"));
-  m.set(Value::Bool(true), Value::String("yes"));
-  value::AnyMap inner;
-  inner.set(Value::Int(2), Value::String("two"));
-  m.set(Value::String("inner"), Value::FromAnyMap(inner));
-  Value c = cloneAsYaml(Value::FromAnyMap(m));
-  ASSERT_EQ(c.typeName(), "map[string]interface {}");
-  EXPECT_EQ(c.map().at("1").asString(), "one");
-  EXPECT_EQ(c.map().at("true").asString(), "yes");
-  // Below the top, keys keep their kind.
-  const Value& in = c.map().at("inner");
-  ASSERT_NE(in.anyMap().find(Value::Int(2)), nullptr);
-  EXPECT_EQ(in.anyMap().findText("2"), nullptr);
+TEST(Clone, TextsThatLookLikeOtherKindsStayTexts) {
+  ReleaseSpec r;
+  r.Name = "true";
+  r.Version = "1.10";
+  r.Namespace = "null";
+  r.Labels = {{"n", "007"}, {"empty", ""}};
+  r.Secrets = {"- x", "a: b", "multi\nline\n"};
+  auto c = Clone(r);
+  ASSERT_TRUE(c.has_value()) << c.error().message();
+  EXPECT_EQ(c->Name, r.Name);
+  EXPECT_EQ(c->Version, r.Version);
+  EXPECT_EQ(c->Namespace, r.Namespace);
+  EXPECT_EQ(c->Labels, r.Labels);
+  EXPECT_EQ(c->Secrets, r.Secrets);
+  EXPECT_EQ(c->Verify, std::nullopt);
+  EXPECT_EQ(c->Timeout, std::nullopt);
 }
 
 }  // namespace

@@ -2,10 +2,24 @@
 #include <fmt/format.h>
 
 #include "state/release_templates.h"
+#include "tmpl/data.h"
 
 namespace state {
 
-// Releases pass unchanged until the release data record is available.
-errors::Result<HelmState> ExecuteTemplates(const HelmState& st) { return st; }
+errors::Result<HelmState> ExecuteTemplates(const HelmState& st) {
+  HelmState out = st;
+  for (size_t i = 0; i < st.Releases.size(); ++i) {
+    const ReleaseSpec& r = st.Releases[i];
+    tmpl::Context ctx{.preRender = false, .basePath = st.basePath, .readFile = st.readFile};
+    tmpl::FileRenderer renderer{.ReadFile = st.readFile, .context = &ctx,
+                                .Data = tmpl::ReleaseTemplateData(st.Env, r)};
+    auto rendered = ExecuteTemplateExpressions(r, renderer);
+    if (!rendered)
+      return errors::fail(errors::Errorf("failed executing templates in release \"{}\".\"{}\": {}",
+                                         st.FilePath, r.Name, rendered.error()));
+    out.Releases[i] = std::move(*rendered);
+  }
+  return out;
+}
 
 }  // namespace state

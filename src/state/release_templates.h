@@ -5,14 +5,8 @@
 #include "state/state.h"
 #include "state/types.h"
 #include "tmpl/file_renderer.h"
-#include "value/value.h"
 
 namespace state {
-
-/// A deep copy of `v` in the shape the YAML reader gives an inline values
-/// entry: text-keyed map at the top, map[interface {}]interface {} below,
-/// []interface {} lists and int/float64 numbers.
-value::Value cloneAsYaml(const value::Value& v, bool top = true);
 
 // A template entry and a release error carry a release; both forward to it.
 inline errors::Result<ReleaseSpec> Clone(const TemplateSpec& t) { return Clone(t.Release); }

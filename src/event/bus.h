@@ -1,0 +1,34 @@
+// The hook bus: runs a release's hooks when the tool reaches one of its events.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "environment/environment.h"
+#include "errors/error.h"
+#include "helmexec/logger.h"
+#include "helmexec/runner.h"
+#include "state/types.h"
+#include "value/value.h"
+
+namespace event {
+
+/// Hooks of one release for one event; built afresh for each Trigger.
+struct Bus {
+  helmexec::RunnerPtr Runner;  // a ShellRunner in BasePath when left empty
+  std::vector<state::Hook> Hooks;
+  std::string BasePath;       // directory of the state file
+  std::string StateFilePath;  // the state file's path
+  std::string Namespace;      // namespace given to templates
+  environment::Environment Env;
+  state::ReadFileFn ReadFile;
+  helmexec::LoggerPtr Logger;
+
+  /// Runs, in order, every hook listed for `evt`; true when at least one ran
+  /// and none failed. The first failing hook ends the event. Entries of
+  /// `context` join the template data, replacing built-ins of the same key.
+  errors::Result<bool> Trigger(const std::string& evt, const value::Map& context);
+};
+
+}  // namespace event

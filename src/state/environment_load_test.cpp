@@ -1,0 +1,217 @@
+#include "state/environment_load.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/file.h"
+#include "fs/temp.h"
+#include "state/state.h"
+#include "value/format.h"
+
+namespace state {
+namespace {
+
+// Decrypts by copying the file into a fresh temporary file, as the secrets
+// plug-in does; every copy it made is remembered.
+class DecryptingHelm : public helmexec::Interface {
+ public:
+  std::vector<std::string> decrypted;  // temporary files handed out
+  std::optional<std::string> failWith;
+  int calls = 0;
+
+  errors::Result<std::string> DecryptSecret(const std::string& name) override {
+    ++calls;
+    if (failWith) return errors::fail(*failWith);
+    auto content = fs::readFile(name);
+    if (!content) return errors::fail(content.error());
+    auto tmp = fs::createTemp("", "secret");
+    if (!tmp) return errors::fail(tmp.error());
+    if (auto s = tmp->write(*content); !s) return errors::fail(s.error());
+    decrypted.push_back(tmp->path());
+    return tmp->path();
+  }
+
+  errors::Status AddRepo(const std::string&, const std::string&, const std::string&,
+                         const std::string&, const std::string&, const std::string&) override {
+    return unused();
+  }
+  errors::Status UpdateRepo() override { return unused(); }
+  errors::Status BuildDeps(const std::string&) override { return unused(); }
+  errors::Status DeleteRelease(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status DiffRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+    return unused();
+  }
+  errors::Status Fetch(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status Lint(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status ReleaseStatus(const std::string&) override { return unused(); }
+  void SetExtraArgs(const helmexec::Flags&) override {}
+  void SetHelmBinary(const std::string&) override {}
+  errors::Status SyncRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+    return unused();
+  }
+  errors::Status TemplateRelease(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status TestRelease(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status UpdateDeps(const std::string&) override { return unused(); }
+
+ private:
+  static errors::Status unused() { return errors::fail("not expected in environment loading"); }
+};
+
+// A state directory in the temporary directory, removed afterwards.
+class EnvLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto d = fs::makeTempDir("", "envload");
+    ASSERT_TRUE(d.has_value());
+    dir_ = *d;
+    st_.basePath = dir_;
+    st_.FilePath = dir_ + "/quaydeck.yaml";
+  }
+  void TearDown() override { (void)fs::removeAll(dir_); }
+
+  void write(const std::string& rel, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + rel).parent_path());
+    ASSERT_TRUE(fs::writeFile(dir_ + "/" + rel, content).has_value());
+  }
+
+  errors::Result<environment::Environment> load(const std::string& name) {
+    return loadEnvWith(st_, name, fs::readFile, [this](const helmexec::LoggerPtr&) {
+      ++helmsMade_;
+      return helm_;
+    });
+  }
+
+  // The loaded values in their default printed form.
+  std::string loaded(const std::string& name) {
+    auto env = load(name);
+    if (!env) return "error: " + env.error().message();
+    EXPECT_EQ(env->Name, name);
+    return env->Values ? value::toString(*env->Values) : "<no values>";
+  }
+
+  std::string dir_;
+  HelmState st_;
+  std::shared_ptr<DecryptingHelm> helm_ = std::make_shared<DecryptingHelm>();
+  int helmsMade_ = 0;
+};
+
+TEST_F(EnvLoad, ValuesFilesMergeInOrder) {
+  struct Case {
+    std::string first, second, want;
+  };
+  const Case cases[] = {
+      {"db: {host: a, port: 1}\n", "db: {host: b}\n", "map[db:map[host:b port:1]]"},
+      {"a: 1\n", "a: null\n", "map[a:1]"},
+      {"a: x\nb: true\nc: 5\n", "a: ''\nb: false\nc: 0\n", "map[a: b:false c:0]"},
+      {"l: [1, 2]\n", "l: [3]\n", "map[l:[3]]"},
+      {"a: x\n", "a: {b: 1}\n", "map[a:x]"},
+      {"a: {b: 1}\n", "a: {c: {d: 2}}\n", "map[a:map[b:1 c:map[d:2]]]"},
+      {"", "a: 1\n", "map[a:1]"},
+  };
+  for (const auto& c : cases) {
+    write("one.yaml", c.first);
+    write("two.yaml", c.second);
+    st_.Environments["prod"] = {{"one.yaml", "two.yaml"}, {}};
+    EXPECT_EQ(loaded("prod"), c.want) << c.first << " then " << c.second;
+  }
+  EXPECT_EQ(helmsMade_, 0);
+}
+
+TEST_F(EnvLoad, UndeclaredEnvironments) {
+  auto def = load("default");
+  ASSERT_TRUE(def.has_value());
+  EXPECT_EQ(def->Name, "default");
+  ASSERT_TRUE(def->Values.has_value());
+  EXPECT_EQ(value::toString(*def->Values), "map[]");
+
+  auto other = load("staging");
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error().message(), "environment \"staging\" is not defined");
+  const auto* kind = errors::errorAs<UndefinedEnvError>(other.error());
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->msg, "environment \"staging\" is not defined");
+}
+
+TEST_F(EnvLoad, PathsStayBelowTheStateDirectory) {
+  write("etc/shared.yaml", "where: below\n");
+  st_.Environments["default"] = {{"/etc/shared.yaml"}, {}};
+  EXPECT_EQ(loaded("default"), "map[where:below]");
+  EXPECT_EQ(envFilePath(st_, "/etc/shared.yaml"), dir_ + "/etc/shared.yaml");
+  EXPECT_EQ(envFilePath(st_, "./a/../b.yaml"), dir_ + "/b.yaml");
+}
+
+TEST_F(EnvLoad, GotmplValuesFilesSeeTheEmptyEnvironment) {
+  write("env/values.yaml.gotmpl", "name: '{{ .Environment.Name }}'\nns: '{{ .Namespace }}'\n");
+  write("env/strict.gotmpl", "x: {{ .Environment.Values.foo }}\n");
+  write("plain.yaml", "raw: '{{ not rendered }}'\n");
+  st_.Environments["prod"] = {{"env/values.yaml.gotmpl", "plain.yaml"}, {}};
+  EXPECT_EQ(loaded("prod"), "map[name: ns: raw:{{ not rendered }}]");
+
+  st_.Environments["strict"] = {{"env/strict.gotmpl"}, {}};
+  std::string got = loaded("strict");
+  std::string full = dir_ + "/env/strict.gotmpl";
+  EXPECT_TRUE(got.starts_with("error: failed to load environment values file \"env/strict.gotmpl\": "
+                              "failed to render [" + full + "], because of template: stringTemplate:"))
+      << got;
+  EXPECT_NE(got.find("\"foo\""), std::string::npos) << got;
+}
+
+TEST_F(EnvLoad, ValuesFileFailures) {
+  write("bad.yaml", "a: [1\n");
+  write("list.yaml", "- a\n- b\n");
+  struct Case {
+    std::string path, causePrefix;
+  };
+  const Case cases[] = {
+      {"missing.yaml", "failed to load [" + dir_ + "/missing.yaml]: open " + dir_ +
+                           "/missing.yaml: no such file or directory"},
+      {"missing.gotmpl", "failed to render [" + dir_ + "/missing.gotmpl], because of open " + dir_ +
+                             "/missing.gotmpl: no such file or directory"},
+      {"bad.yaml", "yaml: "},
+      {"list.yaml", "yaml: "},
+  };
+  for (const auto& c : cases) {
+    st_.Environments["prod"] = {{c.path}, {}};
+    std::string got = loaded("prod");
+    EXPECT_TRUE(got.starts_with("error: failed to load environment values file \"" + c.path +
+                                "\": " + c.causePrefix))
+        << got;
+  }
+}
+
+TEST_F(EnvLoad, SecretsOverrideValuesAndLeaveNoDecryptedCopy) {
+  write("values.yaml", "db: {user: app, password: none}\n");
+  write("secrets.yaml", "db: {password: s3cret}\n");
+  write("more.gotmpl", "token: '{{ .Environment.Name }}'\n");
+  st_.Environments["prod"] = {{"values.yaml"}, {"secrets.yaml", "/more.gotmpl"}};
+  // Secrets files are decrypted, never rendered, whatever their name.
+  EXPECT_EQ(loaded("prod"), "map[db:map[password:s3cret user:app] token:{{ .Environment.Name }}]");
+  EXPECT_EQ(helmsMade_, 1);
+  ASSERT_EQ(helm_->decrypted.size(), 2u);
+  for (const auto& p : helm_->decrypted) EXPECT_FALSE(fs::pathExists(p)) << p;
+}
+
+TEST_F(EnvLoad, SecretsFailures) {
+  write("bad.yaml", "a: [1\n");
+  st_.Environments["prod"] = {{}, {"missing.yaml"}};
+  EXPECT_EQ(loaded("prod"),
+            "error: stat " + dir_ + "/missing.yaml: no such file or directory");
+  EXPECT_EQ(helm_->calls, 0);
+
+  st_.Environments["prod"] = {{}, {"bad.yaml"}};
+  std::string got = loaded("prod");
+  EXPECT_TRUE(got.starts_with("error: failed to load environment secrets file \"bad.yaml\": yaml: "))
+      << got;
+  ASSERT_EQ(helm_->decrypted.size(), 1u);
+  EXPECT_FALSE(fs::pathExists(helm_->decrypted[0]));
+
+  helm_->failWith = "exit status 1";
+  EXPECT_EQ(loaded("prod"), "error: exit status 1");
+}
+
+}  // namespace
+}  // namespace state
