@@ -104,6 +104,7 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
   if (done) return std::optional<Node>();
   std::vector<Node> stack;
   std::optional<Node> root;
+  bool aliases = false;  // linking walks the whole tree: skip it when nothing refers back
   auto attach = [&](Node n) {
     if (stack.empty()) root = std::move(n);
     else stack.back().children.push_back(std::move(n));
@@ -119,8 +120,10 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
       case YAML_STREAM_END_EVENT: done = true; return std::optional<Node>();
       case YAML_DOCUMENT_END_EVENT: {
         if (!root) root.emplace();
-        AliasLinker linker;
-        if (auto st = linker.link(*root); !st) return fail(st.error());
+        if (aliases) {
+          AliasLinker linker;
+          if (auto st = linker.link(*root); !st) return fail(st.error());
+        }
         return std::optional<Node>(std::move(root));
       }
       case YAML_SEQUENCE_START_EVENT:
@@ -155,6 +158,7 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         Node n = start(ev, NodeKind::Alias, nullptr, nullptr);
         n.value = text(ev.data.alias.anchor);
         attach(std::move(n));
+        aliases = true;
         break;
       }
       default: break;  // stream and document starts
