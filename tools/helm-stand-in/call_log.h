@@ -1,0 +1,20 @@
+// The record of every call: one JSON line per call appended to $HELM_STAND_IN_LOG.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+/// s as a JSON string literal, quotes included.
+std::string jsonString(std::string_view s);
+
+/// {"args":[...],"cwd":"..."} plus a line feed.
+std::string callRecord(const std::vector<std::string>& args, const std::string& cwd);
+
+/// Appends the record to the log file with one O_APPEND write, so that parallel
+/// calls never interleave; does nothing when the variable is unset or empty.
+void logCall(const std::vector<std::string>& args);
+
+}  // namespace standin

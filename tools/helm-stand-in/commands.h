@@ -1,0 +1,43 @@
+// The command forms the stand-in honours. Each returns the exit status; what
+// Helm would print goes to stdout, errors to stderr as "Error: ...".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "invocation.h"
+
+namespace standin {
+
+struct Call {
+  std::string home;  ///< $HELM_STAND_IN_HOME, absolute
+  Invocation inv;    ///< the arguments after the command words
+};
+
+int upgradeCmd(const Call& c);
+int statusCmd(const Call& c);
+int deleteCmd(const Call& c);
+int diffCmd(const Call& c);
+int testCmd(const Call& c);
+int repoAddCmd(const Call& c);
+int repoUpdateCmd(const Call& c);
+int dependencyCmd(const Call& c, const std::string& sub);
+int fetchCmd(const Call& c);
+int templateCmd(const Call& c);
+int lintCmd(const Call& c);
+int secretsDecCmd(const Call& c);
+int secretsEncCmd(const Call& c);
+
+/// Prints "Error: MSG" to stderr and returns 1.
+int fail(const std::string& msg);
+
+/// True for names that can serve as a file name below the home directory.
+bool validName(const std::string& name);
+
+/// Chart.yaml's top-level "KEY:" value, or "" when the file or key is missing.
+std::string chartField(const std::string& chartDir, const std::string& key);
+
+/// The lines of `a` and `b` with "- ", "+ " or "  " in front, in order.
+std::string lineDiff(const std::string& a, const std::string& b);
+
+}  // namespace standin

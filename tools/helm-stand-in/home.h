@@ -1,0 +1,41 @@
+// The simulated cluster and repository list, kept below $HELM_STAND_IN_HOME:
+//   releases/NAME/spec       chart, version and values as installed (what diff compares)
+//   releases/NAME/namespace  the namespace it went to
+//   releases/NAME/revision   how many upgrades it has seen
+//   repos/NAME               the repository's URL, then its directory
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "errors/error.h"
+
+namespace standin {
+
+/// $HELM_STAND_IN_HOME, created when missing; an error when unset.
+errors::Result<std::string> home();
+
+struct Release {
+  std::string spec;
+  std::string namespace_;
+  int revision = 0;
+};
+
+std::optional<Release> loadRelease(const std::string& home, const std::string& name);
+errors::Status saveRelease(const std::string& home, const std::string& name, const Release& r);
+errors::Status removeRelease(const std::string& home, const std::string& name);
+
+struct Repo {
+  std::string url;
+  std::string dir;  ///< the local directory serving its charts; empty for remote URLs
+};
+
+std::optional<Repo> loadRepo(const std::string& home, const std::string& name);
+errors::Status saveRepo(const std::string& home, const std::string& name, const Repo& r);
+/// The names of all registered repositories, sorted.
+std::vector<std::string> repoNames(const std::string& home);
+
+/// mkdir -p.
+errors::Status makeDirs(const std::string& path);
+
+}  // namespace standin

@@ -1,0 +1,96 @@
+// upgrade, status, delete, diff and test against the simulated cluster.
+#include <cstdio>
+
+#include "commands.h"
+#include "fs/file.h"
+#include "home.h"
+
+namespace standin {
+
+namespace {
+std::string notFound(const std::string& name) { return "release: \"" + name + "\" not found"; }
+
+// A chart reference that names a path must be a chart directory; "repo/chart"
+// and plain names are taken as repository charts and not checked.
+std::optional<std::string> checkChart(const std::string& chart) {
+  bool looksLocal = chart.starts_with("/") || chart.starts_with(".") || fs::dirExists(chart);
+  if (!looksLocal) return std::nullopt;
+  if (!fs::dirExists(chart)) return "path \"" + chart + "\" not found";
+  if (!fs::fileExists(chart + "/Chart.yaml")) return "Chart.yaml file is missing in " + chart;
+  return std::nullopt;
+}
+
+// The installed form of a release: what diff compares, so that the same
+// command line run twice compares equal whatever temporary paths it used.
+struct Desired {
+  std::string spec;
+  std::optional<std::string> error;
+};
+Desired desiredSpec(const Invocation& inv, const std::string& chart) {
+  if (auto bad = checkChart(chart)) return {"", bad};
+  auto values = renderValues(inv);
+  if (values.error) return {"", values.error};
+  std::string version = inv.option("--version");
+  return {"chart: " + chart + "\nversion: " + (version.empty() ? "(latest)" : version) + "\n" + values.text, {}};
+}
+}  // namespace
+
+int upgradeCmd(const Call& c) {
+  const std::string name = c.inv.arg(0), chart = c.inv.arg(1);
+  if (!validName(name) || chart.empty()) return fail("upgrade needs a release name and a chart");
+  auto want = desiredSpec(c.inv, chart);
+  if (want.error) return fail(*want.error);
+  auto current = loadRelease(c.home, name);
+  if (!current && !c.inv.has("--install")) return fail("\"" + name + "\" has no deployed releases");
+  Release r;
+  r.spec = want.spec;
+  r.namespace_ = c.inv.option("--namespace", current ? current->namespace_ : "default");
+  r.revision = current ? current->revision + 1 : 1;
+  if (auto st = saveRelease(c.home, name, r); !st) return fail(st.error().message());
+  if (current) std::printf("Release \"%s\" has been upgraded.\n", name.c_str());
+  else std::printf("Release \"%s\" does not exist. Installing it now.\n", name.c_str());
+  std::printf("NAME:   %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n", name.c_str(), r.namespace_.c_str(),
+              r.revision);
+  return 0;
+}
+
+int statusCmd(const Call& c) {
+  const std::string name = c.inv.arg(0);
+  auto r = validName(name) ? loadRelease(c.home, name) : std::nullopt;
+  if (!r) return fail(notFound(name));
+  std::printf("NAME: %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n\n%s", name.c_str(), r->namespace_.c_str(),
+              r->revision, r->spec.c_str());
+  return 0;
+}
+
+int deleteCmd(const Call& c) {
+  const std::string name = c.inv.arg(0);
+  if (!validName(name) || !loadRelease(c.home, name)) return fail(notFound(name));
+  if (auto st = removeRelease(c.home, name); !st) return fail(st.error().message());
+  std::printf("release \"%s\" deleted\n", name.c_str());
+  return 0;
+}
+
+int diffCmd(const Call& c) {
+  const std::string name = c.inv.arg(0), chart = c.inv.arg(1);
+  if (!validName(name) || chart.empty()) return fail("diff upgrade needs a release name and a chart");
+  auto want = desiredSpec(c.inv, chart);
+  if (want.error) return fail(*want.error);
+  auto current = loadRelease(c.home, name);
+  if (!current && !c.inv.has("--allow-unreleased")) return fail(notFound(name));
+  bool changed = !current || current->spec != want.spec;
+  if (!current) std::printf("%s: new release\n%s", name.c_str(), lineDiff("", want.spec).c_str());
+  else if (changed) std::printf("%s: changed\n%s", name.c_str(), lineDiff(current->spec, want.spec).c_str());
+  else std::printf("%s: no changes\n", name.c_str());
+  return changed && c.inv.has("--detailed-exitcode") ? 2 : 0;
+}
+
+int testCmd(const Call& c) {
+  const std::string name = c.inv.arg(0);
+  if (!validName(name) || !loadRelease(c.home, name)) return fail(notFound(name));
+  std::printf("RUNNING: %s-test\nPASSED: %s-test\n", name.c_str(), name.c_str());
+  if (c.inv.has("--cleanup")) std::printf("cleaned up %s-test\n", name.c_str());
+  return 0;
+}
+
+}  // namespace standin

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Drives the Helm stand-in binary (path in argv[1]) through every command form."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+STAND_IN = None
+
+
+class StandInTest(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="stand-in-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.home = os.path.join(self.root, "home")
+        self.log = os.path.join(self.root, "calls.jsonl")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.work)
+
+    def helm(self, *args, env=None, cwd=None):
+        e = {k: v for k, v in os.environ.items() if not k.startswith("HELM_STAND_IN_")}
+        e.update(HELM_STAND_IN_HOME=self.home, HELM_STAND_IN_LOG=self.log)
+        e.update(env or {})
+        p = subprocess.run([STAND_IN, *args], cwd=cwd or self.work, env=e, capture_output=True,
+                           text=True, timeout=60)
+        return p.returncode, p.stdout, p.stderr
+
+    def write(self, rel, content=""):
+        path = os.path.join(self.work, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(content)
+        return path
+
+    def read(self, rel):
+        with open(os.path.join(self.work, rel)) as f:
+            return f.read()
+
+    def chart(self, rel, name="app", version="0.1.0"):
+        self.write(f"{rel}/Chart.yaml", f"name: {name}\nversion: {version}\n")
+        self.write(f"{rel}/templates/deployment.yaml", "kind: Deployment\n")
+        return os.path.join(self.work, rel)
+
+    def calls(self):
+        with open(self.log) as f:
+            return [json.loads(line) for line in f]
+
+    # ---- call log ----
+
+    def test_every_call_is_one_json_line(self):
+        odd = 'quote " backslash \\ newline \n tab \t ünïcode \x01'
+        self.helm("status", odd, "--kube-context", "c1")
+        self.helm("frobnicate")
+        self.assertEqual(self.calls(), [
+            {"args": ["status", odd, "--kube-context", "c1"], "cwd": self.work},
+            {"args": ["frobnicate"], "cwd": self.work},
+        ])
+
+    def test_parallel_calls_never_interleave(self):
+        big = "x" * 5000  # larger than a pipe's atomic write size
+        with ThreadPoolExecutor(max_workers=16) as pool:
+            list(pool.map(lambda i: self.helm("status", f"r{i}", big), range(64)))
+        calls = self.calls()
+        self.assertEqual(sorted(c["args"][1] for c in calls), sorted(f"r{i}" for i in range(64)))
+        self.assertTrue(all(c["args"][2] == big for c in calls))
+
+    # ---- releases ----
+
+    def test_status_delete_and_test_follow_installation(self):
+        for args in (("status", "web"), ("delete", "web", "--purge"), ("test", "web", "--cleanup")):
+            code, _, err = self.helm(*args)
+            self.assertEqual((code, err), (1, 'Error: release: "web" not found\n'), args)
+        self.assertEqual(self.helm("upgrade", "--install", "--reset-values", "web", "stable/nginx")[0], 0)
+        self.assertEqual(self.helm("status", "web")[0], 0)
+        code, out, _ = self.helm("test", "web", "--cleanup", "--timeout", "300")
+        self.assertEqual(code, 0)
+        self.assertIn("PASSED", out)
+        self.assertEqual(self.helm("delete", "web", "--purge")[:2], (0, 'release "web" deleted\n'))
+        self.assertEqual(self.helm("status", "web")[0], 1)
+
+    def test_upgrade_records_chart_version_namespace_and_values(self):
+        values = self.write("v.yaml", "replicas: 2\n")
+        self.write("cert.pem", "PEM\n")
+        code, out, _ = self.helm("upgrade", "--install", "--reset-values", "web", "stable/nginx",
+                                 "--version", "1.2.3", "--namespace", "web-ns", "--values", values,
+                                 "--set", "image.tag=v1", "--set-file", "tls.crt=cert.pem")
+        self.assertEqual(code, 0)
+        code, out, _ = self.helm("status", "web")
+        self.assertEqual(code, 0)
+        for want in ("NAMESPACE: web-ns", "chart: stable/nginx", "version: 1.2.3", "replicas: 2",
+                     "set image.tag=v1", "set-file tls.crt:", "PEM"):
+            self.assertIn(want, out)
+
+    def test_diff_detailed_exitcode(self):
+        self.chart("charts/app")
+        base = ["web", "stable/nginx", "--version", "1.0", "--namespace", "ns"]
+
+        def diff(*extra, detailed=True, values="a: 1\n", path="v1.yaml"):
+            vpath = self.write(path, values)
+            flags = ["--detailed-exitcode"] if detailed else []
+            return self.helm("diff", "upgrade", "--allow-unreleased", *base, "--values", vpath, *extra, *flags)
+
+        self.assertEqual(diff()[0], 2, "a release not installed counts as changed")
+        self.assertEqual(diff(detailed=False)[0], 0)
+        self.helm("upgrade", "--install", "--reset-values", *base, "--values", self.write("v0.yaml", "a: 1\n"))
+        cases = [
+            ("same content under another path", {"path": "other.yaml"}, 0),
+            ("values content", {"values": "a: 2\n"}, 2),
+            ("a --set added", {"extra": ["--set", "k=v"]}, 2),
+            ("namespace is not compared", {"extra": ["--namespace", "elsewhere"]}, 0),
+            ("version", {"extra": ["--version", "2.0"]}, 2),
+        ]
+        for label, kw, want in cases:
+            code, out, err = diff(*kw.get("extra", []), values=kw.get("values", "a: 1\n"),
+                                  path=kw.get("path", "v1.yaml"))
+            self.assertEqual(code, want, f"{label}: {out}{err}")
+        code, out, _ = diff(values="a: 2\n")
+        self.assertIn("-     a: 1\n+     a: 2\n", out)
+        code, out, _ = self.helm("diff", "upgrade", "--allow-unreleased", "web", os.path.join(self.work, "charts/app"),
+                                 "--version", "1.0", "--values", self.write("v.yaml", "a: 1\n"),
+                                 "--detailed-exitcode")
+        self.assertEqual(code, 2, "another chart")
+
+    def test_missing_inputs_fail_like_helm(self):
+        cases = [
+            (("upgrade", "--install", "--reset-values", "web", "stable/x", "--values", "nope.yaml"),
+             "Error: open nope.yaml: no such file or directory\n"),
+            (("upgrade", "--install", "--reset-values", "web", "./charts/missing"),
+             'Error: path "./charts/missing" not found\n'),
+            (("diff", "upgrade", "--allow-unreleased", "web", "stable/x", "--set-file", "k=gone"),
+             "Error: open gone: no such file or directory\n"),
+            (("status", "../escape"), 'Error: release: "../escape" not found\n'),
+        ]
+        for args, err in cases:
+            self.assertEqual(self.helm(*args)[0::2], (1, err), args)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "releases", "web")))
+
+    # ---- repositories and charts ----
+
+    def test_repo_add_update_and_fetch(self):
+        self.chart("repo/backend", name="backend", version="1.4.0")
+        self.assertEqual(self.helm("repo", "add", "demo", "./repo")[0], 0)
+        self.assertEqual(self.helm("repo", "add", "byurl", "file://" + os.path.join(self.work, "repo"))[0], 0)
+        self.assertEqual(self.helm("repo", "add", "remote", "https://charts.example.com",
+                                   "--username", "u", "--password", "p")[0], 0)
+        code, _, err = self.helm("repo", "add", "broken", "./no-such-dir")
+        self.assertEqual(code, 1, err)
+        code, out, _ = self.helm("repo", "update")
+        self.assertEqual(code, 0)
+        for name in ("demo", "byurl", "remote"):
+            self.assertIn(f'Successfully got an update from the "{name}" chart repository', out)
+
+        other = os.path.join(self.root, "elsewhere")  # fetch works from any directory
+        os.makedirs(other)
+        dl = os.path.join(self.root, "dl/backend/1.4.0/demo/backend")
+        code, _, err = self.helm("fetch", "demo/backend", "--version", "1.4.0", "--untar", "--untardir", dl,
+                                 cwd=other)
+        self.assertEqual(code, 0, err)
+        self.assertTrue(os.path.isfile(os.path.join(dl, "backend", "Chart.yaml")))
+        self.assertTrue(os.path.isfile(os.path.join(dl, "backend", "templates", "deployment.yaml")))
+        failing = [
+            ("demo/backend", "--version", "9.9.9"),
+            ("demo/nothing",),
+            ("unknown/backend",),
+            ("./charts/app",),
+            ("remote/backend",),
+        ]
+        for ref in failing:
+            code, _, err = self.helm("fetch", *ref, "--untar", "--untardir", os.path.join(self.root, "dl2"))
+            self.assertEqual(code, 1, ref)
+            self.assertTrue(err.startswith("Error: "), err)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "dl2", "backend")))
+
+    def test_dependency_template_and_lint_need_a_chart(self):
+        chart = self.chart("charts/app", name="app", version="0.3.0")
+        for sub in ("build", "update"):
+            self.assertEqual(self.helm("dependency", sub, chart)[0], 0)
+            code, _, err = self.helm("dependency", sub, "./charts/none")
+            self.assertEqual(code, 1)
+            self.assertIn("Chart.yaml", err)
+        values = self.write("v.yaml", "color: blue\n")
+        code, out, _ = self.helm("template", chart, "--name", "web", "--namespace", "ns", "--values", values,
+                                 "--set", "x=1")
+        self.assertEqual(code, 0)
+        for want in ("release: web", "namespace: ns", "chart: app 0.3.0", "color: blue", "set x=1"):
+            self.assertIn(want, out)
+        self.assertEqual(self.helm("template", "./charts/none")[0], 1)
+        code, out, _ = self.helm("lint", chart, "--values", values)
+        self.assertEqual((code, out.splitlines()[-1]), (0, "1 chart(s) linted, no failures"))
+        code, out, err = self.helm("lint", "./charts/none")
+        self.assertEqual(code, 1)
+        self.assertIn("1 chart(s) failed", err)
+
+    # ---- secrets ----
+
+    def test_secrets_enc_dec_round_trip(self):
+        plain = "password: hunter2\nnested:\n  k: ünï\n"
+        path = self.write("secrets.yaml", plain)
+        self.assertEqual(self.helm("secrets", "enc", path)[0], 0)
+        encrypted = self.read("secrets.yaml")
+        self.assertTrue(encrypted.startswith("#stand-in-encrypted\n"))
+        self.assertNotIn("hunter2", encrypted)
+        self.assertEqual(self.helm("secrets", "dec", path), (0, "", ""))
+        self.assertEqual(self.read("secrets.yaml.dec"), plain)
+        self.assertEqual(os.stat(path + ".dec").st_mode & 0o777, 0o600)
+
+        self.write("plain.yaml", "a: 1\n")
+        self.assertEqual(self.helm("secrets", "dec", "plain.yaml")[0], 0)
+        self.assertEqual(self.read("plain.yaml.dec"), "a: 1\n")
+
+        code, _, err = self.helm("secrets", "dec", "missing.yaml")
+        self.assertEqual((code, err), (1, "Error: file does not exist: missing.yaml\n"))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "missing.yaml.dec")))
+
+    # ---- faults ----
+
+    def test_injected_failures_match_word_and_release(self):
+        env = {"HELM_STAND_IN_FAIL": "upgrade:web=3,status:*=5"}
+        up = ("upgrade", "--install", "--reset-values")
+        self.assertEqual(self.helm(*up, "web", "stable/x", env=env)[0], 3)
+        self.assertEqual(self.helm("status", "web")[0], 1, "the failed upgrade installed nothing")
+        self.assertEqual(self.helm(*up, "db", "stable/x", env=env)[0], 0)
+        self.assertEqual(self.helm("status", "db", env=env)[0], 5)
+        self.assertEqual(self.helm("status", "db")[0], 0)
+        self.assertEqual(self.helm("repo", "update", env={"HELM_STAND_IN_FAIL": "*=7"})[0], 7)
+        self.assertEqual(len(self.calls()), 6, "failing calls are logged too")
+
+    def test_kill_noise_and_delay(self):
+        code, _, _ = self.helm("upgrade", "--install", "--reset-values", "web", "stable/x",
+                               env={"HELM_STAND_IN_KILL": "upgrade:web=9"})
+        self.assertEqual(code, -9)
+        self.assertEqual(self.helm("status", "web")[0], 1)
+
+        code, out, err = self.helm("status", "web", env={"HELM_STAND_IN_NOISE": "status=1048576"})
+        self.assertEqual(code, 1)
+        self.assertEqual(len(out), 1048576)
+        self.assertEqual(len(err), 1048576 + len('Error: release: "web" not found\n'))
+
+        start = time.monotonic()
+        self.helm("repo", "update", env={"HELM_STAND_IN_DELAY": "repo=0.3"})
+        self.assertGreaterEqual(time.monotonic() - start, 0.3)
+
+    def test_unknown_forms_fail(self):
+        for args in ((), ("frob",), ("repo", "remove", "x"), ("dependency", "list", "x"), ("secrets", "view", "f")):
+            code, _, err = self.helm(*args)
+            self.assertEqual(code, 1, args)
+            self.assertTrue(err.startswith("Error: unknown command"), err)
+
+    def test_home_must_be_set(self):
+        code, _, err = self.helm("status", "web", env={"HELM_STAND_IN_HOME": ""})
+        self.assertEqual((code, err), (1, "Error: HELM_STAND_IN_HOME is not set\n"))
+
+
+if __name__ == "__main__":
+    STAND_IN = os.path.realpath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
