@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "fs/file.h"
 #include "fs/temp.h"
+#include "tmpl/data.h"
 
 namespace event {
 namespace {
@@ -52,15 +52,16 @@ std::string readBack(FILE* f) {
   return out;
 }
 
-Captured capture(helmexec::Level level, const std::function<errors::Result<bool>(
-                                            const helmexec::LoggerPtr&)>& call) {
+// Triggers `evt` on the bus with a logger at `level`, capturing both streams.
+Captured trigger(Bus& bus, const std::string& evt, const value::Map& context = {},
+                 helmexec::Level level = helmexec::Level::Debug) {
   FILE* err = std::tmpfile();
   FILE* log = std::tmpfile();
-  auto logger = std::make_shared<helmexec::Logger>(fileno(log), level);
+  bus.Logger = std::make_shared<helmexec::Logger>(fileno(log), level);
   std::fflush(stderr);
   int saved = ::dup(2);
   ::dup2(fileno(err), 2);
-  Captured c{call(logger), "", ""};
+  Captured c{bus.Trigger(evt, context), "", ""};
   ::dup2(saved, 2);
   ::close(saved);
   c.stderrText = readBack(err);
@@ -84,10 +85,11 @@ Bus busWith(std::vector<state::Hook> hooks, std::shared_ptr<FakeRunner> runner) 
   return b;
 }
 
+// What the release operations pass: the release record and the command's name.
 value::Map releaseContext(const std::string& name) {
-  Value release = Value::NewMap();
-  release.map()["Name"] = Value::String(name);
-  return {{"Release", release}, {"QuaydeckCommand", Value::String("sync")}};
+  state::ReleaseSpec r;
+  r.Name = name;
+  return {{"Release", tmpl::releaseToValue(r)}, {"QuaydeckCommand", Value::String("sync")}};
 }
 
 TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
@@ -101,11 +103,7 @@ TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
           {"", {"Prepare"}, "echo", {"letter case counts"}},
       },
       runner);
-  auto c = capture(helmexec::Level::Debug,
-                   [&](const helmexec::LoggerPtr& l) {
-                     bus.Logger = l;
-                     return bus.Trigger("prepare", releaseContext("web"));
-                   });
+  auto c = trigger(bus, "prepare", releaseContext("web"));
   ASSERT_TRUE(c.result.has_value()) << c.result.error().message();
   EXPECT_TRUE(*c.result);
   ASSERT_EQ(runner->runs.size(), 1u);
@@ -118,8 +116,8 @@ TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
             "hook[notify]: ran notify-web\n\n");
 
   // The same hook fires again for its second event, after the cleanup-only one.
-  auto again = bus.Trigger("cleanup", releaseContext("web"));
-  ASSERT_TRUE(again.has_value());
+  auto again = trigger(bus, "cleanup", releaseContext("web"));
+  ASSERT_TRUE(again.result.has_value());
   ASSERT_EQ(runner->runs.size(), 3u);
   EXPECT_EQ(runner->runs[1].args[0], "cleanup");
   EXPECT_EQ(runner->runs[2].args, std::vector<std::string>{"only at cleanup"});
@@ -128,10 +126,7 @@ TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
 TEST(Trigger, HookForOtherEventsIsIgnoredSilently) {
   auto runner = std::make_shared<FakeRunner>();
   Bus bus = busWith({{"x", {"cleanup"}, "echo", {}}}, runner);
-  auto c = capture(helmexec::Level::Debug, [&](const helmexec::LoggerPtr& l) {
-    bus.Logger = l;
-    return bus.Trigger("prepare", {});
-  });
+  auto c = trigger(bus, "prepare", {});
   ASSERT_TRUE(c.result.has_value());
   EXPECT_FALSE(*c.result);
   EXPECT_TRUE(runner->runs.empty());
@@ -142,7 +137,7 @@ TEST(Trigger, HookForOtherEventsIsIgnoredSilently) {
 TEST(Trigger, ContextEntriesReplaceBuiltIns) {
   auto runner = std::make_shared<FakeRunner>();
   Bus bus = busWith({{"", {"prepare"}, "echo", {"{{ .Namespace }}"}}}, runner);
-  ASSERT_TRUE(bus.Trigger("prepare", {{"Namespace", Value::String("override")}}).has_value());
+  ASSERT_TRUE(trigger(bus, "prepare", {{"Namespace", Value::String("override")}}).result.has_value());
   ASSERT_EQ(runner->runs.size(), 1u);
   EXPECT_EQ(runner->runs[0].args, std::vector<std::string>{"override"});
 }
@@ -173,7 +168,7 @@ TEST(Trigger, FailuresNameTheHookAndStopTheEvent) {
     auto runner = std::make_shared<FakeRunner>();
     runner->failing["fail-web"] = "boom";
     Bus bus = busWith(c.hooks, runner);
-    auto got = bus.Trigger("prepare", releaseContext("web"));
+    auto got = trigger(bus, "prepare", releaseContext("web")).result;
     ASSERT_FALSE(got.has_value()) << c.wantPrefix;
     EXPECT_TRUE(got.error().message().starts_with(c.wantPrefix)) << got.error().message();
     EXPECT_EQ(runner->runs.size(), c.wantRuns) << c.wantPrefix;
@@ -184,10 +179,7 @@ TEST(Trigger, FailingCommandOutputIsLoggedAtDebug) {
   auto runner = std::make_shared<FakeRunner>();
   runner->failing["check"] = "not ready";
   Bus bus = busWith({{"check", {"prepare"}, "check", {}}}, runner);
-  auto c = capture(helmexec::Level::Debug, [&](const helmexec::LoggerPtr& l) {
-    bus.Logger = l;
-    return bus.Trigger("prepare", {});
-  });
+  auto c = trigger(bus, "prepare", {});
   ASSERT_FALSE(c.result.has_value());
   EXPECT_NE(c.logText.find("hook[check]: not ready\n"), std::string::npos) << c.logText;
 }
@@ -195,10 +187,7 @@ TEST(Trigger, FailingCommandOutputIsLoggedAtDebug) {
 TEST(Trigger, BasePathLineIsShownAtWarnLevel) {
   auto runner = std::make_shared<FakeRunner>();
   Bus bus = busWith({{"x", {"prepare"}, "echo", {}}}, runner);
-  auto c = capture(helmexec::Level::Warn, [&](const helmexec::LoggerPtr& l) {
-    bus.Logger = l;
-    return bus.Trigger("prepare", {});
-  });
+  auto c = trigger(bus, "prepare", {}, helmexec::Level::Warn);
   ASSERT_TRUE(c.result.has_value());
   EXPECT_EQ(c.stderrText, "quaydeck.yaml: basePath=/work/app\n");
   EXPECT_EQ(c.logText, "");
@@ -209,10 +198,7 @@ TEST(Trigger, WithoutRunnerCommandsRunInTheStateDirectory) {
   ASSERT_TRUE(dir.has_value());
   Bus bus = busWith({{"where", {"prepare"}, "pwd", {}}}, nullptr);
   bus.BasePath = *dir;
-  auto c = capture(helmexec::Level::Debug, [&](const helmexec::LoggerPtr& l) {
-    bus.Logger = l;
-    return bus.Trigger("prepare", {});
-  });
+  auto c = trigger(bus, "prepare", {});
   (void)fs::removeAll(*dir);
   ASSERT_TRUE(c.result.has_value()) << c.result.error().message();
   EXPECT_TRUE(*c.result);
