@@ -72,7 +72,11 @@ errors::Errors applyAction(const cli::Context& c, state::HelmState& st, helmexec
     }
     return errs;
   }
-  if (c.GlobalBool("interactive") && !askForConfirmation(applyQuestion(releases, *toDelete)))
+  // Leaving without an answer ends the process: the diff's temporary files
+  // (decrypted secrets among them) must not outlive it.
+  auto removeTemporaries = [&st] { (void)state::Clean(st); };
+  if (c.GlobalBool("interactive") &&
+      !askForConfirmation(applyQuestion(releases, *toDelete), removeTemporaries))
     return errs;
 
   std::vector<state::ReleaseSpec> affected = std::move(releases);

@@ -50,9 +50,10 @@ errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
   }
 }
 
-bool askForConfirmation(const std::string& question) {
+bool askForConfirmation(const std::string& question, const std::function<void()>& beforeExit) {
   auto answer = askForConfirmationOn(stdin, stdout, question);
   if (answer) return *answer;
+  if (beforeExit) beforeExit();
   helmexec::stdLog(answer.error().message());
   std::exit(1);
 }

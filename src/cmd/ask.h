@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,9 @@ errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
                                           const std::string& question);
 
 /// askForConfirmationOn standard input and output. When no answer can be
-/// read, the error goes to the standard message log and the process exits 1.
-bool askForConfirmation(const std::string& question);
+/// read, `beforeExit` runs (to remove what the run must not leave behind), the
+/// error goes to the standard message log and the process exits 1.
+bool askForConfirmation(const std::string& question,
+                        const std::function<void()>& beforeExit = {});
 
 }  // namespace cmd
