@@ -1,16 +1,21 @@
 #include "state/release_events.h"
 
+#include "event/bus.h"
 #include "state/state.h"
+#include "tmpl/data.h"
 
-// The hook bus is not in the tree yet: releases without hooks behave exactly
-// as they will, and a release that declares hooks fails clearly.
 namespace state {
 
-errors::Result<bool> triggerReleaseEvent(const HelmState&, const std::string& evt,
-                                         const ReleaseSpec& release, const std::string&) {
-  if (release.Hooks.empty()) return false;
-  return errors::fail(errors::Errorf("hook[{}]: hooks are not available yet (event \"{}\")",
-                                     release.Hooks.front().Name, evt));
+errors::Result<bool> triggerReleaseEvent(const HelmState& st, const std::string& evt,
+                                         const ReleaseSpec& release,
+                                         const std::string& quaydeckCommand) {
+  // No Runner: the bus runs the hooks in the state file's directory.
+  event::Bus bus{nullptr,     release.Hooks, st.basePath, st.FilePath, st.Namespace,
+                 st.Env,      st.readFile,   st.logger};
+  value::Map context;
+  context.emplace("Release", tmpl::releaseToValue(release));
+  context.emplace("QuaydeckCommand", value::Value::String(quaydeckCommand));
+  return bus.Trigger(evt, context);
 }
 
 errors::Result<bool> triggerPrepareEvent(const HelmState& st, const ReleaseSpec& release,

@@ -23,6 +23,24 @@ releases:
 TWO_RELEASE_FILES = {"a.yaml": "size: 1\n", "b-secrets.yaml": "token: x\n"}
 
 
+def tmpl(expr):
+    """A hook template written into a state file: the state file is a template
+    itself, so the expression is quoted to survive its rendering."""
+    return "{{`{{ " + expr + " }}`}}"
+
+
+def recording_hook(events, name=None, command="sh"):
+    """One entry of a release's hooks list that appends its rendered arguments
+    to hooks.log in the state file's directory."""
+    fields = [f"name: {name}"] if name else []
+    fields += [f"events: {events}", f"command: {command}",
+               "args: ['-c', 'echo \"$@\" >> hooks.log', hook, '"
+               + "', '".join(tmpl(e) for e in (".Event.Name", ".Release.Name",
+                                                ".QuaydeckCommand", ".Release.Namespace"))
+               + "']"]
+    return "  - " + "\n    ".join(fields) + "\n"
+
+
 def plain_releases(*names):
     """A state file with one release of chart stable/NAME per name."""
     return "releases:\n" + "".join(f"- name: {n}\n  chart: stable/{n}\n" for n in names)
@@ -63,8 +81,16 @@ class ReleaseTest(harness.QuaydeckTest):
         """Writes the files, syncs them with the stand-in and forgets its calls."""
         self.tree(files)
         code, out, err = self.run_qd("sync", helm="stand-in")
-        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(code, 0, out + err)
         self.reset_calls()
+
+    def hook_lines(self):
+        """The lines written by recording hooks, sorted."""
+        path = os.path.join(self.work, "hooks.log")
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return sorted(f.read().splitlines())
 
     def reset_calls(self):
         if os.path.exists(self.helm_log):

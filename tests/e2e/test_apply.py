@@ -1,10 +1,11 @@
 """apply: diff first, then sync exactly the changed releases and the unwanted
 ones that still exist, with or without the operator's confirmation."""
 
-import re
+import os
 
 import harness
-from release_helpers import REPO_AND_TWO_RELEASES, TWO_RELEASE_FILES, ReleaseTest
+from release_helpers import (REPO_AND_TWO_RELEASES, TWO_RELEASE_FILES, ReleaseTest,
+                             plain_releases, recording_hook)
 
 STATE = REPO_AND_TWO_RELEASES + """\
 - name: c
@@ -130,6 +131,20 @@ class Apply(ReleaseTest):
                 self.assertEqual((code, err), (0, ""), out)
                 self.assertEqual(warning in out, warned, out)
                 self.assertEqual(any(a[0] == "repo" for a in self.calls()), repos)
+
+
+class Hooks(ReleaseTest):
+    def test_no_cleanup_after_the_diff_only_after_the_sync(self):
+        hooks = "  hooks:\n" + recording_hook("[prepare, cleanup]")
+        state = plain_releases("a", "b").replace("chart: stable/a\n", "chart: stable/a\n" + hooks)
+        state = state.replace("chart: stable/b\n", "chart: stable/b\n" + hooks)
+        self.installed_first({"quaydeck.yaml": state})
+        os.remove(os.path.join(self.work, "hooks.log"))
+        self.write("quaydeck.yaml", state.replace("stable/a", "stable/a2"))
+        code, out, err = self.run_qd("apply", helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        self.assertEqual(self.hook_lines(), ["cleanup a sync ", "prepare a apply ",
+                                             "prepare b apply "])
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 and the repository and dependency steps."""
 
 import harness
-from release_helpers import REPO_AND_TWO_RELEASES, TWO_RELEASE_FILES, ReleaseTest
+from release_helpers import REPO_AND_TWO_RELEASES, TWO_RELEASE_FILES, ReleaseTest, recording_hook
 
 STATE = REPO_AND_TWO_RELEASES + """\
 - name: off
@@ -90,6 +90,20 @@ class Diff(ReleaseTest):
                 words = [a[0] for a in self.calls()]
                 self.assertEqual(words[:2] == ["repo", "repo"], repos, words)
                 self.assertEqual(words.count("diff"), 2, words)
+
+
+class Hooks(ReleaseTest):
+    def test_prepare_and_cleanup_hooks_of_compared_releases(self):
+        self.write("quaydeck.yaml", "releases:\n"
+                   "- name: a\n  chart: stable/a\n  hooks:\n"
+                   + recording_hook("[prepare, cleanup]") +
+                   "- name: off\n  chart: stable/off\n  installed: false\n  hooks:\n"
+                   + recording_hook("[prepare, cleanup]"))
+        code, out, err = self.run_qd("diff", helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        # every release is prepared; only compared ones are cleaned up after
+        self.assertEqual(self.hook_lines(), ["cleanup a diff ", "prepare a diff ",
+                                             "prepare off diff "])
 
 
 class Nested(ReleaseTest):

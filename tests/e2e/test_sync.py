@@ -5,7 +5,7 @@ additional values files."""
 import os
 
 import harness
-from release_helpers import ReleaseTest, plain_releases
+from release_helpers import ReleaseTest, plain_releases, recording_hook
 
 STATE = """\
 namespace: forced
@@ -211,6 +211,53 @@ class AdditionalValues(ReleaseTest):
         for r in ("a", "b"):
             self.assertIn(f'err: release "{r}" in "quaydeck.yaml" failed: {msg}\n', out)
         self.assertEqual(self.calls(), [])
+
+
+class Hooks(ReleaseTest):
+    def base_path_lines(self, err):
+        return err.count(f"quaydeck.yaml: basePath={self.work}\n")
+
+    def test_prepare_and_cleanup_with_rendered_arguments(self):
+        self.write("quaydeck.yaml", "namespace: ns1\nreleases:\n"
+                   "- name: a\n  chart: stable/a\n  hooks:\n"
+                   + recording_hook("[prepare, cleanup]")
+                   + recording_hook("[other]") +
+                   "- name: b\n  chart: stable/b\n  hooks:\n" + recording_hook("[cleanup]"))
+        code, out, err = self.run_qd("sync", "--skip-deps", helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        # the cleanup hooks see the state namespace that the sync applied
+        self.assertEqual(self.hook_lines(), ["cleanup a sync ns1", "cleanup b sync ns1",
+                                             "prepare a sync "])
+        # one line per hook run, at any log level
+        self.assertEqual(self.base_path_lines(err), 3, err)
+        self.assertEqual(err.replace(f"quaydeck.yaml: basePath={self.work}\n", ""), "")
+
+        self.reset_calls()
+        code, out, err = self.run_qd("charts", helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        self.assertEqual(self.base_path_lines(err), 2, err)  # cleanup only
+
+    def test_failing_prepare_hooks_stop_the_sync(self):
+        state = "releases:\n" + "".join(
+            f"- name: {r}\n  chart: stable/{r}\n  hooks:\n"
+            + recording_hook("[prepare]", name=f"check-{r}", command="false") for r in "ab")
+        self.write("quaydeck.yaml", state)
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual(code, 1)
+        for r in "ab":
+            self.assertIn(f'err: release "{r}" in "quaydeck.yaml" failed: hook[check-{r}]: '
+                          "command `false` failed: exit status 1\n", out)
+        self.assertTrue(err.endswith("hook[check-a]: command `false` failed: exit status 1\n"),
+                        err)
+        self.assertEqual(self.calls(), [])
+
+    def test_failing_cleanup_hook_is_only_a_warning(self):
+        self.write("quaydeck.yaml", "releases:\n- name: a\n  chart: stable/a\n  hooks:\n"
+                   + recording_hook("[cleanup]", command="false"))
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("warn: hook[false]: command `false` failed: exit status 1\n\n", out)
+        self.assertIsNotNone(self.installed("a"))
 
 
 if __name__ == "__main__":
