@@ -1,11 +1,34 @@
-// Placeholder until the delete command is built.
+// delete: every release of the state, after a confirmation when --interactive.
+// The traversal hands the releases over in reverse order.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "cmd/actions.h"
+#include "cmd/ask.h"
+#include "cmd/template_steps.h"
+#include "state/status_delete.h"
 
 namespace cmd {
 
-errors::Errors deleteAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the delete command is not available yet")};
+namespace {
+
+std::string deleteQuestion(const std::vector<state::ReleaseSpec>& releases) {
+  std::vector<std::string> lines;
+  for (const auto& r : releases) lines.push_back(fmt::format("  {} ({})", r.Name, r.Chart));
+  return fmt::format(
+      "Affected releases are:\n{}\n\nDo you really want to delete?\n  Quaydeck will delete all "
+      "your releases, as shown above.\n\n",
+      fmt::join(lines, "\n"));
+}
+
+}  // namespace
+
+errors::Errors deleteAction(const cli::Context& c, state::HelmState& st,
+                            helmexec::Interface& helm, app::Context&) {
+  const bool purge = c.Bool("purge");
+  setExtraArgsFromOption(c, st, helm);
+  if (c.GlobalBool("interactive") && !askForConfirmation(deleteQuestion(st.Releases))) return {};
+  return state::DeleteReleases(st, helm, purge);
 }
 
 }  // namespace cmd

@@ -1,11 +1,16 @@
-// Placeholder until the lint command is built.
+// lint: repositories (always; lint builds no dependencies), prepare hooks,
+// then every release's chart checked.
 #include "cmd/actions.h"
+#include "cmd/template_steps.h"
+#include "state/release_events.h"
 
 namespace cmd {
 
-errors::Errors lintAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the lint command is not available yet")};
+errors::Errors lintAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+                          app::Context& ctx) {
+  if (auto errs = ctx.SyncReposOnce(st, helm); !errs.empty()) return errs;
+  if (auto errs = state::PrepareRelease(st, helm, "lint"); !errs.empty()) return errs;
+  return executeLintCommand(c, st, helm);
 }
 
 }  // namespace cmd

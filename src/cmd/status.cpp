@@ -1,11 +1,15 @@
-// Placeholder until the status command is built.
+// status: the Helm status of every release.
 #include "cmd/actions.h"
+#include "cmd/template_steps.h"
+#include "state/status_delete.h"
 
 namespace cmd {
 
-errors::Errors statusAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the status command is not available yet")};
+errors::Errors statusAction(const cli::Context& c, state::HelmState& st,
+                            helmexec::Interface& helm, app::Context&) {
+  const int concurrency = static_cast<int>(c.Int("concurrency"));
+  setExtraArgsFromOption(c, st, helm);
+  return state::ReleaseStatuses(st, helm, concurrency);
 }
 
 }  // namespace cmd

@@ -1,11 +1,19 @@
-// Placeholder until the template command is built.
+// template: repositories and chart dependencies (unless --skip-deps), prepare
+// hooks, then every release's chart rendered locally.
 #include "cmd/actions.h"
+#include "cmd/sync_steps.h"
+#include "cmd/template_steps.h"
+#include "state/release_events.h"
 
 namespace cmd {
 
-errors::Errors templateAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
-                          app::Context&) {
-  return {errors::New("the template command is not available yet")};
+errors::Errors templateAction(const cli::Context& c, state::HelmState& st,
+                              helmexec::Interface& helm, app::Context& ctx) {
+  if (!c.Bool("skip-deps")) {
+    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
+  }
+  if (auto errs = state::PrepareRelease(st, helm, "template"); !errs.empty()) return errs;
+  return executeTemplateCommand(c, st, helm);
 }
 
 }  // namespace cmd

@@ -1,11 +1,17 @@
-// Placeholder until the test command is built.
+// test: the Helm tests of every release.
 #include "cmd/actions.h"
+#include "cmd/template_steps.h"
+#include "state/status_delete.h"
 
 namespace cmd {
 
-errors::Errors testAction(const cli::Context&, state::HelmState&, helmexec::Interface&,
+errors::Errors testAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
                           app::Context&) {
-  return {errors::New("the test command is not available yet")};
+  const bool cleanup = c.Bool("cleanup");
+  const int64_t timeout = c.Int("timeout");
+  const int concurrency = static_cast<int>(c.Int("concurrency"));
+  setExtraArgsFromOption(c, st, helm);
+  return state::TestReleases(st, helm, cleanup, timeout, concurrency);
 }
 
 }  // namespace cmd

@@ -1,0 +1,27 @@
+#include "cmd/template_steps.h"
+
+#include "args/args.h"
+#include "state/template_lint.h"
+
+namespace cmd {
+
+errors::Errors executeTemplateCommand(const cli::Context& c, state::HelmState& st,
+                                      helmexec::Interface& helm) {
+  return state::TemplateReleases(st, helm, c.StringSlice("values"),
+                                 args::GetArgs(c.String("args"), st),
+                                 static_cast<int>(c.Int("concurrency")));
+}
+
+errors::Errors executeLintCommand(const cli::Context& c, state::HelmState& st,
+                                  helmexec::Interface& helm) {
+  return state::LintReleases(st, helm, c.StringSlice("values"),
+                             args::GetArgs(c.String("args"), st),
+                             static_cast<int>(c.Int("concurrency")));
+}
+
+void setExtraArgsFromOption(const cli::Context& c, const state::HelmState& st,
+                            helmexec::Interface& helm) {
+  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.SetExtraArgs(extra);
+}
+
+}  // namespace cmd

@@ -1,0 +1,26 @@
+// One Helm operation per release, all releases in parallel: status, delete, test.
+#pragma once
+
+#include <cstdint>
+
+#include "errors/error.h"
+#include "helmexec/helmexec.h"
+#include "state/types.h"
+
+namespace state {
+
+// Each returns one error "release \"NAME\" failed: CAUSE" per failed release,
+// in completion order. No flags of the state or the releases are used.
+
+/// `helm status NAME` for every release, on up to `workerLimit` workers.
+errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Interface& helm, int workerLimit);
+
+/// `helm delete NAME [--purge]` for every release, all started at once.
+errors::Errors DeleteReleases(const HelmState& st, helmexec::Interface& helm, bool purge);
+
+/// `helm test NAME [--cleanup] --timeout N` for every release, on up to
+/// `concurrency` workers.
+errors::Errors TestReleases(const HelmState& st, helmexec::Interface& helm, bool cleanup,
+                            int64_t timeout, int concurrency);
+
+}  // namespace state

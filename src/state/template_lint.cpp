@@ -1,0 +1,170 @@
+#include "state/template_lint.h"
+
+#include <mutex>
+
+#include "fs/error.h"
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs/temp.h"
+#include "state/flags.h"
+#include "state/paths.h"
+#include "state/release_events.h"
+#include "state/release_pool.h"
+
+namespace state {
+
+namespace {
+
+// The download errors of all workers, appended to under a lock.
+class lockedErrors {
+ public:
+  void add(errors::Error e) {
+    std::lock_guard lock(mu_);
+    errs_.push_back(std::move(e));
+  }
+  errors::Errors take() {
+    std::lock_guard lock(mu_);
+    return std::move(errs_);
+  }
+
+ private:
+  std::mutex mu_;
+  errors::Errors errs_;
+};
+
+// Where a repository chart of `r` is unpacked: NAME/VERSION/CHART below the
+// download directory. A name or chart that climbs out of the directory would
+// leave files behind that the final removal does not reach, so it is refused.
+errors::Result<std::string> downloadPath(const std::string& root, const ReleaseSpec& r) {
+  const std::string version = r.Version.empty() ? "latest" : r.Version;
+  std::string path = fs::clean(root + "/" + r.Name + "/" + version + "/" + r.Chart);
+  if (!path.starts_with(root + "/"))
+    return errors::fail(errors::Errorf(
+        "release \"{}\": chart {} would be downloaded outside the download directory", r.Name,
+        r.Chart));
+  return path;
+}
+
+downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm,
+                            const std::string& root, const ReleaseSpec& r, lockedErrors& errs) {
+  std::string local = normalizeChart(st.basePath, r.Chart);
+  if (pathExists(local)) return {r.Name, local};
+
+  auto path = downloadPath(root, r);
+  if (!path) {
+    errs.add(path.error());
+    return {r.Name, local};
+  }
+  std::string chartPath = *path;
+  if (!pathExists(chartPath)) {
+    helmexec::Flags opts;
+    if (!r.Version.empty()) opts = {"--version", r.Version};
+    opts.insert(opts.end(), {"--untar", "--untardir", chartPath});
+    if (auto fetched = helm.Fetch(r.Chart, opts); !fetched) errs.add(fetched.error());
+  }
+  // Helm unpacks into a directory named after the chart; the chart itself is
+  // wherever its Chart.yaml turns out to be.
+  if (auto [found, err] = findChartDirectory(chartPath); err) chartPath = fs::dir(found);
+  return {r.Name, chartPath};
+}
+
+// Removes the download directory and everything in it when the operation returns.
+struct removedOnReturn {
+  std::string path;
+  const helmexec::LoggerPtr& logger;
+  ~removedOnReturn() {
+    if (auto removed = fs::removeAll(path); !removed && logger)
+      logger->warnf("warn: {}\n", removed.error());
+  }
+};
+
+// "--values ABS" for each additional values file; a path that cannot be made
+// absolute or does not exist adds its error, and the flags are appended anyway.
+void appendValuesFiles(const std::vector<std::string>& files, helmexec::Flags& flags,
+                       errors::Errors& errs) {
+  for (const auto& file : files) {
+    std::string path = file;
+    if (auto abs = fs::abs(file)) {
+      path = *abs;
+    } else {
+      errs.push_back(abs.error());
+    }
+    if (auto info = fs::stat(path); !info && fs::isNotExist(info.error()))
+      errs.push_back(info.error());
+    flags.push_back("--values");
+    flags.push_back(path);
+  }
+}
+
+// What template and lint differ in.
+struct chartOperation {
+  const char* command;
+  errors::Result<helmexec::Flags> (*flags)(const HelmState&, helmexec::Interface&,
+                                           const ReleaseSpec&);
+  errors::Status (helmexec::Interface::*run)(const std::string&, const helmexec::Flags&);
+};
+
+errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chartOperation& op,
+                           const std::vector<std::string>& additionalValues,
+                           const std::vector<std::string>& args, int workerLimit) {
+  auto dir = fs::makeTempDir("", "charts");
+  if (!dir) return {dir.error()};
+  removedOnReturn guard{*dir, st.logger};
+
+  auto [chartPaths, downloadErrs] = downloadCharts(st, helm, *dir, workerLimit);
+  if (!downloadErrs.empty()) return downloadErrs;
+  if (!args.empty()) helm.SetExtraArgs(args);
+
+  errors::Errors errs;
+  for (ReleaseSpec& r : st.Releases) {
+    helmexec::Flags flags;
+    if (auto built = op.flags(st, helm, r)) {
+      flags = std::move(*built);
+    } else {
+      errs.push_back(built.error());
+    }
+    appendValuesFiles(additionalValues, flags, errs);
+    if (errs.empty()) {
+      if (auto ran = (helm.*op.run)(chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());
+    }
+    triggerCleanupEventOrWarn(st, r, op.command);
+  }
+  return errs;
+}
+
+}  // namespace
+
+std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
+                                                       helmexec::Interface& helm,
+                                                       const std::string& downloadDir,
+                                                       int concurrency) {
+  const std::string root = fs::clean(downloadDir);
+  std::vector<const ReleaseSpec*> jobs;
+  for (const auto& r : st.Releases) jobs.push_back(&r);
+  lockedErrors errs;
+  chartPathMap chartPaths;
+  forEachOnPool(
+      st, concurrency, std::move(jobs),
+      [&](const ReleaseSpec* r) { return downloadOne(st, helm, root, *r, errs); },
+      [&](downloadResults res) { chartPaths[res.releaseName] = std::move(res.chartPath); });
+  auto failed = errs.take();
+  if (!failed.empty()) return {{}, std::move(failed)};
+  return {std::move(chartPaths), {}};
+}
+
+errors::Errors TemplateReleases(HelmState& st, helmexec::Interface& helm,
+                                const std::vector<std::string>& additionalValues,
+                                const std::vector<std::string>& args, int workerLimit) {
+  static const chartOperation op{"template", flagsForTemplate,
+                                 &helmexec::Interface::TemplateRelease};
+  return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
+}
+
+errors::Errors LintReleases(HelmState& st, helmexec::Interface& helm,
+                            const std::vector<std::string>& additionalValues,
+                            const std::vector<std::string>& args, int workerLimit) {
+  static const chartOperation op{"lint", flagsForLint, &helmexec::Interface::Lint};
+  return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
+}
+
+}  // namespace state
