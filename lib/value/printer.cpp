@@ -65,7 +65,10 @@ void Printer::printArg(const Value& v, char32_t verb, int depth) {
     case Kind::List: return printList(v, verb, depth);
     case Kind::Map:
     case Kind::AnyMap: return printMap(v, verb, depth);
-    case Kind::Record: return printRecord(v, verb, depth);
+    case Kind::Record:
+      if (!v.record().stringer.empty() && (verb == 'v' || verb == 's' || verb == 'q') && !f.sharpV)
+        return fmtString(v, v.record().stringer, verb);
+      return printRecord(v, verb, depth);
     case Kind::Time:
       if (verb == 'v' || verb == 's' || verb == 'q' || verb == 'x' || verb == 'X')
         return fmtString(v, timeString(v.time()), verb == 'v' && f.sharpV ? 's' : verb);

@@ -71,6 +71,8 @@ struct Record {
   std::string typeName;  // e.g. "state.ReleaseSpec"
   std::vector<std::pair<std::string, Value>> fields;
   bool pointer = false;  // held by reference: prints as &{...}, type "*state.ReleaseSpec"
+  /// When set, the record's own text form (a Go String() method): printed in place of its fields.
+  std::string stringer = {};
 
   const Value* field(std::string_view name) const;
 };

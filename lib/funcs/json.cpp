@@ -1,0 +1,142 @@
+#include "funcs/json.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "funcs/go_time.h"
+#include "funcs/semver.h"
+#include "value/format.h"
+
+namespace funcs {
+
+namespace {
+
+void appendJsonString(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        default: break;
+      }
+      if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
+      continue;
+    }
+    size_t start = i;
+    bool invalid = false;
+    char32_t r = value::decodeUtf8(s, i, &invalid);
+    if (invalid) out += "\\ufffd";
+    else if (r == 0x2028 || r == 0x2029) out += fmt::format("\\u{:04x}", static_cast<uint32_t>(r));
+    else out += s.substr(start, i - start);
+  }
+  out += '"';
+}
+
+errors::Status appendFloat(std::string& out, double f) {
+  if (std::isnan(f) || std::isinf(f))
+    return errors::fail("json: unsupported value: " + value::formatFloat(f, 'g', -1));
+  double a = std::fabs(f);
+  if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+    std::string e = value::formatFloat(f, 'e', -1);
+    // Go writes e-07 as e-7.
+    size_t n = e.size();
+    if (n >= 4 && e[n - 4] == 'e' && e[n - 3] == '-' && e[n - 2] == '0') e.erase(n - 2, 1);
+    out += e;
+  } else {
+    out += value::formatFloat(f, 'f', -1);
+  }
+  return {};
+}
+
+struct Writer {
+  bool pretty;
+  std::string out;
+
+  void newline(int depth) {
+    if (!pretty) return;
+    out += '\n';
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+  }
+
+  template <class Items, class Each>
+  errors::Status container(char open, char close, const Items& items, int depth, Each each) {
+    out += open;
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) out += ',';
+      first = false;
+      newline(depth + 1);
+      if (auto st = each(item); !st) return st;
+    }
+    if (!first) newline(depth);
+    out += close;
+    return {};
+  }
+
+  errors::Status key(const std::string& k) {
+    appendJsonString(out, k);
+    out += pretty ? ": " : ":";
+    return {};
+  }
+
+  errors::Status write(const value::Value& v, int depth) {
+    using value::Kind;
+    switch (v.kind()) {
+      case Kind::Null: out += "null"; return {};
+      case Kind::Bool: out += v.asBool() ? "true" : "false"; return {};
+      case Kind::Int: out += std::to_string(v.asInt()); return {};
+      case Kind::Uint: out += std::to_string(v.asUint()); return {};
+      case Kind::Float: return appendFloat(out, v.asFloat());
+      case Kind::String: appendJsonString(out, v.asString()); return {};
+      case Kind::Time: appendJsonString(out, formatGoTime(v.time(), "2006-01-02T15:04:05.999999999Z07:00")); return {};
+      case Kind::List:
+        return container('[', ']', v.list(), depth, [&](const value::Value& e) { return write(e, depth + 1); });
+      case Kind::Map:
+        return container('{', '}', v.map(), depth, [&](const auto& kv) {
+          key(kv.first);
+          return write(kv.second, depth + 1);
+        });
+      case Kind::AnyMap:
+        return errors::fail("json: unsupported type: map[interface {}]interface {}");
+      case Kind::Record: {
+        const value::Record& r = v.record();
+        if (r.typeName == "semver.Version") {
+          appendJsonString(out, semverText(r));
+          return {};
+        }
+        return container('{', '}', r.fields, depth, [&](const auto& kv) {
+          key(kv.first);
+          return write(kv.second, depth + 1);
+        });
+      }
+    }
+    return {};
+  }
+};
+
+errors::Result<std::string> encode(const value::Value& v, bool pretty) {
+  Writer w{pretty, {}};
+  if (auto st = w.write(v, 0); !st) return std::unexpected(st.error());
+  return std::move(w.out);
+}
+
+}  // namespace
+
+errors::Result<std::string> toJson(const value::Value& v) { return encode(v, false); }
+errors::Result<std::string> toPrettyJson(const value::Value& v) { return encode(v, true); }
+
+}  // namespace funcs

@@ -1,0 +1,25 @@
+// Private keys and their PEM forms (OpenSSL underneath).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <openssl/evp.h>
+
+#include "errors/error.h"
+
+namespace funcs {
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+
+/// A new key: "rsa" (`bits` long), "dsa" (2048 bits) or "ecdsa" (P-256).
+errors::Result<Pkey> generateKey(const std::string& type, int rsaBits = 4096);
+/// The key in its traditional PEM form ("RSA PRIVATE KEY", "EC PRIVATE KEY" ...).
+std::string keyPem(EVP_PKEY* key);
+/// The last OpenSSL error as text.
+std::string opensslError();
+
+}  // namespace funcs

@@ -1,0 +1,202 @@
+// Regular expressions (RE2 syntax, linear time) with the match iteration,
+// replacement templates ($1, ${name}, $$) and error texts template users know.
+#include <memory>
+
+#include <re2/re2.h>
+
+#include "funcs/support.h"
+#include "value/format.h"
+
+namespace funcs {
+
+namespace {
+
+std::string errorReason(RE2::ErrorCode code) {
+  switch (code) {
+    case RE2::ErrorBadEscape: return "invalid escape sequence";
+    case RE2::ErrorBadCharClass: return "invalid character class";
+    case RE2::ErrorBadCharRange: return "invalid character class range";
+    case RE2::ErrorMissingBracket: return "missing closing ]";
+    case RE2::ErrorMissingParen: return "missing closing )";
+    case RE2::ErrorUnexpectedParen: return "unexpected )";
+    case RE2::ErrorTrailingBackslash: return "trailing backslash at end of expression";
+    case RE2::ErrorRepeatArgument: return "missing argument to repetition operator";
+    case RE2::ErrorRepeatSize: return "invalid repeat count";
+    case RE2::ErrorRepeatOp: return "invalid nested repetition operator";
+    case RE2::ErrorBadPerlOp: return "invalid or unsupported Perl syntax";
+    case RE2::ErrorBadUTF8: return "invalid UTF-8";
+    case RE2::ErrorBadNamedCapture: return "invalid named capture";
+    default: return "invalid regular expression";
+  }
+}
+
+std::string quoteExpr(const std::string& s) {
+  return value::canBackquote(s) ? "`" + s + "`" : value::quote(s);
+}
+
+errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr) {
+  RE2::Options opts;
+  opts.set_log_errors(false);
+  auto re = std::make_unique<RE2>(expr, opts);
+  if (re->ok()) return re;
+  std::string reason = errorReason(re->error_code());
+  std::string arg = re->error_arg();
+  // Unbalanced parentheses are reported against the whole expression.
+  if (re->error_code() == RE2::ErrorMissingParen || re->error_code() == RE2::ErrorUnexpectedParen) arg = expr;
+  return failWith("regexp: Compile(" + quoteExpr(expr) + "): error parsing regexp: " + reason + ": `" + arg + "`");
+}
+
+size_t runeWidth(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return 1;
+  size_t j = pos;
+  value::decodeUtf8(s, j);
+  return j - pos;
+}
+
+// One match with its groups, as byte offsets; nullopt when none from `pos`.
+std::optional<std::vector<std::string_view>> matchAt(const RE2& re, std::string_view s, size_t pos) {
+  int groups = re.NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> sub(groups);
+  if (!re.Match(re2::StringPiece(s.data(), s.size()), pos, s.size(), RE2::UNANCHORED, sub.data(), groups))
+    return std::nullopt;
+  std::vector<std::string_view> out;
+  out.reserve(sub.size());
+  for (const auto& p : sub) out.emplace_back(p.data(), p.size());
+  return out;
+}
+
+size_t offsetOf(std::string_view s, std::string_view part) { return static_cast<size_t>(part.data() - s.data()); }
+
+// Successive matches; an empty match right after the previous one is skipped.
+std::vector<std::vector<std::string_view>> allMatches(const RE2& re, std::string_view s, int64_t n) {
+  std::vector<std::vector<std::string_view>> out;
+  if (n < 0) n = static_cast<int64_t>(s.size()) + 1;
+  int64_t prevEnd = -1;
+  for (size_t pos = 0; static_cast<int64_t>(out.size()) < n && pos <= s.size();) {
+    auto m = matchAt(re, s, pos);
+    if (!m) break;
+    size_t b = offsetOf(s, (*m)[0]), e = b + (*m)[0].size();
+    bool accept = true;
+    if (e == pos) {
+      if (static_cast<int64_t>(b) == prevEnd) accept = false;
+      pos += runeWidth(s, pos);
+    } else {
+      pos = e;
+    }
+    prevEnd = static_cast<int64_t>(e);
+    if (accept) out.push_back(std::move(*m));
+  }
+  return out;
+}
+
+// Appends the replacement template with $1, $name, ${name} and $$ expanded.
+void expand(std::string& out, std::string_view tmpl, const RE2& re, const std::vector<std::string_view>& m) {
+  const auto& names = re.NamedCapturingGroups();
+  for (size_t i = 0; i < tmpl.size(); ++i) {
+    if (tmpl[i] != '$' || i + 1 >= tmpl.size()) {
+      out += tmpl[i];
+      continue;
+    }
+    if (tmpl[i + 1] == '$') {
+      out += '$';
+      ++i;
+      continue;
+    }
+    bool braced = tmpl[i + 1] == '{';
+    size_t b = i + (braced ? 2 : 1), e = b;
+    while (e < tmpl.size() && (std::isalnum(static_cast<unsigned char>(tmpl[e])) || tmpl[e] == '_')) ++e;
+    if (e == b || (braced && (e >= tmpl.size() || tmpl[e] != '}'))) {
+      out += '$';
+      continue;
+    }
+    std::string name(tmpl.substr(b, e - b));
+    int group = -1;
+    if (name.find_first_not_of("0123456789") == std::string::npos) {
+      if (name.size() < 10) group = std::stoi(name);
+    } else if (auto it = names.find(name); it != names.end()) {
+      group = it->second;
+    }
+    if (group >= 0 && group < static_cast<int>(m.size()) && m[group].data()) out += m[group];
+    i = braced ? e : e - 1;
+  }
+}
+
+std::string replaceAll(const RE2& re, std::string_view s, std::string_view repl, bool literal) {
+  std::string out;
+  size_t lastEnd = 0, pos = 0;
+  while (pos <= s.size()) {
+    auto m = matchAt(re, s, pos);
+    if (!m) break;
+    size_t b = offsetOf(s, (*m)[0]), e = b + (*m)[0].size();
+    out += s.substr(lastEnd, b - lastEnd);
+    // No replacement for an empty match right after another match.
+    if (e > lastEnd || b == 0) {
+      if (literal) out += repl;
+      else expand(out, repl, re, *m);
+    }
+    lastEnd = e;
+    size_t w = runeWidth(s, pos);
+    if (pos + w > e) pos += w;
+    else if (pos + 1 > e) pos += 1;
+    else pos = e;
+  }
+  out += s.substr(std::min(lastEnd, s.size()));
+  return out;
+}
+
+std::vector<std::string> split(const RE2& re, const std::string& expr, std::string_view s, int64_t n) {
+  std::vector<std::string> out;
+  if (n == 0) return out;
+  if (!expr.empty() && s.empty()) return {""};
+  size_t beg = 0, end = 0;
+  for (const auto& m : allMatches(re, s, n)) {
+    if (n > 0 && static_cast<int64_t>(out.size()) == n - 1) break;
+    size_t b = offsetOf(s, m[0]);
+    end = b;
+    if (b + m[0].size() != 0) out.emplace_back(s.substr(beg, end - beg));
+    beg = b + m[0].size();
+  }
+  if (end != s.size()) out.emplace_back(s.substr(beg));
+  return out;
+}
+
+// Registers a function whose first argument is a pattern that must compile.
+template <class F>
+void defRegex(gotmpl::FuncMap& m, const std::string& name, std::initializer_list<P> rest, F f) {
+  std::vector<P> params{P::String};
+  params.insert(params.end(), rest.begin(), rest.end());
+  m[name] = gotmpl::Func{params, std::nullopt, [f](Args a) -> Result {
+                           auto re = compile(a[0].asString());
+                           if (!re) return std::unexpected(re.error());
+                           return f(**re, a);
+                         }};
+}
+
+}  // namespace
+
+void registerRegex(gotmpl::FuncMap& m) {
+  def(m, "regexMatch", {P::String, P::String}, [](Args a) -> Result {
+    auto re = compile(a[0].asString());
+    return Value::Bool(re && matchAt(**re, a[1].asString(), 0).has_value());
+  });
+  defRegex(m, "regexFindAll", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
+    std::vector<std::string> out;
+    for (const auto& mt : allMatches(re, a[1].asString(), a[2].asInt())) out.emplace_back(mt[0]);
+    return stringList(out);
+  });
+  defRegex(m, "regexFind", {P::String}, [](const RE2& re, Args a) -> Result {
+    auto mt = matchAt(re, a[1].asString(), 0);
+    return Value::String(mt ? std::string((*mt)[0]) : "");
+  });
+  defRegex(m, "regexReplaceAll", {P::String, P::String}, [](const RE2& re, Args a) -> Result {
+    return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), false));
+  });
+  defRegex(m, "regexReplaceAllLiteral", {P::String, P::String}, [](const RE2& re, Args a) -> Result {
+    return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), true));
+  });
+  defRegex(m, "regexSplit", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
+    return stringList(split(re, a[0].asString(), a[1].asString(), a[2].asInt()));
+  });
+}
+
+}  // namespace funcs

@@ -1,0 +1,310 @@
+// Semantic versions: loose parsing ("v1.2" is 1.2.0), precedence, and the
+// constraint language chart authors write: comparisons, "~", "^", wildcards,
+// hyphen ranges, ","/space for "and", "||" for "or".
+#include "funcs/semver.h"
+
+#include <optional>
+#include <vector>
+
+#include "funcs/support.h"
+
+namespace funcs {
+
+std::string semverText(const value::Record& r);
+
+namespace {
+
+struct Version {
+  uint64_t major = 0, minor = 0, patch = 0;
+  std::string pre, meta, original;
+};
+
+// A version inside a constraint: parts may be wildcards or missing.
+struct Bound {
+  Version v;
+  int given = 0;  // how many of major, minor, patch are concrete numbers
+  bool wildcard = false;
+};
+
+std::vector<std::string> dotted(const std::string& s);
+
+bool identChars(std::string_view s) {
+  if (s.empty()) return false;
+  for (const std::string& id : dotted(std::string(s))) {
+    if (id.empty()) return false;
+    for (char c : id)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+  }
+  return true;
+}
+
+bool parseNumber(std::string_view s, uint64_t& out) {
+  if (s.empty() || s.size() > 19) return false;
+  out = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + (c - '0');
+  }
+  return true;
+}
+
+// Splits "1.2.3-pre+meta" into its numeric parts and suffixes.
+bool splitVersion(std::string_view s, std::vector<std::string_view>& nums, std::string& pre, std::string& meta) {
+  if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
+  size_t plus = s.find('+');
+  if (plus != std::string_view::npos) {
+    meta = std::string(s.substr(plus + 1));
+    if (!identChars(meta)) return false;
+    s = s.substr(0, plus);
+  }
+  size_t dash = s.find('-');
+  if (dash != std::string_view::npos) {
+    pre = std::string(s.substr(dash + 1));
+    if (!identChars(pre)) return false;
+    s = s.substr(0, dash);
+  }
+  size_t start = 0;
+  while (true) {
+    size_t dot = s.find('.', start);
+    nums.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return !nums.empty() && nums.size() <= 3;
+}
+
+std::optional<Version> parseVersion(std::string_view s) {
+  Version v;
+  v.original = std::string(s);
+  std::vector<std::string_view> nums;
+  if (!splitVersion(s, nums, v.pre, v.meta)) return std::nullopt;
+  uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  for (size_t i = 0; i < nums.size(); ++i)
+    if (!parseNumber(nums[i], *parts[i])) return std::nullopt;
+  return v;
+}
+
+// Numeric pre-release identifiers may not carry leading zeros ("1.2.3-01").
+bool leadingZeroPrerelease(const Version& v) {
+  if (v.pre.empty()) return false;
+  for (const std::string& id : dotted(v.pre)) {
+    uint64_t n;
+    if (id.size() > 1 && id[0] == '0' && parseNumber(id, n)) return true;
+  }
+  return false;
+}
+
+std::optional<Bound> parseBound(std::string_view s) {
+  Bound b;
+  std::vector<std::string_view> nums;
+  if (!splitVersion(s, nums, b.v.pre, b.v.meta)) return std::nullopt;
+  uint64_t* parts[] = {&b.v.major, &b.v.minor, &b.v.patch};
+  for (size_t i = 0; i < nums.size(); ++i) {
+    if (nums[i] == "x" || nums[i] == "X" || nums[i] == "*") {
+      b.wildcard = true;
+      continue;
+    }
+    if (b.wildcard || !parseNumber(nums[i], *parts[i])) return std::nullopt;
+    b.given = static_cast<int>(i) + 1;
+  }
+  return b;
+}
+
+std::vector<std::string> dotted(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t dot; (dot = s.find('.', start)) != std::string::npos; start = dot + 1) out.push_back(s.substr(start, dot - start));
+  out.push_back(s.substr(start));
+  return out;
+}
+
+// Pre-release precedence: numeric identifiers numerically and below text ones.
+int compareIds(const std::string& a, const std::string& b) {
+  std::vector<std::string> x = dotted(a), y = dotted(b);
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    uint64_t nx, ny;
+    bool dx = parseNumber(x[i], nx), dy = parseNumber(y[i], ny);
+    int c;
+    if (dx && dy) c = nx < ny ? -1 : nx > ny;
+    else if (dx || dy) c = dx ? -1 : 1;
+    else c = x[i] < y[i] ? -1 : x[i] > y[i];
+    if (c) return c;
+  }
+  return x.size() < y.size() ? -1 : x.size() > y.size();
+}
+
+int compare(const Version& a, const Version& b) {
+  if (a.major != b.major) return a.major < b.major ? -1 : 1;
+  if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
+  if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
+  if (a.pre.empty() != b.pre.empty()) return a.pre.empty() ? 1 : -1;
+  return a.pre.empty() ? 0 : compareIds(a.pre, b.pre);
+}
+
+struct Constraint {
+  std::string op;
+  Bound b;
+
+  bool matches(const Version& v) const {
+    // A pre-release only satisfies constraints that mention pre-releases.
+    if (!v.pre.empty() && b.v.pre.empty()) return false;
+    const Version& c = b.v;
+    int cmp = compare(v, c);
+    bool sameMajor = v.major == c.major, sameMinor = sameMajor && v.minor == c.minor;
+    if (op == "" || op == "=") return b.given == 3 ? cmp == 0 : (b.given == 0 || (sameMajor && (b.given < 2 || sameMinor)));
+    if (op == "!=") return !Constraint{"=", b}.matches(v);
+    if (op == ">") {
+      if (b.given == 0) return false;
+      if (b.given == 1) return v.major > c.major;
+      if (b.given == 2) return v.major > c.major || (sameMajor && v.minor > c.minor);
+      return cmp > 0;
+    }
+    if (op == ">=" || op == "=>") return cmp >= 0;
+    if (op == "<") return b.given == 0 ? false : cmp < 0;
+    if (op == "<=" || op == "=<") {
+      if (b.given == 0) return true;
+      if (b.given == 1) return v.major <= c.major;
+      if (b.given == 2) return v.major < c.major || (sameMajor && v.minor <= c.minor);
+      return cmp <= 0;
+    }
+    if (op == "~" || op == "~>") {
+      if (cmp < 0) return false;
+      if (b.given == 0) return true;
+      return sameMajor && (b.given == 1 || v.minor == c.minor);
+    }
+    if (op == "^") {
+      if (cmp < 0) return false;
+      if (c.major > 0 || b.given < 2) return sameMajor;
+      if (c.minor > 0 || b.given < 3) return sameMinor;
+      return sameMinor && v.patch == c.patch;
+    }
+    return false;
+  }
+};
+
+using Group = std::vector<Constraint>;
+
+std::vector<std::string_view> fields(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t')) ++i;
+    size_t b = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != '\t') ++i;
+    if (i > b) out.push_back(s.substr(b, i - b));
+  }
+  return out;
+}
+
+bool isOp(std::string_view t) {
+  for (std::string_view op : {"=", "!=", ">", "<", ">=", "=>", "<=", "=<", "~", "~>", "^"})
+    if (t == op) return true;
+  return false;
+}
+
+std::optional<Constraint> parseConstraint(std::string_view op, std::string_view ver) {
+  auto b = parseBound(ver);
+  if (!b) return std::nullopt;
+  return Constraint{std::string(op), *b};
+}
+
+std::optional<Group> parseGroup(std::string_view s) {
+  std::vector<std::string_view> f = fields(s);
+  Group g;
+  for (size_t i = 0; i < f.size(); ++i) {
+    // "1.2 - 1.4.5": an inclusive range.
+    if (i + 2 < f.size() && f[i + 1] == "-") {
+      auto lo = parseConstraint(">=", f[i]);
+      auto hi = parseConstraint("<=", f[i + 2]);
+      if (!lo || !hi) return std::nullopt;
+      g.push_back(*lo);
+      g.push_back(*hi);
+      i += 2;
+      continue;
+    }
+    std::string_view t = f[i];
+    size_t n = 0;
+    while (n < t.size() && std::string_view("=!<>~^").find(t[n]) != std::string_view::npos) ++n;
+    std::string_view op = t.substr(0, n), ver = t.substr(n);
+    if (n && !isOp(op)) return std::nullopt;
+    if (ver.empty()) {
+      if (!n || i + 1 >= f.size()) return std::nullopt;
+      ver = f[++i];
+    }
+    auto c = parseConstraint(op, ver);
+    if (!c) return std::nullopt;
+    g.push_back(*c);
+  }
+  if (g.empty()) return std::nullopt;
+  return g;
+}
+
+errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
+  std::vector<Group> groups;
+  size_t start = 0;
+  while (true) {
+    size_t bar = text.find("||", start);
+    std::string_view piece = std::string_view(text).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    auto g = parseGroup(piece);
+    if (!g) return failWith("improper constraint: " + std::string(piece));
+    groups.push_back(std::move(*g));
+    if (bar == std::string::npos) break;
+    start = bar + 2;
+  }
+  return groups;
+}
+
+Value versionRecord(const Version& v) {
+  value::Record r;
+  r.typeName = "semver.Version";
+  r.pointer = true;
+  r.fields = {{"Major", Value::Uint(v.major, value::GoType::Uint64)},
+              {"Minor", Value::Uint(v.minor, value::GoType::Uint64)},
+              {"Patch", Value::Uint(v.patch, value::GoType::Uint64)},
+              {"Prerelease", Value::String(v.pre)},
+              {"Metadata", Value::String(v.meta)},
+              {"Original", Value::String(v.original)}};
+  r.stringer = semverText(r);
+  return Value::FromRecord(std::move(r));
+}
+
+}  // namespace
+
+std::string semverText(const value::Record& r) {
+  auto num = [&](const char* f) {
+    const Value* v = r.field(f);
+    return v ? std::to_string(v->asUint()) : std::string("0");
+  };
+  auto text = [&](const char* f) {
+    const Value* v = r.field(f);
+    return v ? v->asString() : std::string();
+  };
+  std::string out = num("Major") + "." + num("Minor") + "." + num("Patch");
+  if (!text("Prerelease").empty()) out += "-" + text("Prerelease");
+  if (!text("Metadata").empty()) out += "+" + text("Metadata");
+  return out;
+}
+
+void registerSemver(gotmpl::FuncMap& m) {
+  def(m, "semver", {P::String}, [](Args a) -> Result {
+    auto v = parseVersion(a[0].asString());
+    if (!v) return failWith("Invalid Semantic Version");
+    if (leadingZeroPrerelease(*v)) return failWith("Version segment starts with 0");
+    return versionRecord(*v);
+  });
+  def(m, "semverCompare", {P::String, P::String}, [](Args a) -> Result {
+    auto groups = parseConstraints(a[0].asString());
+    if (!groups) return std::unexpected(groups.error());
+    auto v = parseVersion(a[1].asString());
+    if (!v) return failWith("Invalid Semantic Version");
+    if (leadingZeroPrerelease(*v)) return failWith("Version segment starts with 0");
+    for (const Group& g : *groups) {
+      bool all = true;
+      for (const Constraint& c : g) all = all && c.matches(*v);
+      if (all) return Value::Bool(true);
+    }
+    return Value::Bool(false);
+  });
+}
+
+}  // namespace funcs
