@@ -41,7 +41,9 @@ TEST(DiffReleases, CodeOfEachEnding) {
     EXPECT_EQ(errs[0].message(), c.message) << c.name;
     EXPECT_EQ(d->err.message(), c.message) << c.name;
     ASSERT_EQ(changed.size(), c.code == 2 ? 1u : 0u) << c.name;
-    if (c.code == 2) EXPECT_EQ(changed[0].Name, "x");
+    if (c.code == 2) {
+      EXPECT_EQ(changed[0].Name, "x");
+    }
   }
 }
 

@@ -146,7 +146,9 @@ TEST(DetectReleasesToBeDeleted, StatusRules) {
     }
     ASSERT_TRUE(got) << c.name;
     ASSERT_EQ(got->size(), c.detected ? 1u : 0u) << c.name;
-    if (c.detected) EXPECT_EQ((*got)[0].Name, "x");
+    if (c.detected) {
+      EXPECT_EQ((*got)[0].Name, "x");
+    }
     EXPECT_EQ(helm.calls(), (std::vector<Call>{{"status", "x"}, {"status", "later"}})) << c.name;
   }
 }
