@@ -7,9 +7,9 @@ namespace {
 
 // Breaks `s` at spaces so that lines stay within `width` bytes where possible.
 // With `breakWords`, a word longer than the width is cut into pieces.
-std::string wrapText(const std::string& s, int64_t width, std::string sep, bool breakWords) {
+std::string wrapText(const std::string& s, int64_t width, std::string_view sepIn, bool breakWords) {
   if (s.empty()) return s;
-  if (sep.empty()) sep = "\n";
+  std::string_view sep = sepIn.empty() ? std::string_view("\n") : sepIn;
   size_t w = width < 1 ? 1 : static_cast<size_t>(width);
   size_t n = s.size(), off = 0;
   std::string out;
