@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/signal_watcher.h"
 #include "cli/app.h"
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
@@ -114,9 +115,7 @@ std::vector<cli::Command> commands() {
   };
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   cli::App app;
   app.Name = "quaydeck";
   app.HelpName = fs::base(argc > 0 ? argv[0] : "quaydeck");
@@ -136,4 +135,16 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "%s\n", st.error().message().c_str());
   return 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread exists, so that every thread inherits the blocked mask
+  // and only the watcher sees the signals.
+  app::blockShutdownSignals();
+  app::startSignalWatcher();
+  int code = run(argc, argv);
+  app::signalWatcher().beforeExit();
+  return code;
 }

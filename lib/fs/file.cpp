@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/error.h"
+#include "fs/live_temps.h"
 #include "fs/path.h"
 
 namespace fs {
@@ -98,13 +99,23 @@ bool dirExists(const std::string& path) {
 
 bool pathExists(const std::string& path) { return stat(path).has_value(); }
 
-errors::Status remove(const std::string& path) {
+namespace {
+
+errors::Status removeEntry(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return {};
   int err = errno;
   if (::rmdir(path.c_str()) == 0) return {};
   // rmdir of a non-directory says ENOTDIR; any other rmdir failure is the real one.
   if (errno != ENOTDIR) err = errno;
   return errors::fail(pathError("remove", path, err));
+}
+
+}  // namespace
+
+errors::Status remove(const std::string& path) {
+  auto st = removeEntry(path);
+  if (st) forgetTemp(path);
+  return st;
 }
 
 errors::Result<std::vector<std::string>> readDirNames(const std::string& dir) {
@@ -120,7 +131,9 @@ errors::Result<std::vector<std::string>> readDirNames(const std::string& dir) {
   return names;
 }
 
-errors::Status removeAll(const std::string& path) {
+namespace {
+
+errors::Status removeTree(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
@@ -130,7 +143,7 @@ errors::Status removeAll(const std::string& path) {
     auto names = readDirNames(path);
     if (!names) return errors::fail(names.error());
     for (const auto& n : *names) {
-      if (auto st2 = removeAll(path + "/" + n); !st2) return st2;
+      if (auto st2 = removeTree(path + "/" + n); !st2) return st2;
     }
     if (::rmdir(path.c_str()) != 0 && errno != ENOENT) {
       return errors::fail(pathError("unlinkat", path, errno));
@@ -141,6 +154,14 @@ errors::Status removeAll(const std::string& path) {
     return errors::fail(pathError("unlinkat", path, errno));
   }
   return {};
+}
+
+}  // namespace
+
+errors::Status removeAll(const std::string& path) {
+  auto st = removeTree(path);
+  if (st) forgetTemp(path);
+  return st;
 }
 
 }  // namespace fs

@@ -10,6 +10,7 @@
 
 #include "fs/error.h"
 #include "fs/file.h"
+#include "fs/live_temps.h"
 
 namespace fs {
 
@@ -65,23 +66,31 @@ errors::Status TempFile::close() {
 
 errors::Result<TempFile> createTemp(std::string_view dir, std::string_view prefix) {
   std::string stem = pattern(dir, prefix);
-  for (int i = 0; i < kAttempts; ++i) {
-    std::string path = stem + randomSuffix();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return TempFile(fd, std::move(path));
-    if (errno != EEXIST) return errors::fail(pathError("open", patternName(stem), errno));
-  }
-  return errors::fail(pathError("open", patternName(stem), EEXIST));
+  int fd = -1;
+  // Recorded as live while still under the registry's lock (see live_temps.h).
+  auto path = trackTemp([&]() -> errors::Result<std::string> {
+    for (int i = 0; i < kAttempts; ++i) {
+      std::string path = stem + randomSuffix();
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) return path;
+      if (errno != EEXIST) return errors::fail(pathError("open", patternName(stem), errno));
+    }
+    return errors::fail(pathError("open", patternName(stem), EEXIST));
+  });
+  if (!path) return errors::fail(path.error());
+  return TempFile(fd, std::move(*path));
 }
 
 errors::Result<std::string> makeTempDir(std::string_view dir, std::string_view prefix) {
   std::string stem = pattern(dir, prefix);
-  for (int i = 0; i < kAttempts; ++i) {
-    std::string path = stem + randomSuffix();
-    if (::mkdir(path.c_str(), 0700) == 0) return path;
-    if (errno != EEXIST) return errors::fail(pathError("mkdir", patternName(stem), errno));
-  }
-  return errors::fail(pathError("mkdir", patternName(stem), EEXIST));
+  return trackTemp([&]() -> errors::Result<std::string> {
+    for (int i = 0; i < kAttempts; ++i) {
+      std::string path = stem + randomSuffix();
+      if (::mkdir(path.c_str(), 0700) == 0) return path;
+      if (errno != EEXIST) return errors::fail(pathError("mkdir", patternName(stem), errno));
+    }
+    return errors::fail(pathError("mkdir", patternName(stem), EEXIST));
+  });
 }
 
 }  // namespace fs

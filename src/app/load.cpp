@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "app/signal_watcher.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
 
@@ -54,6 +55,7 @@ errors::Result<state::HelmState> App::loadDesiredStateFromYaml(std::string_view 
       exitWith("err: Cannot use option --namespace and set attribute namespace.");
     st->Namespace = namespace_;
   }
+  signalWatcher().arm();
   return std::move(*st);
 }
 

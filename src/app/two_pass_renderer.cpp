@@ -1,10 +1,79 @@
-// Stand-in until state files are rendered as templates: the text passes unchanged.
 #include "app/two_pass_renderer.h"
+
+#include <fmt/format.h>
+
+#include "fs/file.h"
+#include "fs/path.h"
+#include "state/state.h"
+#include "tmpl/data.h"
+#include "tmpl/file_renderer.h"
 
 namespace app {
 
+namespace {
+
+tmpl::RenderResult render(std::string_view content, const tmpl::ReadFileFn& reader,
+                          const environment::Environment& env, const std::string& ns,
+                          const std::string& filename, bool preRender) {
+  tmpl::Context ctx{preRender, fs::dir(filename), reader};
+  tmpl::FileRenderer r{reader, &ctx, tmpl::EnvironmentTemplateData(env, ns)};
+  return r.RenderTemplateContentToBuffer(content);
+}
+
+}  // namespace
+
+std::string prependLineNumbers(std::string_view text) {
+  std::string out;
+  int index = 0;
+  for (;;) {
+    size_t nl = text.find('\n');
+    out += fmt::format("{:2d}: {}\n", index++, text.substr(0, nl));
+    if (nl == std::string_view::npos) return out;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+void twoPassRenderer::debug(std::string_view prefix, std::string_view text) const {
+  if (logger && logger->enabled(helmexec::Level::Debug))
+    logger->debug(fmt::format("{} of \"{}\":\n{}", prefix, filename, prependLineNumbers(text)));
+}
+
+environment::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {
+  const environment::Environment nameOnly{env, std::nullopt};
+  // The first pass reads no files (readFile and exec are inert), so the plain
+  // file-system reader serves.
+  tmpl::ReadFileFn fsReader = [](const std::string& p) { return fs::readFile(p); };
+  tmpl::RenderResult first = render(content, fsReader, nameOnly, namespace_, filename, true);
+  if (first.error) {
+    debug("first-pass rendering input", content);
+    // A template that does not parse produces nothing; a failed execution
+    // leaves what was written before it, and that is worth decoding.
+    if (first.output.empty()) {
+      if (logger) logger->debugf("template syntax error: {}", first.error->message());
+      return nameOnly;
+    }
+  }
+  state::creator c{logger, reader, abs, false};
+  auto st = state::CreateFromYaml(c, first.output, filename, env);
+  if (!st) {
+    if (logger && errors::errorAs<state::StateLoadError>(st.error()))
+      logger->infof("could not deduce `environment:` block, configuring only .Environment.Name. error: {}",
+                    st.error().message());
+    debug("error in first-pass rendering: result", first.output);
+    return nameOnly;
+  }
+  return st->Env;
+}
+
 errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
-  return std::string(content);
+  environment::Environment e = renderEnvironment(content);
+  tmpl::RenderResult second = render(content, reader, e, namespace_, filename, false);
+  if (second.error) {
+    debug("second-pass rendering failed, input", content);
+    return errors::fail(std::move(*second.error));
+  }
+  debug("second-pass rendering result", second.output);
+  return std::move(second.output);
 }
 
 }  // namespace app

@@ -1,9 +1,12 @@
-// Renders a state file before it is decoded.
+// Renders a state file twice: a lenient first pass that only serves to read
+// the `environments` block and load the selected environment's values, then a
+// strict second pass with those values.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "environment/environment.h"
 #include "errors/error.h"
 #include "helmexec/logger.h"
 #include "state/types.h"
@@ -18,8 +21,17 @@ struct twoPassRenderer {
   helmexec::LoggerPtr logger;  // may be null: nothing is logged
   state::AbsFn abs;
 
+  /// The selected environment as the first pass can deduce it; when the pass
+  /// fails anywhere, the environment name alone (no values). Never fails.
+  environment::Environment renderEnvironment(std::string_view content) const;
   /// The state file's text rendered with the selected environment's values.
   errors::Result<std::string> renderTemplate(std::string_view content) const;
+
+ private:
+  void debug(std::string_view fmtText, std::string_view text) const;
 };
+
+/// The text with every "\n"-separated piece written as "%2d: %s\n", counting from 0.
+std::string prependLineNumbers(std::string_view text);
 
 }  // namespace app

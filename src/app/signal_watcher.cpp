@@ -1,0 +1,103 @@
+#include "app/signal_watcher.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "fs/file.h"
+#include "fs/live_temps.h"
+
+namespace app {
+
+namespace {
+
+sigset_t shutdownSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Waits up to `wait` for one of the signals (nullptr: for good); 0 on timeout.
+int waitForSignal(const timespec* wait) {
+  sigset_t set = shutdownSignals();
+  for (;;) {
+    int sig = wait ? ::sigtimedwait(&set, nullptr, wait) : ::sigwaitinfo(&set, nullptr);
+    if (sig > 0) return sig;
+    if (errno == EAGAIN) return 0;
+    // EINTR: another signal's handler ran; keep waiting.
+  }
+}
+
+// The effect the signal would have had if we never blocked it.
+[[noreturn]] void defaultAction(int sig) {
+  ::signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(sig);
+  std::_Exit(128 + sig);  // not reached unless the default was to ignore it
+}
+
+}  // namespace
+
+void blockShutdownSignals() {
+  sigset_t set = shutdownSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+SignalWatcher::SignalWatcher(int out, std::function<void(int)> exit)
+    : out_(out), exit_(exit ? std::move(exit) : [](int code) { std::_Exit(code); }) {}
+
+void SignalWatcher::arm() { armed_.store(true); }
+
+void SignalWatcher::run(std::stop_token stop) {
+  const timespec tick{0, 100'000'000};
+  const timespec* wait = stop.stop_possible() ? &tick : nullptr;
+  while (!stop.stop_requested())
+    if (int sig = waitForSignal(wait); sig > 0) handle(sig);
+}
+
+void SignalWatcher::handle(int sig) {
+  ending_.lock();  // released only in tests, whose exit function returns
+  handleLocked(sig);
+  ending_.unlock();
+}
+
+void SignalWatcher::handleLocked(int sig) {
+  if (!armed_.load()) defaultAction(sig);
+  errors::Errors errs;
+  errs.emplace_back(fmt::format("Received [{}] to shutdown ", sig == SIGINT ? "interrupt" : "terminated"));
+  for (auto& e : fs::removeLiveTempsAndSeal()) errs.push_back(std::move(e));
+  std::fflush(stdout);
+  for (const auto& e : errs) fs::writeAll(out_, fmt::format("err: {}\n", e.message()));
+  exit_(sig == SIGINT ? 130 : 143);
+}
+
+void SignalWatcher::beforeExit() {
+  ending_.lock();  // kept: the process is ending
+  sigset_t pending;
+  ::sigpending(&pending);
+  if (!::sigismember(&pending, SIGINT) && !::sigismember(&pending, SIGTERM)) return;
+  const timespec now{0, 0};
+  if (int sig = waitForSignal(&now); sig > 0) handleLocked(sig);
+}
+
+SignalWatcher& signalWatcher() {
+  static SignalWatcher* w = new SignalWatcher;
+  return *w;
+}
+
+void startSignalWatcher() {
+  std::thread([] { signalWatcher().run(std::stop_token{}); }).detach();
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+// Interrupt and termination signals: one thread waits for them (they are
+// blocked everywhere else). Before any state file is loaded a signal keeps
+// its default effect; afterwards it removes every temporary file the process
+// still holds, prints the shutdown error and ends the run with 130 or 143.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+
+namespace app {
+
+/// Blocks SIGINT and SIGTERM in the calling thread; every thread started
+/// afterwards inherits the mask. Call first in main, before any thread exists.
+void blockShutdownSignals();
+
+class SignalWatcher {
+ public:
+  /// out: where the "err: " lines go; exit: ends the process with a code.
+  explicit SignalWatcher(int out = 1, std::function<void(int)> exit = nullptr);
+
+  /// Called for every loaded state: from now on a signal cleans up and exits.
+  /// Nothing of the state is kept: the clean-up removes every live temporary
+  /// file of the process (fs/live_temps.h), which covers each state's
+  /// generated files, including one a worker is creating at that moment.
+  void arm();
+  /// Waits for the signals and handles each, until stop is requested (a token
+  /// that can never stop waits for good).
+  void run(std::stop_token stop);
+  /// What a received signal does (see the file comment).
+  void handle(int sig);
+  /// For the end of a normal run: a signal already received, or pending,
+  /// decides the exit instead. Afterwards signals are no longer handled.
+  void beforeExit();
+
+ private:
+  void handleLocked(int sig);
+
+  int out_;
+  std::function<void(int)> exit_;
+  std::atomic<bool> armed_{false};
+  // Held by whoever ends the process: a second signal, or the normal exit
+  // path, waits instead of racing the clean-up.
+  std::mutex ending_;
+};
+
+/// The process's watcher; never destroyed, since a signal may come at any time.
+SignalWatcher& signalWatcher();
+/// Starts the thread that runs signalWatcher() for the rest of the process.
+void startSignalWatcher();
+
+}  // namespace app
