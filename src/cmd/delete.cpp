@@ -23,8 +23,8 @@ std::string deleteQuestion(const std::vector<state::ReleaseSpec>& releases) {
 
 }  // namespace
 
-errors::Errors deleteAction(const cli::Context& c, state::HelmState& st,
-                            helmexec::Interface& helm, app::Context&) {
+errors::Errors deleteAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+                            app::Context&) {
   const bool purge = c.Bool("purge");
   setExtraArgsFromOption(c, st, helm);
   if (c.GlobalBool("interactive") && !askForConfirmation(deleteQuestion(st.Releases))) return {};

@@ -5,8 +5,8 @@
 
 namespace cmd {
 
-errors::Errors statusAction(const cli::Context& c, state::HelmState& st,
-                            helmexec::Interface& helm, app::Context&) {
+errors::Errors statusAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+                            app::Context&) {
   const int concurrency = static_cast<int>(c.Int("concurrency"));
   setExtraArgsFromOption(c, st, helm);
   return state::ReleaseStatuses(st, helm, concurrency);

@@ -14,8 +14,7 @@ errors::Errors executeTemplateCommand(const cli::Context& c, state::HelmState& s
 
 errors::Errors executeLintCommand(const cli::Context& c, state::HelmState& st,
                                   helmexec::Interface& helm) {
-  return state::LintReleases(st, helm, c.StringSlice("values"),
-                             args::GetArgs(c.String("args"), st),
+  return state::LintReleases(st, helm, c.StringSlice("values"), args::GetArgs(c.String("args"), st),
                              static_cast<int>(c.Int("concurrency")));
 }
 

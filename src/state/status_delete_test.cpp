@@ -27,11 +27,14 @@ TEST(StatusDeleteTest, OneHelmRunPerReleaseWithOnlyItsOwnFlags) {
   const std::vector<Case> cases = {
       {"status", [](auto& st, auto& h) { return ReleaseStatuses(st, h, 0); }, {"status", "a"}},
       {"delete", [](auto& st, auto& h) { return DeleteReleases(st, h, false); }, {"delete", "a"}},
-      {"delete --purge", [](auto& st, auto& h) { return DeleteReleases(st, h, true); },
+      {"delete --purge",
+       [](auto& st, auto& h) { return DeleteReleases(st, h, true); },
        {"delete", "a", "--purge"}},
-      {"test", [](auto& st, auto& h) { return TestReleases(st, h, false, 300, 0); },
+      {"test",
+       [](auto& st, auto& h) { return TestReleases(st, h, false, 300, 0); },
        {"test", "a", "--timeout", "300"}},
-      {"test --cleanup", [](auto& st, auto& h) { return TestReleases(st, h, true, 42, 1); },
+      {"test --cleanup",
+       [](auto& st, auto& h) { return TestReleases(st, h, true, 42, 1); },
        {"test", "a", "--cleanup", "--timeout", "42"}},
   };
   for (const auto& c : cases) {
@@ -70,9 +73,12 @@ TEST(StatusDeleteTest, WorkerCounts) {
     std::string wantLastWorker;
   };
   const std::vector<Case> cases = {
-      {"status limited", [](auto& st, auto& h) { return ReleaseStatuses(st, h, 2); }, "worker 2/2 started"},
-      {"test limited", [](auto& st, auto& h) { return TestReleases(st, h, false, 300, 1); }, "worker 1/1 started"},
-      {"delete ignores limits", [](auto& st, auto& h) { return DeleteReleases(st, h, false); }, "worker 3/3 started"},
+      {"status limited", [](auto& st, auto& h) { return ReleaseStatuses(st, h, 2); },
+       "worker 2/2 started"},
+      {"test limited", [](auto& st, auto& h) { return TestReleases(st, h, false, 300, 1); },
+       "worker 1/1 started"},
+      {"delete ignores limits", [](auto& st, auto& h) { return DeleteReleases(st, h, false); },
+       "worker 3/3 started"},
   };
   for (const auto& c : cases) {
     CapturedLog log;

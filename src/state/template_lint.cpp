@@ -45,8 +45,8 @@ errors::Result<std::string> downloadPath(const std::string& root, const ReleaseS
   return path;
 }
 
-downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm,
-                            const std::string& root, const ReleaseSpec& r, lockedErrors& errs) {
+downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, const std::string& root,
+                            const ReleaseSpec& r, lockedErrors& errs) {
   std::string local = normalizeChart(st.basePath, r.Chart);
   if (pathExists(local)) return {r.Name, local};
 

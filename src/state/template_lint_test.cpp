@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "fs/file.h"
@@ -22,7 +23,9 @@ using testing::CapturedLog;
 // UNTARDIR/BASENAME with a Chart.yaml.
 class FetchingHelm : public testing::RecordingHelm {
  public:
+  std::function<void()> onFetch;  // runs before each fetch
   errors::Status Fetch(const std::string& chart, const helmexec::Flags& flags) override {
+    if (onFetch) onFetch();
     if (auto st = RecordingHelm::Fetch(chart, flags); !st) return st;
     auto at = std::find(flags.begin(), flags.end(), "--untardir");
     if (at == flags.end() || at + 1 == flags.end()) return errors::fail("no --untardir");
@@ -67,7 +70,9 @@ class ChartsTest : public ::testing::Test {
     ASSERT_EQ(std::system(mk.c_str()), 0);
     ASSERT_TRUE(fs::writeFile(base + "/" + rel + "/Chart.yaml", "name: app\n"));
   }
-  std::vector<std::string> leftInTmp() { return fs::readDirNames(tmp).value_or(std::vector<std::string>{"?"}); }
+  std::vector<std::string> leftInTmp() {
+    return fs::readDirNames(tmp).value_or(std::vector<std::string>{"?"});
+  }
   // The calls with the download directory (the only entry of TMPDIR while the
   // operation runs) written as DL.
   std::vector<Call> callsWithDownloadDir(const std::vector<Call>& calls) {
@@ -105,14 +110,14 @@ TEST_F(ChartsTest, DownloadChartsLocalInPlaceRepositoryFetchedPerReleaseDirector
                                  {"gone", dl + "/gone/latest/charts/missing/missing"}}));
   auto calls = helm.calls();
   std::sort(calls.begin(), calls.end());
-  EXPECT_EQ(calls,
-            (std::vector<Call>{
-                {"fetch", "./charts/missing", "--untar", "--untardir", dl + "/gone/latest/charts/missing"},
-                {"fetch", "stable/mysql", "--version", "1.2.3", "--untar", "--untardir",
-                 dl + "/db/1.2.3/stable/mysql"},
-                {"fetch", "stable/mysql", "--version", "1.2.3", "--untar", "--untardir",
-                 dl + "/db2/1.2.3/stable/mysql"},
-                {"fetch", "stable/nginx", "--untar", "--untardir", dl + "/edge/latest/stable/nginx"}}));
+  EXPECT_EQ(calls, (std::vector<Call>{{"fetch", "./charts/missing", "--untar", "--untardir",
+                                       dl + "/gone/latest/charts/missing"},
+                                      {"fetch", "stable/mysql", "--version", "1.2.3", "--untar",
+                                       "--untardir", dl + "/db/1.2.3/stable/mysql"},
+                                      {"fetch", "stable/mysql", "--version", "1.2.3", "--untar",
+                                       "--untardir", dl + "/db2/1.2.3/stable/mysql"},
+                                      {"fetch", "stable/nginx", "--untar", "--untardir",
+                                       dl + "/edge/latest/stable/nginx"}}));
 }
 
 TEST_F(ChartsTest, DownloadChartsReportsEveryFailureAndNoMap) {
@@ -140,15 +145,23 @@ TEST_F(ChartsTest, TemplateFetchesWithoutExtraArgsThenRendersInStateOrder) {
   ReleaseSpec web = rel("web", "./charts/app");
   web.Namespace = "ns1";
   st.Releases = {web, rel("db", "stable/mysql", "1.0.0")};
+  // While the fetch runs, the download directory is the one entry of TMPDIR,
+  // readable by its owner only.
+  helm.onFetch = [&] {
+    auto names = leftInTmp();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("charts")) << names[0];
+    EXPECT_EQ(fs::stat(tmp + "/" + names[0])->mode & 0777, 0700u);
+  };
   auto errs = TemplateReleases(st, helm, {}, {"--debug"}, 1);
   EXPECT_TRUE(errs.empty());
-  EXPECT_EQ(callsWithDownloadDir(helm.calls()),
-            (std::vector<Call>{
-                {"fetch", "stable/mysql", "--version", "1.0.0", "--untar", "--untardir",
-                 "DL/db/1.0.0/stable/mysql"},
-                {"set-extra-args", "--debug"},
-                {"template", base + "/charts/app", "--name", "web", "--namespace", "ns1"},
-                {"template", "DL/db/1.0.0/stable/mysql/mysql", "--name", "db"}}));
+  EXPECT_EQ(
+      callsWithDownloadDir(helm.calls()),
+      (std::vector<Call>{{"fetch", "stable/mysql", "--version", "1.0.0", "--untar", "--untardir",
+                          "DL/db/1.0.0/stable/mysql"},
+                         {"set-extra-args", "--debug"},
+                         {"template", base + "/charts/app", "--name", "web", "--namespace", "ns1"},
+                         {"template", "DL/db/1.0.0/stable/mysql/mysql", "--name", "db"}}));
   EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
 }
 
@@ -158,8 +171,8 @@ TEST_F(ChartsTest, LintTakesValuesFlagsOnlyAndNoExtraArgsWhenNoneGiven) {
   st.Releases = {rel("web", "./charts/app")};
   auto errs = LintReleases(st, helm, {base + "/extra.yaml"}, {}, 0);
   EXPECT_TRUE(errs.empty());
-  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"lint", base + "/charts/app", "--values",
-                                              base + "/extra.yaml"}}));
+  EXPECT_EQ(helm.calls(),
+            (std::vector<Call>{{"lint", base + "/charts/app", "--values", base + "/extra.yaml"}}));
 }
 
 TEST_F(ChartsTest, FetchFailureRendersNothingAndRemovesTheDownloadDirectory) {
