@@ -17,12 +17,18 @@ enum class BasicKind : uint8_t { Invalid, Bool, Int, Uint, Float, String };
 BasicKind basicKind(const Val& v) {
   if (v.invalid) return BasicKind::Invalid;
   switch (v.v.kind()) {
-    case value::Kind::Bool: return BasicKind::Bool;
-    case value::Kind::Int: return BasicKind::Int;
-    case value::Kind::Uint: return BasicKind::Uint;
-    case value::Kind::Float: return BasicKind::Float;
-    case value::Kind::String: return BasicKind::String;
-    default: return BasicKind::Invalid;
+    case value::Kind::Bool:
+      return BasicKind::Bool;
+    case value::Kind::Int:
+      return BasicKind::Int;
+    case value::Kind::Uint:
+      return BasicKind::Uint;
+    case value::Kind::Float:
+      return BasicKind::Float;
+    case value::Kind::String:
+      return BasicKind::String;
+    default:
+      return BasicKind::Invalid;
   }
 }
 
@@ -39,9 +45,15 @@ bool isNilVal(const Val& v) { return v.invalid || v.v.isNil(); }
 // Go's kind of a value for the comparability test: containers by shape.
 int reflectKind(const Val& v) {
   if (v.invalid) return -1;
-  return int(v.v.kind());
+  switch (v.v.kind()) {
+    case value::Kind::AnyMap:
+      return int(value::Kind::Map);
+    case value::Kind::Time:
+      return int(value::Kind::Record);
+    default:
+      return int(v.v.kind());
+  }
 }
-
 
 bool recordEqual(const value::Value& a, const value::Value& b) {
   if (a.kind() == value::Kind::Time) {
@@ -55,8 +67,8 @@ bool recordEqual(const value::Value& a, const value::Value& b) {
 bool eqOther(const Val& a, const Val& b) {
   int k1 = reflectKind(a), k2 = reflectKind(b);
   if (k1 != k2 && k1 != -1 && k2 != -1)
-    fail(fmt::format("non-comparable types {}: {}, {}: {}", sprintS(a.v), a.v.typeName(), b.v.typeName(),
-                     value::toString(b.v)));
+    fail(fmt::format("non-comparable types {}: {}, {}: {}", sprintS(a.v), a.v.typeName(),
+                     b.v.typeName(), value::toString(b.v)));
   if (isNilVal(a) || isNilVal(b)) return isNilVal(a) == isNilVal(b);
   switch (b.v.kind()) {
     case value::Kind::List:
@@ -65,26 +77,34 @@ bool eqOther(const Val& a, const Val& b) {
     case value::Kind::Record:
       // Records of this tool all hold maps or lists, which Go cannot compare.
       fail(fmt::format("non-comparable type {}: {}", sprintS(b.v), b.v.typeName()));
-    default: return recordEqual(a.v, b.v);
+    default:
+      return recordEqual(a.v, b.v);
   }
 }
-
 
 bool eqPair(const Val& a, BasicKind k1, const Val& b) {
   BasicKind k2 = basicKind(b);
   if (k1 != k2) {
-    if (k1 == BasicKind::Int && k2 == BasicKind::Uint) return a.v.asInt() >= 0 && uint64_t(a.v.asInt()) == b.v.asUint();
-    if (k1 == BasicKind::Uint && k2 == BasicKind::Int) return b.v.asInt() >= 0 && a.v.asUint() == uint64_t(b.v.asInt());
+    if (k1 == BasicKind::Int && k2 == BasicKind::Uint)
+      return a.v.asInt() >= 0 && uint64_t(a.v.asInt()) == b.v.asUint();
+    if (k1 == BasicKind::Uint && k2 == BasicKind::Int)
+      return b.v.asInt() >= 0 && a.v.asUint() == uint64_t(b.v.asInt());
     if (!a.invalid && !b.invalid) fail(kBadComparison);
     return false;
   }
   switch (k1) {
-    case BasicKind::Bool: return a.v.asBool() == b.v.asBool();
-    case BasicKind::Float: return a.v.asFloat() == b.v.asFloat();
-    case BasicKind::Int: return a.v.asInt() == b.v.asInt();
-    case BasicKind::String: return a.v.asString() == b.v.asString();
-    case BasicKind::Uint: return a.v.asUint() == b.v.asUint();
-    case BasicKind::Invalid: return eqOther(a, b);
+    case BasicKind::Bool:
+      return a.v.asBool() == b.v.asBool();
+    case BasicKind::Float:
+      return a.v.asFloat() == b.v.asFloat();
+    case BasicKind::Int:
+      return a.v.asInt() == b.v.asInt();
+    case BasicKind::String:
+      return a.v.asString() == b.v.asString();
+    case BasicKind::Uint:
+      return a.v.asUint() == b.v.asUint();
+    case BasicKind::Invalid:
+      return eqOther(a, b);
   }
   return false;
 }
@@ -105,17 +125,25 @@ bool lessThan(const Val& x, const Val& y) {
   BasicKind k2 = basicKind(b);
   if (k2 == BasicKind::Invalid) fail(kBadComparisonType);
   if (k1 != k2) {
-    if (k1 == BasicKind::Int && k2 == BasicKind::Uint) return a.v.asInt() < 0 || uint64_t(a.v.asInt()) < b.v.asUint();
-    if (k1 == BasicKind::Uint && k2 == BasicKind::Int) return b.v.asInt() >= 0 && a.v.asUint() < uint64_t(b.v.asInt());
+    if (k1 == BasicKind::Int && k2 == BasicKind::Uint)
+      return a.v.asInt() < 0 || uint64_t(a.v.asInt()) < b.v.asUint();
+    if (k1 == BasicKind::Uint && k2 == BasicKind::Int)
+      return b.v.asInt() >= 0 && a.v.asUint() < uint64_t(b.v.asInt());
     fail(kBadComparison);
   }
   switch (k1) {
-    case BasicKind::Bool: fail(kBadComparisonType);
-    case BasicKind::Float: return a.v.asFloat() < b.v.asFloat();
-    case BasicKind::Int: return a.v.asInt() < b.v.asInt();
-    case BasicKind::String: return a.v.asString() < b.v.asString();
-    case BasicKind::Uint: return a.v.asUint() < b.v.asUint();
-    default: fail(kBadComparisonType);
+    case BasicKind::Bool:
+      fail(kBadComparisonType);
+    case BasicKind::Float:
+      return a.v.asFloat() < b.v.asFloat();
+    case BasicKind::Int:
+      return a.v.asInt() < b.v.asInt();
+    case BasicKind::String:
+      return a.v.asString() < b.v.asString();
+    case BasicKind::Uint:
+      return a.v.asUint() < b.v.asUint();
+    default:
+      fail(kBadComparisonType);
   }
 }
 
@@ -126,9 +154,12 @@ int64_t indexArg(const Val& index, size_t cap) {
   Val i = index.unboxed();
   int64_t x;
   if (i.invalid) fail("cannot index slice/array with nil");
-  if (i.v.kind() == value::Kind::Int) x = i.v.asInt();
-  else if (i.v.kind() == value::Kind::Uint) x = int64_t(i.v.asUint());
-  else fail(fmt::format("cannot index slice/array with type {}", i.v.typeName()));
+  if (i.v.kind() == value::Kind::Int)
+    x = i.v.asInt();
+  else if (i.v.kind() == value::Kind::Uint)
+    x = int64_t(i.v.asUint());
+  else
+    fail(fmt::format("cannot index slice/array with type {}", i.v.typeName()));
   if (x < 0 || uint64_t(x) > cap) fail(fmt::format("index out of range: {}", x));
   return x;
 }
@@ -137,6 +168,15 @@ int64_t indexArg(const Val& index, size_t cap) {
 Val indexMap(const value::Value& m, const Val& key) {
   if (m.kind() == value::Kind::AnyMap) {
     if (key.invalid) return Val::boxedOf({});
+    switch (key.v.kind()) {
+      case value::Kind::List:
+      case value::Kind::Map:
+      case value::Kind::AnyMap:
+      case value::Kind::Record:
+        fail(fmt::format("runtime error: hash of unhashable type {}", key.v.typeName()));
+      default:
+        break;
+    }
     if (const value::Value* e = m.anyMap().find(key.v)) return Val::boxedOf(*e);
     return Val::boxedOf({});
   }
@@ -144,7 +184,8 @@ Val indexMap(const value::Value& m, const Val& key) {
   if (key.v.kind() != value::Kind::String)
     fail(fmt::format("value has type {}; should be string", key.v.typeName()));
   auto& map = m.map();
-  if (auto it = map.find(key.v.asString()); it != map.end()) return Val::element(it->second, m.goType());
+  if (auto it = map.find(key.v.asString()); it != map.end())
+    return Val::element(it->second, m.goType());
   return Val::element(value::Value(), m.goType());
 }
 
@@ -168,12 +209,16 @@ Val index(std::span<Val> args) {
         size_t len = v.asString().size();
         int64_t x = indexArg(key, len);
         if (size_t(x) == len) fail("reflect: string index out of range");
-        item = Val::of(value::Value::Uint(static_cast<unsigned char>(v.asString()[size_t(x)]), value::GoType::Uint8));
+        item = Val::of(value::Value::Uint(static_cast<unsigned char>(v.asString()[size_t(x)]),
+                                          value::GoType::Uint8));
         break;
       }
       case value::Kind::Map:
-      case value::Kind::AnyMap: item = indexMap(v, key); break;
-      default: fail(fmt::format("can't index item of type {}", item.typeName()));
+      case value::Kind::AnyMap:
+        item = indexMap(v, key);
+        break;
+      default:
+        fail(fmt::format("can't index item of type {}", item.typeName()));
     }
   }
   return item;
@@ -197,10 +242,14 @@ Val slice(std::span<Val> args) {
   int64_t idx[3] = {0, int64_t(len), int64_t(len)};
   for (size_t i = 0; i < nidx; ++i) idx[i] = indexArg(args[i + 1], len);
   if (idx[0] > idx[1]) fail(fmt::format("invalid slice index: {} > {}", idx[0], idx[1]));
-  if (nidx == 3 && idx[1] > idx[2]) fail(fmt::format("invalid slice index: {} > {}", idx[1], idx[2]));
-  if (isString) return Val::of(value::Value::String(item.v.asString().substr(size_t(idx[0]), size_t(idx[1] - idx[0]))));
+  if (nidx == 3 && idx[1] > idx[2])
+    fail(fmt::format("invalid slice index: {} > {}", idx[1], idx[2]));
+  if (isString)
+    return Val::of(
+        value::Value::String(item.v.asString().substr(size_t(idx[0]), size_t(idx[1] - idx[0]))));
   const value::List& l = item.v.list();
-  return Val::of(value::Value::FromList(value::List(l.begin() + idx[0], l.begin() + idx[1]), item.v.goType()));
+  return Val::of(
+      value::Value::FromList(value::List(l.begin() + idx[0], l.begin() + idx[1]), item.v.goType()));
 }
 
 Val len(std::span<Val> args) {
@@ -210,11 +259,16 @@ Val len(std::span<Val> args) {
   if (item.invalid || item.v.isNil()) fail("len of nil pointer");
   const value::Value& v = item.v;
   switch (v.kind()) {
-    case value::Kind::List: return Val::of(value::Value::Int(int64_t(v.list().size())));
-    case value::Kind::Map: return Val::of(value::Value::Int(int64_t(v.map().size())));
-    case value::Kind::AnyMap: return Val::of(value::Value::Int(int64_t(v.anyMap().size())));
-    case value::Kind::String: return Val::of(value::Value::Int(int64_t(v.asString().size())));
-    default: fail(fmt::format("len of type {}", v.typeName()));
+    case value::Kind::List:
+      return Val::of(value::Value::Int(int64_t(v.list().size())));
+    case value::Kind::Map:
+      return Val::of(value::Value::Int(int64_t(v.map().size())));
+    case value::Kind::AnyMap:
+      return Val::of(value::Value::Int(int64_t(v.anyMap().size())));
+    case value::Kind::String:
+      return Val::of(value::Value::Int(int64_t(v.asString().size())));
+    default:
+      fail(fmt::format("len of type {}", v.typeName()));
   }
 }
 
@@ -225,10 +279,14 @@ std::vector<value::Value> plain(std::span<Val> args) {
   return out;
 }
 
-// The text of the arguments of html, js and urlquery: a lone string as it is.
+// The text of the arguments of html, js and urlquery: a lone string as it is;
+// a nil operand reads "<no value>", as printing it in an action would.
 std::string evalArgs(std::span<Val> args) {
   if (args.size() == 1 && args[0].v.isString()) return args[0].v.asString();
-  return value::sprint(plain(args));
+  std::vector<value::Value> vs = plain(args);
+  for (auto& v : vs)
+    if (v.isNil()) v = value::Value::String("<no value>");
+  return value::sprint(vs);
 }
 
 Val str(std::string s) { return Val::of(value::Value::String(std::move(s))); }
@@ -238,28 +296,45 @@ Val boolean(bool b) { return Val::of(value::Value::Bool(b)); }
 
 Val callBuiltin(Builtin b, std::span<Val> args) {
   switch (b) {
-    case Builtin::Not: return boolean(!truth(args[0]));
-    case Builtin::Len: return len(args);
-    case Builtin::Index: return index(args);
-    case Builtin::Slice: return slice(args);
+    case Builtin::Not:
+      return boolean(!truth(args[0]));
+    case Builtin::Len:
+      return len(args);
+    case Builtin::Index:
+      return index(args);
+    case Builtin::Slice:
+      return slice(args);
     case Builtin::Call:
       if (args[0].unboxed().invalid) fail("call of nil");
       fail(fmt::format("non-function of type {}", args[0].unboxed().v.typeName()));
-    case Builtin::Print: return str(value::sprint(plain(args)));
-    case Builtin::Println: return str(value::sprintln(plain(args)));
-    case Builtin::Printf: return str(value::sprintf(args[0].v.asString(), plain(args.subspan(1))));
-    case Builtin::Html: return str(htmlEscape(evalArgs(args)));
-    case Builtin::Js: return str(jsEscape(evalArgs(args)));
-    case Builtin::Urlquery: return str(queryEscape(evalArgs(args)));
-    case Builtin::Eq: return eq(args);
-    case Builtin::Ne: return boolean(!equal2(args));
-    case Builtin::Lt: return boolean(lessThan(args[0], args[1]));
-    case Builtin::Le: return boolean(lessThan(args[0], args[1]) || equal2(args));
-    case Builtin::Gt: return boolean(!(lessThan(args[0], args[1]) || equal2(args)));
-    case Builtin::Ge: return boolean(!lessThan(args[0], args[1]));
+    case Builtin::Print:
+      return str(value::sprint(plain(args)));
+    case Builtin::Println:
+      return str(value::sprintln(plain(args)));
+    case Builtin::Printf:
+      return str(value::sprintf(args[0].v.asString(), plain(args.subspan(1))));
+    case Builtin::Html:
+      return str(htmlEscape(evalArgs(args)));
+    case Builtin::Js:
+      return str(jsEscape(evalArgs(args)));
+    case Builtin::Urlquery:
+      return str(queryEscape(evalArgs(args)));
+    case Builtin::Eq:
+      return eq(args);
+    case Builtin::Ne:
+      return boolean(!equal2(args));
+    case Builtin::Lt:
+      return boolean(lessThan(args[0], args[1]));
+    case Builtin::Le:
+      return boolean(lessThan(args[0], args[1]) || equal2(args));
+    case Builtin::Gt:
+      return boolean(!(lessThan(args[0], args[1]) || equal2(args)));
+    case Builtin::Ge:
+      return boolean(!lessThan(args[0], args[1]));
     case Builtin::And:
     case Builtin::Or:
-    case Builtin::None: break;
+    case Builtin::None:
+      break;
   }
   fail("not a built-in function");
 }
@@ -274,24 +349,49 @@ const BuiltinSig& builtinSig(Builtin b) {
   static const BuiltinSig anyVariadic{{}, true, any};
   static const BuiltinSig printfSig{{text}, true, any};
   switch (b) {
-    case Builtin::And: case Builtin::Or: case Builtin::Index: case Builtin::Slice: case Builtin::Eq:
+    case Builtin::And:
+    case Builtin::Or:
+    case Builtin::Index:
+    case Builtin::Slice:
+    case Builtin::Eq:
     case Builtin::Call:
       return rawVariadic;
-    case Builtin::Not: case Builtin::Len: return oneRaw;
-    case Builtin::Ne: case Builtin::Lt: case Builtin::Le: case Builtin::Gt: case Builtin::Ge: return twoRaw;
-    case Builtin::Printf: return printfSig;
-    default: return anyVariadic;
+    case Builtin::Not:
+    case Builtin::Len:
+      return oneRaw;
+    case Builtin::Ne:
+    case Builtin::Lt:
+    case Builtin::Le:
+    case Builtin::Gt:
+    case Builtin::Ge:
+      return twoRaw;
+    case Builtin::Printf:
+      return printfSig;
+    default:
+      return anyVariadic;
   }
 }
 
 Builtin builtinByName(std::string_view n) {
   static const std::pair<std::string_view, Builtin> table[] = {
-      {"and", Builtin::And},         {"call", Builtin::Call},   {"html", Builtin::Html},
-      {"index", Builtin::Index},     {"slice", Builtin::Slice}, {"js", Builtin::Js},
-      {"len", Builtin::Len},         {"not", Builtin::Not},     {"or", Builtin::Or},
-      {"print", Builtin::Print},     {"printf", Builtin::Printf}, {"println", Builtin::Println},
-      {"urlquery", Builtin::Urlquery}, {"eq", Builtin::Eq},     {"ge", Builtin::Ge},
-      {"gt", Builtin::Gt},           {"le", Builtin::Le},       {"lt", Builtin::Lt},
+      {"and", Builtin::And},
+      {"call", Builtin::Call},
+      {"html", Builtin::Html},
+      {"index", Builtin::Index},
+      {"slice", Builtin::Slice},
+      {"js", Builtin::Js},
+      {"len", Builtin::Len},
+      {"not", Builtin::Not},
+      {"or", Builtin::Or},
+      {"print", Builtin::Print},
+      {"printf", Builtin::Printf},
+      {"println", Builtin::Println},
+      {"urlquery", Builtin::Urlquery},
+      {"eq", Builtin::Eq},
+      {"ge", Builtin::Ge},
+      {"gt", Builtin::Gt},
+      {"le", Builtin::Le},
+      {"lt", Builtin::Lt},
       {"ne", Builtin::Ne},
   };
   for (auto& [name, b] : table)

@@ -2,9 +2,9 @@
 // field chains over maps and records.
 #include "gotmpl/exec.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "gotmpl/stack.h"
 #include "value/format.h"
@@ -18,13 +18,23 @@ constexpr int kMaxExecDepth = 100000;
 value::Value zeroOf(value::GoType t) {
   using value::GoType;
   switch (t) {
-    case GoType::Interface: return {};
-    case GoType::Bool: return value::Value::Bool(false);
-    case GoType::String: return value::Value::String("");
-    case GoType::Float32: case GoType::Float64: return value::Value::Float(0, t);
-    case GoType::Int: case GoType::Int8: case GoType::Int16: case GoType::Int32: case GoType::Int64:
+    case GoType::Interface:
+      return {};
+    case GoType::Bool:
+      return value::Value::Bool(false);
+    case GoType::String:
+      return value::Value::String("");
+    case GoType::Float32:
+    case GoType::Float64:
+      return value::Value::Float(0, t);
+    case GoType::Int:
+    case GoType::Int8:
+    case GoType::Int16:
+    case GoType::Int32:
+    case GoType::Int64:
       return value::Value::Int(0, t);
-    default: return value::Value::Uint(0, t);
+    default:
+      return value::Value::Uint(0, t);
   }
 }
 }  // namespace
@@ -57,22 +67,33 @@ Flow Exec::walkList(const Val& dot, const ListNode* l) {
 Flow Exec::walk(const Val& dot, const Node* n) {
   at(n);
   switch (n->type) {
-    case NodeType::Text: out_ += static_cast<const TextNode*>(n)->text; return Flow::Normal;
+    case NodeType::Text:
+      out_ += static_cast<const TextNode*>(n)->text;
+      return Flow::Normal;
     case NodeType::Action: {
       auto* a = static_cast<const ActionNode*>(n);
       Val v = evalPipeline(dot, a->pipe);
       if (a->pipe->decl.empty()) printValue(v);
       return Flow::Normal;
     }
-    case NodeType::List: return walkList(dot, static_cast<const ListNode*>(n));
+    case NodeType::List:
+      return walkList(dot, static_cast<const ListNode*>(n));
     case NodeType::If:
-    case NodeType::With: return walkIfOrWith(dot, static_cast<const BranchNode*>(n));
-    case NodeType::Range: return walkRange(dot, static_cast<const BranchNode*>(n));
-    case NodeType::Template: walkTemplate(dot, static_cast<const TemplateNode*>(n)); return Flow::Normal;
-    case NodeType::Break: return Flow::Break;
-    case NodeType::Continue: return Flow::Continue;
-    case NodeType::Comment: return Flow::Normal;
-    default: errorf(fmt::format("unknown node: {}", n->str()));
+    case NodeType::With:
+      return walkIfOrWith(dot, static_cast<const BranchNode*>(n));
+    case NodeType::Range:
+      return walkRange(dot, static_cast<const BranchNode*>(n));
+    case NodeType::Template:
+      walkTemplate(dot, static_cast<const TemplateNode*>(n));
+      return Flow::Normal;
+    case NodeType::Break:
+      return Flow::Break;
+    case NodeType::Continue:
+      return Flow::Continue;
+    case NodeType::Comment:
+      return Flow::Normal;
+    default:
+      errorf(fmt::format("unknown node: {}", n->str()));
   }
 }
 
@@ -94,8 +115,10 @@ Flow Exec::walkIfOrWith(const Val& dot, const BranchNode* b) {
     size_t mark = vars_.size();
     Val val = evalPipeline(dot, b->pipe);
     Flow f = Flow::Normal;
-    if (truth(val)) f = b->type == NodeType::With ? walkList(val, b->list) : walkList(dot, b->list);
-    else if (b->elseList) f = walkList(dot, b->elseList);
+    if (truth(val))
+      f = b->type == NodeType::With ? walkList(val, b->list) : walkList(dot, b->list);
+    else if (b->elseList)
+      f = walkList(dot, b->elseList);
     vars_.resize(mark);
     return f;
   });
@@ -127,7 +150,8 @@ Flow Exec::walkRange(const Val& dot, const BranchNode* r) {
         one(Val::of(value::Value::Int(int64_t(i))), Val::element(l[i], val.v.goType()));
     } else if (val.v.kind() == value::Kind::Map) {
       // Iterate over a snapshot: the body may change the map.
-      std::vector<std::pair<std::string, value::Value>> entries(val.v.map().begin(), val.v.map().end());
+      std::vector<std::pair<std::string, value::Value>> entries(val.v.map().begin(),
+                                                                val.v.map().end());
       empty = entries.empty();
       for (auto& [k, e] : entries) {
         if (stop) break;
@@ -154,7 +178,8 @@ void Exec::walkTemplate(const Val& dot, const TemplateNode* t) {
   at(t);
   auto it = t_.trees.find(t->name);
   if (it == t_.trees.end()) errorf(fmt::format("template {} not defined", value::quote(t->name)));
-  if (depth_ == kMaxExecDepth) errorf(fmt::format("exceeded maximum template depth ({})", kMaxExecDepth));
+  if (depth_ == kMaxExecDepth)
+    errorf(fmt::format("exceeded maximum template depth ({})", kMaxExecDepth));
   Val newDot = evalPipeline(dot, t->pipe);
   std::string_view savedName = tmplName_;
   std::vector<std::pair<std::string_view, Val>> savedVars;
@@ -180,8 +205,10 @@ Val Exec::evalPipeline(const Val& dot, const PipeNode* pipe) {
       have = true;
     }
     for (const VariableNode* v : pipe->decl) {
-      if (pipe->isAssign) setVar(v->ident[0], value);
-      else vars_.push_back({v->ident[0], value});
+      if (pipe->isAssign)
+        setVar(v->ident[0], value);
+      else
+        vars_.push_back({v->ident[0], value});
     }
     return value;
   });
@@ -191,45 +218,60 @@ Val Exec::evalCommand(const Val& dot, const CommandNode* cmd, const Val* final) 
   const Node* first = cmd->args[0];
   std::span<Node* const> args(cmd->args);
   switch (first->type) {
-    case NodeType::Field: return evalFieldNode(dot, static_cast<const FieldNode*>(first), args, final);
-    case NodeType::Chain: return evalChainNode(dot, static_cast<const ChainNode*>(first), args, final);
+    case NodeType::Field:
+      return evalFieldNode(dot, static_cast<const FieldNode*>(first), args, final);
+    case NodeType::Chain:
+      return evalChainNode(dot, static_cast<const ChainNode*>(first), args, final);
     case NodeType::Identifier:
       return evalFunction(dot, static_cast<const IdentifierNode*>(first), cmd, args, final);
     case NodeType::Pipe:
       notAFunction(args, final);
       return evalPipeline(dot, static_cast<const PipeNode*>(first));
-    case NodeType::Variable: return evalVariableNode(dot, static_cast<const VariableNode*>(first), args, final);
-    default: break;
+    case NodeType::Variable:
+      return evalVariableNode(dot, static_cast<const VariableNode*>(first), args, final);
+    default:
+      break;
   }
   at(first);
   notAFunction(args, final);
   switch (first->type) {
-    case NodeType::Bool: return Val::of(value::Value::Bool(static_cast<const BoolNode*>(first)->val));
-    case NodeType::Dot: return dot;
-    case NodeType::Nil: errorf("nil is not a command");
-    case NodeType::Number: return idealConstant(static_cast<const NumberNode*>(first));
-    case NodeType::String: return Val::of(static_cast<const StringNode*>(first)->val);
-    default: errorf(fmt::format("can't evaluate command {}", value::quote(first->str())));
+    case NodeType::Bool:
+      return Val::of(value::Value::Bool(static_cast<const BoolNode*>(first)->val));
+    case NodeType::Dot:
+      return dot;
+    case NodeType::Nil:
+      errorf("nil is not a command");
+    case NodeType::Number:
+      return idealConstant(static_cast<const NumberNode*>(first));
+    case NodeType::String:
+      return Val::of(static_cast<const StringNode*>(first)->val);
+    default:
+      errorf(fmt::format("can't evaluate command {}", value::quote(first->str())));
   }
 }
 
 void Exec::notAFunction(std::span<Node* const> args, const Val* final) {
-  if (args.size() > 1 || final) errorf(fmt::format("can't give argument to non-function {}", args[0]->str()));
+  if (args.size() > 1 || final)
+    errorf(fmt::format("can't give argument to non-function {}", args[0]->str()));
 }
 
-Val Exec::evalFieldNode(const Val& dot, const FieldNode* f, std::span<Node* const> args, const Val* final) {
+Val Exec::evalFieldNode(const Val& dot, const FieldNode* f, std::span<Node* const> args,
+                        const Val* final) {
   at(f);
   return evalFieldChain(dot, dot, f, f->ident, args, final);
 }
 
-Val Exec::evalChainNode(const Val& dot, const ChainNode* c, std::span<Node* const> args, const Val* final) {
+Val Exec::evalChainNode(const Val& dot, const ChainNode* c, std::span<Node* const> args,
+                        const Val* final) {
   at(c);
-  if (c->node->type == NodeType::Nil) errorf(fmt::format("indirection through explicit nil in {}", c->str()));
+  if (c->node->type == NodeType::Nil)
+    errorf(fmt::format("indirection through explicit nil in {}", c->str()));
   Val pipe = evalNode(dot, c->node);
   return evalFieldChain(dot, pipe, c, c->field, args, final);
 }
 
-Val Exec::evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node* const> args, const Val* final) {
+Val Exec::evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node* const> args,
+                           const Val* final) {
   at(v);
   Val value = varValue(v->ident[0]);
   if (v->ident.size() == 1) {
@@ -239,25 +281,30 @@ Val Exec::evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node
   return evalFieldChain(dot, value, v, std::span(v->ident).subspan(1), args, final);
 }
 
-Val Exec::evalFieldChain(const Val&, Val receiver, const Node*, std::span<const std::string_view> ident,
-                         std::span<Node* const> args, const Val* final) {
+Val Exec::evalFieldChain(const Val&, Val receiver, const Node*,
+                         std::span<const std::string_view> ident, std::span<Node* const> args,
+                         const Val* final) {
   size_t n = ident.size();
   for (size_t i = 0; i + 1 < n; ++i) receiver = evalField(ident[i], {}, nullptr, receiver);
   return evalField(ident[n - 1], args, final, receiver);
 }
 
-Val Exec::evalField(std::string_view name, std::span<Node* const> args, const Val* final, const Val& receiver) {
+Val Exec::evalField(std::string_view name, std::span<Node* const> args, const Val* final,
+                    const Val& receiver) {
   if (receiver.invalid) {
-    if (t_.missingKey == MissingKey::Error) errorf(fmt::format("nil data; no entry for key {}", value::quote(name)));
+    if (t_.missingKey == MissingKey::Error)
+      errorf(fmt::format("nil data; no entry for key {}", value::quote(name)));
     return Val::none();
   }
-  if (receiver.v.isNil()) errorf(fmt::format("nil pointer evaluating {}.{}", receiver.typeName(), name));
+  if (receiver.v.isNil())
+    errorf(fmt::format("nil pointer evaluating {}.{}", receiver.typeName(), name));
   const value::Value& v = receiver.v;
   bool hasArgs = args.size() > 1 || final;
   switch (v.kind()) {
     case value::Kind::Record:
       if (const value::Value* f = v.record().field(name)) {
-        if (hasArgs) errorf(fmt::format("{} has arguments but cannot be invoked as function", name));
+        if (hasArgs)
+          errorf(fmt::format("{} has arguments but cannot be invoked as function", name));
         return Val::of(*f);
       }
       break;
@@ -274,13 +321,17 @@ Val Exec::evalField(std::string_view name, std::span<Node* const> args, const Va
       }
       if (found) return Val::element(*found, elem);
       switch (t_.missingKey) {
-        case MissingKey::Invalid: return Val::none();
-        case MissingKey::Zero: return Val::element(zeroOf(elem), elem);
-        case MissingKey::Error: errorf(fmt::format("map has no entry for key {}", value::quote(name)));
+        case MissingKey::Invalid:
+          return Val::none();
+        case MissingKey::Zero:
+          return Val::element(zeroOf(elem), elem);
+        case MissingKey::Error:
+          errorf(fmt::format("map has no entry for key {}", value::quote(name)));
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   errorf(fmt::format("can't evaluate field {} in type {}", name, receiver.typeName()));
 }

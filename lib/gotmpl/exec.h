@@ -82,16 +82,21 @@ class Exec {
 
   Val evalPipeline(const Val& dot, const PipeNode* pipe);
   Val evalCommand(const Val& dot, const CommandNode* cmd, const Val* final);
-  Val evalFieldNode(const Val& dot, const FieldNode* f, std::span<Node* const> args, const Val* final);
-  Val evalChainNode(const Val& dot, const ChainNode* c, std::span<Node* const> args, const Val* final);
-  Val evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node* const> args, const Val* final);
-  Val evalFieldChain(const Val& dot, Val receiver, const Node* n, std::span<const std::string_view> ident,
-                     std::span<Node* const> args, const Val* final);
-  Val evalField(std::string_view name, std::span<Node* const> args, const Val* final, const Val& receiver);
-  Val evalFunction(const Val& dot, const IdentifierNode* id, const Node* cmd, std::span<Node* const> args,
-                   const Val* final);
-  Val evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd, std::span<Node* const> args,
-               const Val* final);
+  Val evalFieldNode(const Val& dot, const FieldNode* f, std::span<Node* const> args,
+                    const Val* final);
+  Val evalChainNode(const Val& dot, const ChainNode* c, std::span<Node* const> args,
+                    const Val* final);
+  Val evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node* const> args,
+                       const Val* final);
+  Val evalFieldChain(const Val& dot, Val receiver, const Node* n,
+                     std::span<const std::string_view> ident, std::span<Node* const> args,
+                     const Val* final);
+  Val evalField(std::string_view name, std::span<Node* const> args, const Val* final,
+                const Val& receiver);
+  Val evalFunction(const Val& dot, const IdentifierNode* id, const Node* cmd,
+                   std::span<Node* const> args, const Val* final);
+  Val evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
+               std::span<Node* const> args, const Val* final);
   Val evalAndOr(const Val& dot, bool isOr, std::span<Node* const> args, const Val* final);
   Val evalNode(const Val& dot, const Node* n);
   value::Value evalArg(const Val& dot, Param typ, const Node* n);

@@ -17,38 +17,59 @@ bool assignable(const value::Value& v, Param p) {
   using value::GoType;
   using value::Kind;
   switch (p) {
-    case Param::Any: return true;
-    case Param::String: return v.kind() == Kind::String;
-    case Param::Int: return v.kind() == Kind::Int && v.goType() == GoType::Int;
-    case Param::Int64: return v.kind() == Kind::Int && v.goType() == GoType::Int64;
-    case Param::Float64: return v.kind() == Kind::Float && v.goType() == GoType::Float64;
-    case Param::Bool: return v.kind() == Kind::Bool;
-    case Param::List: return v.kind() == Kind::List && v.goType() == GoType::Interface;
-    case Param::StringList: return v.kind() == Kind::List && v.goType() == GoType::String;
-    case Param::Map: return v.kind() == Kind::Map && v.goType() == GoType::Interface;
-    case Param::Time: return v.kind() == Kind::Time;
+    case Param::Any:
+      return true;
+    case Param::String:
+      return v.kind() == Kind::String;
+    case Param::Int:
+      return v.kind() == Kind::Int && v.goType() == GoType::Int;
+    case Param::Int64:
+      return v.kind() == Kind::Int && v.goType() == GoType::Int64;
+    case Param::Float64:
+      return v.kind() == Kind::Float && v.goType() == GoType::Float64;
+    case Param::Bool:
+      return v.kind() == Kind::Bool;
+    case Param::List:
+      return v.kind() == Kind::List && v.goType() == GoType::Interface;
+    case Param::StringList:
+      return v.kind() == Kind::List && v.goType() == GoType::String;
+    case Param::Map:
+      return v.kind() == Kind::Map && v.goType() == GoType::Interface;
+    case Param::Time:
+      return v.kind() == Kind::Time;
   }
   return false;
 }
 
 bool isHexInt(std::string_view s) {
-  return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && s.find_first_of("pP") == std::string_view::npos;
+  return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+         s.find_first_of("pP") == std::string_view::npos;
 }
 
 }  // namespace
 
 std::string_view paramTypeName(Param p) {
   switch (p) {
-    case Param::Any: return "interface {}";
-    case Param::String: return "string";
-    case Param::Int: return "int";
-    case Param::Int64: return "int64";
-    case Param::Float64: return "float64";
-    case Param::Bool: return "bool";
-    case Param::List: return "[]interface {}";
-    case Param::StringList: return "[]string";
-    case Param::Map: return "map[string]interface {}";
-    case Param::Time: return "time.Time";
+    case Param::Any:
+      return "interface {}";
+    case Param::String:
+      return "string";
+    case Param::Int:
+      return "int";
+    case Param::Int64:
+      return "int64";
+    case Param::Float64:
+      return "float64";
+    case Param::Bool:
+      return "bool";
+    case Param::List:
+      return "[]interface {}";
+    case Param::StringList:
+      return "[]string";
+    case Param::Map:
+      return "map[string]interface {}";
+    case Param::Time:
+      return "time.Time";
   }
   return "?";
 }
@@ -57,7 +78,8 @@ Val Exec::idealConstant(const NumberNode* n) {
   at(n);
   std::string_view text = n->text;
   bool runeInt = !text.empty() && text[0] == '\'';
-  if (n->isFloat && !isHexInt(text) && !runeInt && text.find_first_of(".eEpP") != std::string_view::npos)
+  if (n->isFloat && !isHexInt(text) && !runeInt &&
+      text.find_first_of(".eEpP") != std::string_view::npos)
     return Val::of(value::Value::Float(n->f));
   if (n->isInt) return Val::of(value::Value::Int(n->i));
   if (n->isUint) errorf(fmt::format("{} overflows int", text));
@@ -71,18 +93,28 @@ Val Exec::evalEmptyInterface(const Val& dot, const Node* n) {
   at(n);
   std::span<Node* const> none;
   switch (n->type) {
-    case NodeType::Bool: return Val::of(value::Value::Bool(static_cast<const BoolNode*>(n)->val));
-    case NodeType::Dot: return dot;
-    case NodeType::Field: return evalFieldNode(dot, static_cast<const FieldNode*>(n), none, nullptr);
+    case NodeType::Bool:
+      return Val::of(value::Value::Bool(static_cast<const BoolNode*>(n)->val));
+    case NodeType::Dot:
+      return dot;
+    case NodeType::Field:
+      return evalFieldNode(dot, static_cast<const FieldNode*>(n), none, nullptr);
     case NodeType::Identifier:
       return evalFunction(dot, static_cast<const IdentifierNode*>(n), n, none, nullptr);
-    case NodeType::Nil: errorf("evalEmptyInterface: nil (can't happen)");
-    case NodeType::Number: return idealConstant(static_cast<const NumberNode*>(n));
-    case NodeType::String: return Val::of(static_cast<const StringNode*>(n)->val);
-    case NodeType::Variable: return evalVariableNode(dot, static_cast<const VariableNode*>(n), none, nullptr);
-    case NodeType::Pipe: return evalPipeline(dot, static_cast<const PipeNode*>(n));
-    case NodeType::Chain: return evalChainNode(dot, static_cast<const ChainNode*>(n), none, nullptr);
-    default: errorf(fmt::format("can't handle assignment of {} to empty interface argument", n->str()));
+    case NodeType::Nil:
+      errorf("evalEmptyInterface: nil (can't happen)");
+    case NodeType::Number:
+      return idealConstant(static_cast<const NumberNode*>(n));
+    case NodeType::String:
+      return Val::of(static_cast<const StringNode*>(n)->val);
+    case NodeType::Variable:
+      return evalVariableNode(dot, static_cast<const VariableNode*>(n), none, nullptr);
+    case NodeType::Pipe:
+      return evalPipeline(dot, static_cast<const PipeNode*>(n));
+    case NodeType::Chain:
+      return evalChainNode(dot, static_cast<const ChainNode*>(n), none, nullptr);
+    default:
+      errorf(fmt::format("can't handle assignment of {} to empty interface argument", n->str()));
   }
 }
 
@@ -107,25 +139,31 @@ value::Value Exec::evalArg(const Val& dot, Param typ, const Node* n) {
   at(n);
   std::span<Node* const> none;
   switch (n->type) {
-    case NodeType::Dot: return validateType(dot, typ);
+    case NodeType::Dot:
+      return validateType(dot, typ);
     case NodeType::Nil:
       if (canBeNil(typ)) return {};
       errorf(fmt::format("cannot assign nil to {}", paramTypeName(typ)));
     case NodeType::Field:
       return validateType(evalFieldNode(dot, static_cast<const FieldNode*>(n), none, nullptr), typ);
     case NodeType::Variable:
-      return validateType(evalVariableNode(dot, static_cast<const VariableNode*>(n), none, nullptr), typ);
-    case NodeType::Pipe: return validateType(evalPipeline(dot, static_cast<const PipeNode*>(n)), typ);
+      return validateType(evalVariableNode(dot, static_cast<const VariableNode*>(n), none, nullptr),
+                          typ);
+    case NodeType::Pipe:
+      return validateType(evalPipeline(dot, static_cast<const PipeNode*>(n)), typ);
     case NodeType::Identifier:
-      return validateType(evalFunction(dot, static_cast<const IdentifierNode*>(n), n, none, nullptr), typ);
+      return validateType(
+          evalFunction(dot, static_cast<const IdentifierNode*>(n), n, none, nullptr), typ);
     case NodeType::Chain:
       return validateType(evalChainNode(dot, static_cast<const ChainNode*>(n), none, nullptr), typ);
-    default: break;
+    default:
+      break;
   }
   auto* num = n->type == NodeType::Number ? static_cast<const NumberNode*>(n) : nullptr;
   switch (typ) {
     case Param::Bool:
-      if (n->type == NodeType::Bool) return value::Value::Bool(static_cast<const BoolNode*>(n)->val);
+      if (n->type == NodeType::Bool)
+        return value::Value::Bool(static_cast<const BoolNode*>(n)->val);
       errorf(fmt::format("expected bool; found {}", n->str()));
     case Param::Float64:
       if (num && num->isFloat) return value::Value::Float(num->f);
@@ -133,18 +171,21 @@ value::Value Exec::evalArg(const Val& dot, Param typ, const Node* n) {
     case Param::Int:
     case Param::Int64:
       if (num && num->isInt)
-        return value::Value::Int(num->i, typ == Param::Int ? value::GoType::Int : value::GoType::Int64);
+        return value::Value::Int(num->i,
+                                 typ == Param::Int ? value::GoType::Int : value::GoType::Int64);
       errorf(fmt::format("expected integer; found {}", n->str()));
-    case Param::Any: return evalEmptyInterface(dot, n).v;
+    case Param::Any:
+      return evalEmptyInterface(dot, n).v;
     case Param::String:
       if (n->type == NodeType::String) return static_cast<const StringNode*>(n)->val;
       errorf(fmt::format("expected string; found {}", n->str()));
-    default: errorf(fmt::format("can't handle {} for arg of type {}", n->str(), paramTypeName(typ)));
+    default:
+      errorf(fmt::format("can't handle {} for arg of type {}", n->str(), paramTypeName(typ)));
   }
 }
 
-Val Exec::evalFunction(const Val& dot, const IdentifierNode* id, const Node* cmd, std::span<Node* const> args,
-                       const Val* final) {
+Val Exec::evalFunction(const Val& dot, const IdentifierNode* id, const Node* cmd,
+                       std::span<Node* const> args, const Val* final) {
   at(id);
   return evalCall(dot, id, cmd, args, final);
 }
@@ -159,8 +200,8 @@ Val Exec::evalAndOr(const Val& dot, bool isOr, std::span<Node* const> args, cons
   return v;
 }
 
-Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd, std::span<Node* const> args,
-                   const Val* final) {
+Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
+                   std::span<Node* const> args, const Val* final) {
   if (!args.empty()) args = args.subspan(1);  // the function's own name
   std::string_view name = id->ident;
   size_t numIn = args.size() + (final ? 1 : 0);
@@ -185,7 +226,8 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd, st
   size_t numFixed = fixed->size();
   if (variadic) {
     if (numIn < numFixed)
-      errorf(fmt::format("wrong number of args for {}: want at least {} got {}", name, numFixed, args.size()));
+      errorf(fmt::format("wrong number of args for {}: want at least {} got {}", name, numFixed,
+                         args.size()));
   } else if (numIn != numFixed) {
     errorf(fmt::format("wrong number of args for {}: want {} got {}", name, numFixed, numIn));
   }

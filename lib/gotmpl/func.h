@@ -32,8 +32,8 @@ enum class Param : uint8_t {
 };
 
 struct Func {
-  std::vector<Param> params;        // fixed parameters, in order
-  std::optional<Param> variadic;    // element kind of a trailing ...T, if any
+  std::vector<Param> params;      // fixed parameters, in order
+  std::optional<Param> variadic;  // element kind of a trailing ...T, if any
   /// Called with the converted arguments (fixed ones, then the variadic ones).
   std::function<errors::Result<value::Value>(std::span<const value::Value> args)> call;
 };

@@ -15,8 +15,12 @@ constexpr std::string_view kLeftComment = "/*";
 constexpr std::string_view kRightComment = "*/";
 constexpr size_t kTrimMarkerLen = 2;  // "- " or " -"
 
-bool hasLeftTrimMarker(std::string_view s) { return s.size() >= 2 && s[0] == '-' && isTmplSpace(s[1]); }
-bool hasRightTrimMarker(std::string_view s) { return s.size() >= 2 && isTmplSpace(s[0]) && s[1] == '-'; }
+bool hasLeftTrimMarker(std::string_view s) {
+  return s.size() >= 2 && s[0] == '-' && isTmplSpace(s[1]);
+}
+bool hasRightTrimMarker(std::string_view s) {
+  return s.size() >= 2 && isTmplSpace(s[0]) && s[1] == '-';
+}
 
 size_t rightTrimLength(std::string_view s) {
   size_t n = 0;
@@ -31,7 +35,9 @@ size_t leftTrimLength(std::string_view s) {
 
 Tok keyword(std::string_view w) {
   switch (w.size()) {
-    case 2: if (w == "if") return Tok::If; break;
+    case 2:
+      if (w == "if") return Tok::If;
+      break;
     case 3:
       if (w == "end") return Tok::End;
       if (w == "nil") return Tok::Nil;
@@ -45,7 +51,9 @@ Tok keyword(std::string_view w) {
       if (w == "break") return Tok::Break;
       if (w == "range") return Tok::Range;
       break;
-    case 6: if (w == "define") return Tok::Define; break;
+    case 6:
+      if (w == "define") return Tok::Define;
+      break;
     case 8:
       if (w == "continue") return Tok::Continue;
       if (w == "template") return Tok::Template;
@@ -58,9 +66,12 @@ Tok keyword(std::string_view w) {
 
 std::string Token::describe() const {
   switch (type) {
-    case Tok::EOF_: return "EOF";
-    case Tok::Error: return message;
-    default: break;
+    case Tok::EOF_:
+      return "EOF";
+    case Tok::Error:
+      return message;
+    default:
+      break;
   }
   if (isKeyword()) return fmt::format("<{}>", text);
   if (text.size() > 10) {
@@ -110,8 +121,15 @@ bool Lexer::atTerminator() const {
   char c = in_[pos_];
   if (isTmplSpace(c)) return true;
   switch (c) {
-    case '.': case ',': case '|': case ':': case ')': case '(': return true;
-    default: break;
+    case '.':
+    case ',':
+    case '|':
+    case ':':
+    case ')':
+    case '(':
+      return true;
+    default:
+      break;
   }
   return in_.substr(pos_).starts_with(kRightDelim);
 }
@@ -136,7 +154,8 @@ Token Lexer::next() {
   }
   for (;;) {
     switch (state_) {
-      case State::Done: return Token{Tok::EOF_, uint32_t(pos_), line_, {}, {}};
+      case State::Done:
+        return Token{Tok::EOF_, uint32_t(pos_), line_, {}, {}};
       case State::Text:
         if (lexText(out)) return out;
         break;
@@ -250,7 +269,10 @@ bool Lexer::lexInsideAction(Token& out) {
     return true;
   }
   switch (c) {
-    case '=': advance(1); out = emit(Tok::Assign); return true;
+    case '=':
+      advance(1);
+      out = emit(Tok::Assign);
+      return true;
     case ':':
       advance(1);
       if (peekByte() != '=') {
@@ -261,11 +283,23 @@ bool Lexer::lexInsideAction(Token& out) {
       advance(1);
       out = emit(Tok::Declare);
       return true;
-    case '|': advance(1); out = emit(Tok::Pipe); return true;
-    case '"': out = lexQuote('"'); return true;
-    case '`': out = lexQuote('`'); return true;
-    case '$': advance(1); out = lexFieldOrVariable(Tok::Variable); return true;
-    case '\'': out = lexChar(); return true;
+    case '|':
+      advance(1);
+      out = emit(Tok::Pipe);
+      return true;
+    case '"':
+      out = lexQuote('"');
+      return true;
+    case '`':
+      out = lexQuote('`');
+      return true;
+    case '$':
+      advance(1);
+      out = lexFieldOrVariable(Tok::Variable);
+      return true;
+    case '\'':
+      out = lexChar();
+      return true;
     case '(':
       advance(1);
       out = emit(Tok::LeftParen);
@@ -279,7 +313,8 @@ bool Lexer::lexInsideAction(Token& out) {
         pendingParenError_ = true;
       }
       return true;
-    default: break;
+    default:
+      break;
   }
   if (c == '.') {
     if (pos_ + 1 < in_.size() && !(in_[pos_ + 1] >= '0' && in_[pos_ + 1] <= '9')) {
@@ -333,7 +368,8 @@ Token Lexer::lexSpace() {
 Token Lexer::lexQuote(char q) {
   advance(1);
   for (;;) {
-    if (atEnd()) return error(q == '"' ? "unterminated quoted string" : "unterminated raw quoted string");
+    if (atEnd())
+      return error(q == '"' ? "unterminated quoted string" : "unterminated raw quoted string");
     char c = in_[pos_];
     advance(1);
     if (q == '`') {
@@ -387,9 +423,12 @@ bool Lexer::scanNumber() {
   accept("+-");
   std::string_view digits = "0123456789_";
   if (accept("0")) {
-    if (accept("xX")) digits = "0123456789abcdefABCDEF_";
-    else if (accept("oO")) digits = "01234567_";
-    else if (accept("bB")) digits = "01_";
+    if (accept("xX"))
+      digits = "0123456789abcdefABCDEF_";
+    else if (accept("oO"))
+      digits = "01234567_";
+    else if (accept("bB"))
+      digits = "01_";
   }
   acceptRun(digits);
   if (accept(".")) acceptRun(digits);
@@ -411,11 +450,14 @@ bool Lexer::scanNumber() {
 }
 
 Token Lexer::lexNumber() {
-  if (!scanNumber()) return error(fmt::format("bad number syntax: {}", value::quote(in_.substr(start_, pos_ - start_))));
+  if (!scanNumber())
+    return error(
+        fmt::format("bad number syntax: {}", value::quote(in_.substr(start_, pos_ - start_))));
   char sign = peekByte();
   if (sign == '+' || sign == '-') {
     if (!scanNumber() || in_[pos_ - 1] != 'i')
-      return error(fmt::format("bad number syntax: {}", value::quote(in_.substr(start_, pos_ - start_))));
+      return error(
+          fmt::format("bad number syntax: {}", value::quote(in_.substr(start_, pos_ - start_))));
     return emit(Tok::Complex);
   }
   return emit(Tok::Number);

@@ -11,16 +11,16 @@
 namespace gotmpl {
 
 enum class Tok : uint8_t {
-  Error,       // text is the message
-  Bool,        // true, false
-  Char,        // printable ASCII character that is not an operator
+  Error,  // text is the message
+  Bool,   // true, false
+  Char,   // printable ASCII character that is not an operator
   CharConstant,
   Comment,
   Complex,
-  Assign,      // =
-  Declare,     // :=
+  Assign,   // =
+  Declare,  // :=
   EOF_,
-  Field,       // .Name
+  Field,  // .Name
   Identifier,
   LeftDelim,
   LeftParen,
@@ -32,7 +32,7 @@ enum class Tok : uint8_t {
   Space,
   String,
   Text,
-  Variable,    // $name
+  Variable,  // $name
   // Keywords.
   Block,
   Break,

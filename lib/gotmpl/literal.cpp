@@ -1,10 +1,10 @@
 #include "gotmpl/literal.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "value/format.h"
 
@@ -20,7 +20,8 @@ bool underscoreOK(std::string_view s) {
   size_t i = 0;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
   bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
+  if (s.size() >= 2 && s[0] == '0' &&
+      (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
     i = 2;
     saw = '0';
     hex = lower(s[1]) == 'x';
@@ -71,15 +72,33 @@ bool unquoteChar(std::string_view& s, char quote, std::string& out) {
   char e = s[1];
   s.remove_prefix(2);
   switch (e) {
-    case 'a': out += '\a'; return true;
-    case 'b': out += '\b'; return true;
-    case 'f': out += '\f'; return true;
-    case 'n': out += '\n'; return true;
-    case 'r': out += '\r'; return true;
-    case 't': out += '\t'; return true;
-    case 'v': out += '\v'; return true;
-    case '\\': out += '\\'; return true;
-    case 'x': case 'u': case 'U': {
+    case 'a':
+      out += '\a';
+      return true;
+    case 'b':
+      out += '\b';
+      return true;
+    case 'f':
+      out += '\f';
+      return true;
+    case 'n':
+      out += '\n';
+      return true;
+    case 'r':
+      out += '\r';
+      return true;
+    case 't':
+      out += '\t';
+      return true;
+    case 'v':
+      out += '\v';
+      return true;
+    case '\\':
+      out += '\\';
+      return true;
+    case 'x':
+    case 'u':
+    case 'U': {
       size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
       if (s.size() < n) return false;
       uint32_t v = 0;
@@ -96,7 +115,14 @@ bool unquoteChar(std::string_view& s, char quote, std::string& out) {
       value::appendUtf8(out, char32_t(v));
       return true;
     }
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
       uint32_t v = uint32_t(e - '0');
       if (s.size() < 2) return false;
       for (size_t j = 0; j < 2; ++j) {
@@ -109,11 +135,13 @@ bool unquoteChar(std::string_view& s, char quote, std::string& out) {
       out += char(v);
       return true;
     }
-    case '\'': case '"':
+    case '\'':
+    case '"':
       if (e != quote) return false;
       out += e;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -137,10 +165,14 @@ std::optional<uint64_t> parseGoUint(std::string_view s) {
   std::string_view s0 = s;
   int base = 10;
   if (s[0] == '0') {
-    if (s.size() >= 3 && lower(s[1]) == 'b') base = 2, s.remove_prefix(2);
-    else if (s.size() >= 3 && lower(s[1]) == 'o') base = 8, s.remove_prefix(2);
-    else if (s.size() >= 3 && lower(s[1]) == 'x') base = 16, s.remove_prefix(2);
-    else base = 8, s.remove_prefix(1);
+    if (s.size() >= 3 && lower(s[1]) == 'b')
+      base = 2, s.remove_prefix(2);
+    else if (s.size() >= 3 && lower(s[1]) == 'o')
+      base = 8, s.remove_prefix(2);
+    else if (s.size() >= 3 && lower(s[1]) == 'x')
+      base = 16, s.remove_prefix(2);
+    else
+      base = 8, s.remove_prefix(1);
   }
   uint64_t n = 0;
   bool underscores = false;
@@ -178,13 +210,16 @@ std::optional<double> parseGoFloat(std::string_view s) {
   clean.reserve(s.size());
   bool underscores = false;
   for (char c : s) {
-    if (c == '_') underscores = true;
-    else clean += c;
+    if (c == '_')
+      underscores = true;
+    else
+      clean += c;
   }
   if (underscores && !underscoreOK(s)) return std::nullopt;
   std::string_view body = clean;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.')) return std::nullopt;
+  if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.'))
+    return std::nullopt;
   bool hex = body.size() >= 2 && body[0] == '0' && lower(body[1]) == 'x';
   // A hexadecimal mantissa needs a binary exponent.
   if (hex && body.find_first_of("pP") == std::string_view::npos) return std::nullopt;
@@ -228,7 +263,8 @@ std::optional<std::string> parseNumber(NumberNode& n, Tok kind) {
     return std::nullopt;
   }
   // Complex literals have no value kind here.
-  if (kind == Tok::Complex || (text.ends_with('i') && parseGoFloat(text.substr(0, text.size() - 1))))
+  if (kind == Tok::Complex ||
+      (text.ends_with('i') && parseGoFloat(text.substr(0, text.size() - 1))))
     return fmt::format("complex number {} is not supported", text);
   if (auto u = parseGoUint(text)) {
     n.isUint = true;
@@ -253,7 +289,8 @@ std::optional<std::string> parseNumber(NumberNode& n, Tok kind) {
       return fmt::format("integer overflow: {}", value::quote(text));
     n.isFloat = true;
     n.f = *f;
-    if (*f >= -9.223372036854775808e18 && *f < 9.223372036854775808e18 && double(int64_t(*f)) == *f) {
+    if (*f >= -9.223372036854775808e18 && *f < 9.223372036854775808e18 &&
+        double(int64_t(*f)) == *f) {
       n.isInt = true;
       n.i = int64_t(*f);
     }
@@ -262,7 +299,8 @@ std::optional<std::string> parseNumber(NumberNode& n, Tok kind) {
       n.u = uint64_t(*f);
     }
   }
-  if (!n.isInt && !n.isUint && !n.isFloat) return fmt::format("illegal number syntax: {}", value::quote(text));
+  if (!n.isInt && !n.isUint && !n.isFloat)
+    return fmt::format("illegal number syntax: {}", value::quote(text));
   return std::nullopt;
 }
 

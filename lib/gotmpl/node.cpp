@@ -44,7 +44,9 @@ FieldNode::FieldNode(uint32_t p, std::string_view dotted)
 
 void Node::writeTo(std::string& out) const {
   switch (type) {
-    case NodeType::Text: out += static_cast<const TextNode*>(this)->text; return;
+    case NodeType::Text:
+      out += static_cast<const TextNode*>(this)->text;
+      return;
     case NodeType::Comment:
       out += "{{";
       out += static_cast<const CommentNode*>(this)->text;
@@ -85,7 +87,9 @@ void Node::writeTo(std::string& out) const {
       }
       return;
     }
-    case NodeType::Identifier: out += static_cast<const IdentifierNode*>(this)->ident; return;
+    case NodeType::Identifier:
+      out += static_cast<const IdentifierNode*>(this)->ident;
+      return;
     case NodeType::Variable: {
       auto* v = static_cast<const VariableNode*>(this);
       for (size_t i = 0; i < v->ident.size(); ++i) {
@@ -115,14 +119,30 @@ void Node::writeTo(std::string& out) const {
       }
       return;
     }
-    case NodeType::Dot: out += '.'; return;
-    case NodeType::Nil: out += "nil"; return;
-    case NodeType::Bool: out += static_cast<const BoolNode*>(this)->val ? "true" : "false"; return;
-    case NodeType::Number: out += static_cast<const NumberNode*>(this)->text; return;
-    case NodeType::String: out += static_cast<const StringNode*>(this)->quoted; return;
-    case NodeType::If: writeBranch(out, "if", *static_cast<const BranchNode*>(this)); return;
-    case NodeType::Range: writeBranch(out, "range", *static_cast<const BranchNode*>(this)); return;
-    case NodeType::With: writeBranch(out, "with", *static_cast<const BranchNode*>(this)); return;
+    case NodeType::Dot:
+      out += '.';
+      return;
+    case NodeType::Nil:
+      out += "nil";
+      return;
+    case NodeType::Bool:
+      out += static_cast<const BoolNode*>(this)->val ? "true" : "false";
+      return;
+    case NodeType::Number:
+      out += static_cast<const NumberNode*>(this)->text;
+      return;
+    case NodeType::String:
+      out += static_cast<const StringNode*>(this)->quoted;
+      return;
+    case NodeType::If:
+      writeBranch(out, "if", *static_cast<const BranchNode*>(this));
+      return;
+    case NodeType::Range:
+      writeBranch(out, "range", *static_cast<const BranchNode*>(this));
+      return;
+    case NodeType::With:
+      writeBranch(out, "with", *static_cast<const BranchNode*>(this));
+      return;
     case NodeType::Template: {
       auto* t = static_cast<const TemplateNode*>(this);
       out += "{{template ";
@@ -134,10 +154,18 @@ void Node::writeTo(std::string& out) const {
       out += "}}";
       return;
     }
-    case NodeType::Break: out += "{{break}}"; return;
-    case NodeType::Continue: out += "{{continue}}"; return;
-    case NodeType::Else: out += "{{else}}"; return;
-    case NodeType::End: out += "{{end}}"; return;
+    case NodeType::Break:
+      out += "{{break}}";
+      return;
+    case NodeType::Continue:
+      out += "{{continue}}";
+      return;
+    case NodeType::Else:
+      out += "{{else}}";
+      return;
+    case NodeType::End:
+      out += "{{end}}";
+      return;
   }
 }
 

@@ -13,15 +13,53 @@
 namespace gotmpl {
 
 enum class NodeType : uint8_t {
-  Text, Action, Bool, Chain, Command, Dot, Field, Identifier, If, List, Nil, Number,
-  Pipe, Range, String, Template, Variable, With, Comment, Break, Continue,
-  Else, End,  // only while parsing
+  Text,
+  Action,
+  Bool,
+  Chain,
+  Command,
+  Dot,
+  Field,
+  Identifier,
+  If,
+  List,
+  Nil,
+  Number,
+  Pipe,
+  Range,
+  String,
+  Template,
+  Variable,
+  With,
+  Comment,
+  Break,
+  Continue,
+  Else,
+  End,  // only while parsing
 };
 
 /// The engine's own functions; user tables may shadow any of them.
 enum class Builtin : uint8_t {
-  None, And, Or, Not, Len, Index, Slice, Print, Printf, Println, Html, Js, Urlquery,
-  Eq, Ne, Lt, Le, Gt, Ge, Call,
+  None,
+  And,
+  Or,
+  Not,
+  Len,
+  Index,
+  Slice,
+  Print,
+  Printf,
+  Println,
+  Html,
+  Js,
+  Urlquery,
+  Eq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Call,
 };
 
 struct Node {
@@ -133,7 +171,8 @@ struct BranchNode : Node {
 struct TemplateNode : Node {
   std::string name;
   PipeNode* pipe;
-  TemplateNode(uint32_t p, std::string n, PipeNode* pp) : Node(NodeType::Template, p), name(std::move(n)), pipe(pp) {}
+  TemplateNode(uint32_t p, std::string n, PipeNode* pp)
+      : Node(NodeType::Template, p), name(std::move(n)), pipe(pp) {}
 };
 
 /// break, continue, and the parser's else and end markers.

@@ -3,10 +3,10 @@
 // variable scope but shares the lexer, as the reference parser does; error line
 // numbers come from the most recently read token, so the buffer is modelled
 // exactly.
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "gotmpl/lexer.h"
 #include "gotmpl/literal.h"
@@ -24,7 +24,8 @@ struct ParseError {
 
 class TreeParser {
  public:
-  TreeParser(Template::Impl& impl, Lexer& lex, std::string name) : impl_(impl), lex_(lex), name_(std::move(name)) {
+  TreeParser(Template::Impl& impl, Lexer& lex, std::string name)
+      : impl_(impl), lex_(lex), name_(std::move(name)) {
     vars_.push_back("$");
   }
 
@@ -36,8 +37,10 @@ class TreeParser {
  private:
   // Token buffer.
   Token next() {
-    if (peekCount_ > 0) --peekCount_;
-    else token_[0] = lex_.next();
+    if (peekCount_ > 0)
+      --peekCount_;
+    else
+      token_[0] = lex_.next();
     return token_[peekCount_];
   }
   void backup() { ++peekCount_; }
@@ -111,7 +114,8 @@ void TreeParser::unexpected(const Token& tok, std::string_view context) {
     std::string extra;
     if (actionLine_ != 0 && actionLine_ != tok.line) {
       extra = fmt::format(" in action started at {}:{}", impl_.name, actionLine_);
-      if (tok.message.ends_with(" action")) extra = extra.substr(std::string_view(" in action").size());
+      if (tok.message.ends_with(" action"))
+        extra = extra.substr(std::string_view(" in action").size());
     }
     errorf(tok.message + extra);
   }
@@ -124,7 +128,8 @@ void TreeParser::add(ListNode* root) {
     impl_.trees[name_] = root;
     return;
   }
-  if (!isEmptyTree(root)) errorf(fmt::format("template: multiple definition of template {}", value::quote(name_)));
+  if (!isEmptyTree(root))
+    errorf(fmt::format("template: multiple definition of template {}", value::quote(name_)));
 }
 
 void TreeParser::parseMain() {
@@ -140,7 +145,8 @@ void TreeParser::parseMain() {
       backup2(delim);
     }
     Node* n = textOrAction();
-    if (n->type == NodeType::End || n->type == NodeType::Else) errorf(fmt::format("unexpected {}", n->str()));
+    if (n->type == NodeType::End || n->type == NodeType::Else)
+      errorf(fmt::format("unexpected {}", n->str()));
     root->nodes.push_back(n);
   }
   add(root);
@@ -186,31 +192,44 @@ std::pair<ListNode*, Node*> TreeParser::itemList() {
 Node* TreeParser::textOrAction() {
   Token tok = nextNonSpace();
   switch (tok.type) {
-    case Tok::Text: return impl_.make<TextNode>(tok.pos, tok.text);
+    case Tok::Text:
+      return impl_.make<TextNode>(tok.pos, tok.text);
     case Tok::LeftDelim: {
       actionLine_ = tok.line;
       Node* n = action();
       actionLine_ = 0;
       return n;
     }
-    case Tok::Comment: return impl_.make<CommentNode>(tok.pos, tok.text);
-    default: unexpected(tok, "input");
+    case Tok::Comment:
+      return impl_.make<CommentNode>(tok.pos, tok.text);
+    default:
+      unexpected(tok, "input");
   }
 }
 
 Node* TreeParser::action() {
   Token tok = nextNonSpace();
   switch (tok.type) {
-    case Tok::Block: return blockControl();
-    case Tok::Break: return loopControl(NodeType::Break, tok, "{{break}}");
-    case Tok::Continue: return loopControl(NodeType::Continue, tok, "{{continue}}");
-    case Tok::Else: return elseControl();
-    case Tok::End: return impl_.make<MarkerNode>(NodeType::End, expect(Tok::RightDelim, "end").pos);
-    case Tok::If: return control(NodeType::If, true, "if");
-    case Tok::Range: return control(NodeType::Range, false, "range");
-    case Tok::Template: return templateControl();
-    case Tok::With: return control(NodeType::With, false, "with");
-    default: break;
+    case Tok::Block:
+      return blockControl();
+    case Tok::Break:
+      return loopControl(NodeType::Break, tok, "{{break}}");
+    case Tok::Continue:
+      return loopControl(NodeType::Continue, tok, "{{continue}}");
+    case Tok::Else:
+      return elseControl();
+    case Tok::End:
+      return impl_.make<MarkerNode>(NodeType::End, expect(Tok::RightDelim, "end").pos);
+    case Tok::If:
+      return control(NodeType::If, true, "if");
+    case Tok::Range:
+      return control(NodeType::Range, false, "range");
+    case Tok::Template:
+      return templateControl();
+    case Tok::With:
+      return control(NodeType::With, false, "with");
+    default:
+      break;
   }
   backup();
   Token first = peek();
@@ -313,13 +332,23 @@ decls:
       return pipe;
     }
     switch (tok.type) {
-      case Tok::Bool: case Tok::CharConstant: case Tok::Complex: case Tok::Dot: case Tok::Field:
-      case Tok::Identifier: case Tok::Number: case Tok::Nil: case Tok::RawString: case Tok::String:
-      case Tok::Variable: case Tok::LeftParen:
+      case Tok::Bool:
+      case Tok::CharConstant:
+      case Tok::Complex:
+      case Tok::Dot:
+      case Tok::Field:
+      case Tok::Identifier:
+      case Tok::Number:
+      case Tok::Nil:
+      case Tok::RawString:
+      case Tok::String:
+      case Tok::Variable:
+      case Tok::LeftParen:
         backup();
         pipe->cmds.push_back(command());
         break;
-      default: unexpected(tok, context);
+      default:
+        unexpected(tok, context);
     }
   }
 }
@@ -328,9 +357,14 @@ void TreeParser::checkPipeline(PipeNode* pipe, std::string_view context) {
   if (pipe->cmds.empty()) errorf(fmt::format("missing value for {}", context));
   for (size_t i = 1; i < pipe->cmds.size(); ++i) {
     switch (pipe->cmds[i]->args[0]->type) {
-      case NodeType::Bool: case NodeType::Dot: case NodeType::Nil: case NodeType::Number: case NodeType::String:
+      case NodeType::Bool:
+      case NodeType::Dot:
+      case NodeType::Nil:
+      case NodeType::Number:
+      case NodeType::String:
         errorf(fmt::format("non executable command in pipeline stage {}", i + 1));
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -342,8 +376,10 @@ CommandNode* TreeParser::command() {
     if (Node* op = operand()) cmd->args.push_back(op);
     Token tok = next();
     if (tok.type == Tok::Space) continue;
-    if (tok.type == Tok::RightDelim || tok.type == Tok::RightParen) backup();
-    else if (tok.type != Tok::Pipe) unexpected(tok, "operand");
+    if (tok.type == Tok::RightDelim || tok.type == Tok::RightParen)
+      backup();
+    else if (tok.type != Tok::Pipe)
+      unexpected(tok, "operand");
     break;
   }
   if (cmd->args.empty()) errorf("empty command");
@@ -356,18 +392,25 @@ Node* TreeParser::operand() {
   auto* chain = impl_.make<ChainNode>(peek().pos, node);
   while (peek().type == Tok::Field) chain->field.push_back(next().text.substr(1));
   switch (node->type) {
-    case NodeType::Field: case NodeType::Variable: {
+    case NodeType::Field:
+    case NodeType::Variable: {
       // The names are adjacent in the source: one dotted run.
-      const char* begin = node->type == NodeType::Field ? static_cast<FieldNode*>(node)->ident.front().data() - 1
-                                                         : static_cast<VariableNode*>(node)->ident.front().data();
+      const char* begin = node->type == NodeType::Field
+                              ? static_cast<FieldNode*>(node)->ident.front().data() - 1
+                              : static_cast<VariableNode*>(node)->ident.front().data();
       std::string_view last = chain->field.back();
       std::string_view dotted(begin, size_t(last.data() + last.size() - begin));
       if (node->type == NodeType::Field) return impl_.make<FieldNode>(chain->pos, dotted);
       return impl_.make<VariableNode>(chain->pos, dotted);
     }
-    case NodeType::Bool: case NodeType::String: case NodeType::Number: case NodeType::Nil: case NodeType::Dot:
+    case NodeType::Bool:
+    case NodeType::String:
+    case NodeType::Number:
+    case NodeType::Nil:
+    case NodeType::Dot:
       errorf(fmt::format("unexpected . after term {}", value::quote(node->str())));
-    default: return chain;
+    default:
+      return chain;
   }
 }
 
@@ -376,23 +419,35 @@ Node* TreeParser::term() {
   switch (tok.type) {
     case Tok::Identifier: {
       auto* id = impl_.make<IdentifierNode>(tok.pos, tok.text);
-      if (!impl_.resolve(*id)) errorf(fmt::format("function {} not defined", value::quote(tok.text)));
+      if (!impl_.resolve(*id))
+        errorf(fmt::format("function {} not defined", value::quote(tok.text)));
       return id;
     }
-    case Tok::Dot: return impl_.make<DotNode>(tok.pos);
-    case Tok::Nil: return impl_.make<NilNode>(tok.pos);
-    case Tok::Variable: return useVar(tok.pos, tok.text);
-    case Tok::Field: return impl_.make<FieldNode>(tok.pos, tok.text);
-    case Tok::Bool: return impl_.make<BoolNode>(tok.pos, tok.text == "true");
-    case Tok::CharConstant: case Tok::Complex: case Tok::Number: return number(tok);
+    case Tok::Dot:
+      return impl_.make<DotNode>(tok.pos);
+    case Tok::Nil:
+      return impl_.make<NilNode>(tok.pos);
+    case Tok::Variable:
+      return useVar(tok.pos, tok.text);
+    case Tok::Field:
+      return impl_.make<FieldNode>(tok.pos, tok.text);
+    case Tok::Bool:
+      return impl_.make<BoolNode>(tok.pos, tok.text == "true");
+    case Tok::CharConstant:
+    case Tok::Complex:
+    case Tok::Number:
+      return number(tok);
     case Tok::LeftParen:
       return stack::guarded([&] { return pipeline("parenthesized pipeline", Tok::RightParen); });
-    case Tok::String: case Tok::RawString: {
+    case Tok::String:
+    case Tok::RawString: {
       auto s = unquote(tok.text);
       if (!s) errorf("invalid syntax");
       return impl_.make<StringNode>(tok.pos, tok.text, std::move(*s));
     }
-    default: backup(); return nullptr;
+    default:
+      backup();
+      return nullptr;
   }
 }
 
@@ -419,10 +474,13 @@ bool isEmptyTree(const Node* n) {
       return true;
     case NodeType::Text:
       for (char c : static_cast<const TextNode*>(n)->text)
-        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) return false;
+        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'))
+          return false;
       return true;
-    case NodeType::Comment: return true;
-    default: return false;
+    case NodeType::Comment:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -9,8 +9,13 @@ namespace gotmpl::stack {
 
 namespace {
 
-constexpr size_t kReserve = size_t(1) << 20;      // keep 1 MiB for callees (functions, printing)
+constexpr size_t kReserve = size_t(1) << 20;  // keep 1 MiB for callees (functions, printing)
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer cannot clean up after exceptions on stacks above 64 MiB.
+constexpr size_t kFreshStack = size_t(60) << 20;
+#else
 constexpr size_t kFreshStack = size_t(512) << 20;  // reserved address space, committed on use
+#endif
 
 uintptr_t computeLimit() {
   pthread_attr_t attr;

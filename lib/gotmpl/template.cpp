@@ -17,7 +17,9 @@ bool Template::Impl::resolve(IdentifierNode& id) const {
   return id.builtin != Builtin::None;
 }
 
-Template::Template(std::string name) : impl_(std::make_unique<Impl>()) { impl_->name = std::move(name); }
+Template::Template(std::string name) : impl_(std::make_unique<Impl>()) {
+  impl_->name = std::move(name);
+}
 Template::~Template() = default;
 
 Template& Template::funcs(std::vector<const FuncMap*> layers) {

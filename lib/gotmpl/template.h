@@ -58,7 +58,8 @@ class Template {
 };
 
 /// Parses and executes arbitrary bytes as a template over a small fixed data
-/// set with the built-ins only; never crashes. For fuzzing.
-int fuzzOne(std::string_view bytes);
+/// set, with the built-ins and a few typed test functions. Returns the
+/// template's error, if any; never crashes or hangs. The entry point for fuzzing.
+errors::Status fuzzOne(std::string_view bytes);
 
 }  // namespace gotmpl

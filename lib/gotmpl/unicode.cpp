@@ -1,9 +1,9 @@
 #include "gotmpl/unicode.h"
 
+#include <fmt/format.h>
+
 #include <clocale>
 #include <cwctype>
-
-#include <fmt/format.h>
 
 #include "value/format.h"
 
@@ -22,7 +22,8 @@ locale_t utf8Locale() {
 }  // namespace
 
 bool isAlphaNumeric(char32_t r) {
-  if (r < 0x80) return r == '_' || (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || (r >= '0' && r <= '9');
+  if (r < 0x80)
+    return r == '_' || (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || (r >= '0' && r <= '9');
   if (r == 0xFFFD) return false;
   return iswalnum_l(wint_t(r), utf8Locale()) != 0;
 }

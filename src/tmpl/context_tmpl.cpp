@@ -6,7 +6,8 @@
 
 namespace tmpl {
 
-RenderResult Context::RenderTemplateToBuffer(std::string_view text, const value::Value* data) const {
+RenderResult Context::RenderTemplateToBuffer(std::string_view text,
+                                             const value::Value* data) const {
   // Tool functions come first so they shadow library functions of the same
   // name; the tables are searched in place rather than merged per rendering.
   const gotmpl::FuncMap tool = createFuncMap();

@@ -16,7 +16,8 @@ RenderResult FileRenderer::RenderTemplateContentToBuffer(std::string_view conten
   return context->RenderTemplateToBuffer(content, &Data);
 }
 
-errors::Result<std::string> FileRenderer::RenderTemplateContentToString(std::string_view content) const {
+errors::Result<std::string> FileRenderer::RenderTemplateContentToString(
+    std::string_view content) const {
   RenderResult r = RenderTemplateContentToBuffer(content);
   if (r.error) return errors::fail(std::move(*r.error));
   return std::move(r.output);
@@ -31,7 +32,8 @@ RenderResult FileRenderer::RenderTemplateFileToBuffer(const std::string& path) c
 errors::Result<std::string> FileRenderer::RenderToBytes(const std::string& path) const {
   if (isTemplateFile(path)) {
     RenderResult r = RenderTemplateFileToBuffer(path);
-    if (r.error) return errors::fail(fmt::format("failed to render [{}], because of {}", path, *r.error));
+    if (r.error)
+      return errors::fail(fmt::format("failed to render [{}], because of {}", path, *r.error));
     return std::move(r.output);
   }
   auto content = ReadFile(path);

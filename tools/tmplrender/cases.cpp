@@ -30,7 +30,8 @@ std::string text(const value::Value& m, std::string_view key) {
 value::Value topLevel(const value::Value* v) {
   if (!v || v->kind() != value::Kind::AnyMap) return v ? *v : value::Value();
   value::Map m;
-  for (const auto& [k, e] : v->anyMap().entries) m[k.isString() ? k.asString() : value::toString(k)] = e;
+  for (const auto& [k, e] : v->anyMap().entries)
+    m[k.isString() ? k.asString() : value::toString(k)] = e;
   return value::Value::FromMap(std::move(m));
 }
 
@@ -90,18 +91,31 @@ std::string jsonString(std::string_view s) {
       size_t start = i;
       bool invalid = false;
       char32_t r = value::decodeUtf8(s, i, &invalid);
-      if (invalid) out += "\\ufffd";
-      else if (r == 0x2028 || r == 0x2029) out += r == 0x2028 ? "\\u2028" : "\\u2029";
-      else out.append(s.substr(start, i - start));
+      if (invalid)
+        out += "\\ufffd";
+      else if (r == 0x2028 || r == 0x2029)
+        out += r == 0x2028 ? "\\u2028" : "\\u2029";
+      else
+        out.append(s.substr(start, i - start));
       continue;
     }
     ++i;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
