@@ -1,10 +1,10 @@
 #include "helmexec/execer.h"
 
+#include "helmexec/redact.h"
+
 namespace helmexec {
 
 namespace {
-constexpr std::string_view kMask = "********";
-
 Flags concat(Flags head, const Flags& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
@@ -15,8 +15,8 @@ std::string maskedCommandLine(const std::string& binary, const Flags& args) {
   std::string line = binary + " ";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line += ' ';
-    if (i > 0 && args[i - 1] == "--password") line += kMask;
-    else if (args[i].starts_with("--password=")) line += "--password=" + std::string(kMask);
+    if (i > 0 && args[i - 1] == "--password") line += kSecretMask;
+    else if (args[i].starts_with("--password=")) line += "--password=" + std::string(kSecretMask);
     else line += args[i];
   }
   return line;
@@ -33,7 +33,8 @@ Output execer::exec(Flags args) {
     args.push_back("--kube-context");
     args.push_back(kubeContext_);
   }
-  if (logger_->enabled(Level::Debug)) logger_->debug("exec: " + maskedCommandLine(binary, args));
+  // Registered secrets (env override values above all) ride in --set pairs.
+  if (logger_->enabled(Level::Debug)) logger_->debug("exec: " + redact(maskedCommandLine(binary, args)));
   return runner_->Execute(binary, args);
 }
 
@@ -61,6 +62,7 @@ void execer::SetHelmBinary(const std::string& bin) {
 errors::Status execer::AddRepo(const std::string& name, const std::string& repository, const std::string& certfile,
                                const std::string& keyfile, const std::string& username,
                                const std::string& password) {
+  registerSecret(password);
   Flags args{"repo", "add", name, repository};
   // A half-given pair is left out entirely.
   if (!certfile.empty() && !keyfile.empty()) args = concat(args, {"--cert-file", certfile, "--key-file", keyfile});

@@ -7,6 +7,7 @@
 #include "fs/error.h"
 #include "fs/file.h"
 #include "fs/path.h"
+#include "helmexec/redact.h"
 #include "state/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
@@ -19,10 +20,29 @@ namespace {
 
 using value::Value;
 
+// Every text held in a decrypted secrets document is kept from the logs: the
+// values are rendered into state files and values files, which debug logs show.
+void registerLeafTexts(const Value& v) {
+  switch (v.kind()) {
+    case value::Kind::String: helmexec::registerSecret(v.asString()); break;
+    case value::Kind::List:
+      for (const auto& e : v.list()) registerLeafTexts(e);
+      break;
+    case value::Kind::Map:
+      for (const auto& [k, e] : v.map()) registerLeafTexts(e);
+      break;
+    case value::Kind::AnyMap:
+      for (const auto& [k, e] : v.anyMap().entries) registerLeafTexts(e);
+      break;
+    default: break;
+  }
+}
+
 // Decodes one file's bytes as a text-keyed map and merges it over `acc`.
-errors::Status mergeYaml(std::string_view bytes, value::Map& acc) {
+errors::Status mergeYaml(std::string_view bytes, value::Map& acc, bool secret = false) {
   auto m = yaml::fromYaml(bytes);
   if (!m) return errors::fail(m.error());
+  if (secret) registerLeafTexts(*m);
   value::mergeOverride(acc, m->map());
   return {};
 }
@@ -65,7 +85,7 @@ errors::Status mergeSecretsFile(const HelmState& st, const std::string& path,
   auto decrypted = helm.DecryptSecret(full);
   if (!decrypted) return errors::fail(decrypted.error());
   auto bytes = readAndRemove(*decrypted, readFile);
-  errors::Status s = bytes ? mergeYaml(*bytes, acc) : errors::fail(bytes.error());
+  errors::Status s = bytes ? mergeYaml(*bytes, acc, true) : errors::fail(bytes.error());
   if (!s)
     return errors::fail(
         errors::Errorf("failed to load environment secrets file \"{}\": {}", path, s.error()));

@@ -9,6 +9,7 @@
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/temp.h"
+#include "helmexec/redact.h"
 #include "state/paths.h"
 #include "state/state.h"
 #include "tmpl/data.h"
@@ -79,8 +80,9 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
           errors::Errorf("failed to render values files \"{}\": {}", written, bytes.error()));
     auto tmp = writeValuesTemp(*bytes);
     if (!tmp) return errors::fail(tmp.error());
-    if (st.logger)
-      st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path, *bytes);
+    if (st.logger && st.logger->enabled(helmexec::Level::Debug))
+      st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path,
+                        helmexec::redact(*bytes));
     generated = *tmp;
   } else {
     return {};  // numbers, booleans, lists, empty entries: nothing to pass
@@ -115,6 +117,19 @@ void setEntry(const HelmState& st, const SetValue& s, Flags& flags) {
     for (const auto& v : s.Values) joined += (joined.empty() ? "" : ",") + escape(v);
     flags.push_back("--set");
     flags.push_back(fmt::format("{}={{{}}}", escape(s.Name), joined));
+  }
+}
+
+// The values of env overrides never reach the logs. They are registered before
+// anything of the release is logged: a values template may read the same
+// variable. The raw form may turn up in rendered values, the escaped one in
+// the --set pair of the trace.
+void registerEnvOverrides(const std::vector<SetValue>& env) {
+  for (const auto& e : env) {
+    const char* v = std::getenv(e.Value.c_str());
+    if (v == nullptr) continue;
+    helmexec::registerSecret(v);
+    helmexec::registerSecret(escape(v));
   }
 }
 
@@ -160,6 +175,7 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
 
 errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Interface& helm,
                                               const ReleaseSpec& release) {
+  registerEnvOverrides(release.EnvValues);
   Flags flags;
   if (!release.Namespace.empty()) {
     flags.push_back("--namespace");

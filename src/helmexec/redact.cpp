@@ -1,0 +1,167 @@
+#include "helmexec/redact.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+namespace helmexec {
+
+namespace {
+
+struct Registry {
+  std::shared_mutex mu;
+  std::set<std::string, std::less<>> secrets;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+using Span = std::pair<size_t, size_t>;  // [begin, end)
+
+// Every occurrence of every secret, overlapping ones merged, so a secret that
+// contains another (or two that overlap in the text) is masked as one piece.
+std::vector<Span> secretSpans(std::string_view text) {
+  std::vector<Span> spans;
+  Registry& r = registry();
+  std::shared_lock lock(r.mu);
+  for (const auto& s : r.secrets)
+    for (size_t at = text.find(s); at != std::string_view::npos; at = text.find(s, at + 1))
+      spans.emplace_back(at, at + s.size());
+  lock.unlock();
+  std::sort(spans.begin(), spans.end());
+  std::vector<Span> merged;
+  for (const auto& sp : spans) {
+    if (!merged.empty() && sp.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, sp.second);
+    else
+      merged.push_back(sp);
+  }
+  return merged;
+}
+
+std::string maskSpans(std::string_view text, const std::vector<Span>& spans) {
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  for (const auto& [b, e] : spans) {
+    out.append(text.substr(at, b - at));
+    out.append(kSecretMask);
+    at = e;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+size_t skipSpaces(std::string_view line, size_t i) {
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A YAML line keyed `password`: where its value starts, and the column of the
+// key (for block scalars). Sequence dashes and a quoted key are allowed; so is
+// the "NN: " number that debug logs put in front of each line.
+struct PasswordLine {
+  size_t valueAt = 0;
+  size_t keyColumn = 0;
+};
+
+// Where a line's own text starts: behind leading blanks and the "NN: " that
+// debug logs number their lines with.
+size_t textStart(std::string_view line) {
+  size_t i = skipSpaces(line, 0);
+  size_t digits = i;
+  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+  if (digits > i && line.substr(digits).starts_with(": ")) i = digits + 2;
+  return skipSpaces(line, i);
+}
+
+std::optional<PasswordLine> passwordLine(std::string_view line) {
+  size_t i = textStart(line);
+  while (line.substr(i).starts_with("- ")) i = skipSpaces(line, i + 2);
+  const size_t keyColumn = i;
+  char quote = i < line.size() && (line[i] == '"' || line[i] == '\'') ? line[i] : 0;
+  if (quote) ++i;
+  constexpr std::string_view kKey = "password";
+  if (!iequals(line.substr(i, kKey.size()), kKey)) return std::nullopt;
+  i += kKey.size();
+  if (quote) {
+    if (i >= line.size() || line[i] != quote) return std::nullopt;
+    ++i;
+  }
+  i = skipSpaces(line, i);
+  if (i >= line.size() || line[i] != ':') return std::nullopt;
+  ++i;
+  if (i < line.size() && line[i] != ' ' && line[i] != '\t') return std::nullopt;
+  size_t valueAt = skipSpaces(line, i);
+  if (valueAt >= line.size()) return std::nullopt;  // a nested block or nothing: no value here
+  return PasswordLine{valueAt, keyColumn};
+}
+
+std::string maskPasswordLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::optional<size_t> block;  // key column of a `password: |` block scalar in progress
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t nl = text.find('\n', at);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(at, end - at);
+    size_t maskFrom = std::string_view::npos;
+    if (block) {
+      size_t col = textStart(line);
+      if (col == line.size()) {
+        // blank lines belong to the block and stay blank
+      } else if (col > *block) {
+        maskFrom = col;
+      } else {
+        block.reset();
+      }
+    }
+    if (!block) {
+      if (auto p = passwordLine(line)) {
+        maskFrom = p->valueAt;
+        if (line[maskFrom] == '|' || line[maskFrom] == '>') block = p->keyColumn;
+      }
+    }
+    if (maskFrom == std::string_view::npos) {
+      out.append(line);
+    } else {
+      out.append(line.substr(0, maskFrom));
+      out.append(kSecretMask);
+    }
+    if (nl == std::string_view::npos) break;
+    out.push_back('\n');
+    at = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void registerSecret(std::string text) {
+  if (text.empty()) return;
+  Registry& r = registry();
+  std::unique_lock lock(r.mu);
+  r.secrets.insert(std::move(text));
+}
+
+std::string redact(std::string_view text) {
+  auto spans = secretSpans(text);
+  std::string masked = spans.empty() ? std::string(text) : maskSpans(text, spans);
+  return maskPasswordLines(masked);
+}
+
+}  // namespace helmexec

@@ -1,0 +1,25 @@
+// Secrets hygiene for the tool's own log lines.
+//
+// Texts that must never be logged (repository passwords, values of env
+// overrides, decrypted secret values) are registered once, from whatever
+// thread reads them, and every log line that may carry them is passed through
+// redact. Helm's own output is shown as Helm wrote it and is never redacted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace helmexec {
+
+/// The text that stands in for a secret.
+inline constexpr std::string_view kSecretMask = "********";
+
+/// Adds `text` to the process-wide set of secrets; empty texts are ignored.
+void registerSecret(std::string text);
+
+/// `text` with every occurrence of a registered secret replaced by the mask,
+/// and the value of every YAML line keyed `password` (any case) masked too,
+/// block scalars included.
+std::string redact(std::string_view text);
+
+}  // namespace helmexec

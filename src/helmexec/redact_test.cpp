@@ -1,0 +1,66 @@
+#include "helmexec/redact.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace helmexec {
+namespace {
+
+// The registry is process-wide: every test of this program sees these.
+class Redact : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* s : {"hunter2", "tok-123", "tok-123-long", "overlapAB", "ABtail", ""})
+      registerSecret(s);
+  }
+};
+
+TEST_F(Redact, MasksRegisteredTextsAndPasswordValues) {
+  const struct {
+    std::string in, want;
+  } cases[] = {
+      {"no secret here", "no secret here"},
+      {"", ""},
+      {"exec: helm --set a=hunter2,b=hunter2", "exec: helm --set a=********,b=********"},
+      // the longer of two nested secrets is masked whole
+      {"x tok-123-long y tok-123", "x ******** y ********"},
+      // two secrets that overlap in the text become one mask
+      {"overlapABtail", "********"},
+      {"password: plain", "password: ********"},
+      {"  Password:   spaced # note", "  Password:   ********"},
+      {"- PASSWORD: x\n  name: y", "- PASSWORD: ********\n  name: y"},
+      {"\"password\": \"q\"", "\"password\": ********"},
+      {"repositories:\n- name: r\n  password: pw\n  url: u\n",
+       "repositories:\n- name: r\n  password: ********\n  url: u\n"},
+      // the numbered lines of the rendering debug logs
+      {" 3:   password: pw\n10: password: x", " 3:   password: ********\n10: password: ********"},
+      // a block scalar: every line of the block, up to the next key of the same level
+      {"password: |\n  line1\n\n  line2\nuser: me", "password: ********\n  ********\n\n  ********\nuser: me"},
+      {"a:\n  password: >-\n    folded\n  next: 1", "a:\n  password: ********\n    ********\n  next: 1"},
+      // not a password key
+      {"passwords: x\npassword_file: y\nmypassword: z", "passwords: x\npassword_file: y\nmypassword: z"},
+      {"password:\n  nested: v", "password:\n  nested: v"},
+      {"password:x", "password:x"},
+      {"--password secret", "--password secret"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact(c.in), c.want) << c.in;
+}
+
+TEST_F(Redact, ConcurrentRegistrationAndUse) {
+  std::vector<std::jthread> workers;
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) {
+        std::string s = "w" + std::to_string(t) + "-secret-" + std::to_string(i);
+        registerSecret(s);
+        EXPECT_EQ(redact("[" + s + "]"), "[********]");
+      }
+    });
+  workers.clear();
+  EXPECT_EQ(redact("w3-secret-199 w0-secret-0"), "******** ********");
+}
+
+}  // namespace
+}  // namespace helmexec
