@@ -2,14 +2,14 @@
 // each with the project's engine and function table, and writes one JSON
 // result per line, in the reference renderer's format.
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <string>
 
 #include "cases.h"
 
 int main() {
-  std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  std::string in;
+  char buf[1 << 16];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) in.append(buf, n);
   auto cases = tmplrender::readCases(in);
   if (!cases) {
     std::fprintf(stderr, "bad case file: %s\n", cases.error().message().c_str());
