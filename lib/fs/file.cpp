@@ -113,9 +113,7 @@ errors::Status removeEntry(const std::string& path) {
 }  // namespace
 
 errors::Status remove(const std::string& path) {
-  auto st = removeEntry(path);
-  if (st) forgetTemp(path);
-  return st;
+  return untrackTemp(path, [&] { return removeEntry(path); });
 }
 
 errors::Result<std::vector<std::string>> readDirNames(const std::string& dir) {
@@ -159,9 +157,7 @@ errors::Status removeTree(const std::string& path) {
 }  // namespace
 
 errors::Status removeAll(const std::string& path) {
-  auto st = removeTree(path);
-  if (st) forgetTemp(path);
-  return st;
+  return untrackTemp(path, [&] { return removeTree(path); });
 }
 
 }  // namespace fs

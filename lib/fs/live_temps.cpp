@@ -15,6 +15,7 @@ struct Registry {
   std::mutex mu;
   std::set<std::string> paths;
   bool sealed = false;
+  std::thread::id sealer;  // the sweeping thread, the only one still let through
 };
 
 // Never destroyed: a shutdown sweep may run while static destructors do.
@@ -41,10 +42,17 @@ errors::Result<std::string> trackTemp(const std::function<errors::Result<std::st
   return path;
 }
 
-void forgetTemp(const std::string& path) {
+errors::Status untrackTemp(const std::string& path, const std::function<errors::Status()>& remove) {
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
-  r.paths.erase(path);
+  std::unique_lock lock(r.mu);
+  if (r.sealed) {
+    lock.unlock();
+    if (r.sealer != std::this_thread::get_id()) blockForever();
+    return remove();
+  }
+  auto st = remove();
+  if (st) r.paths.erase(path);
+  return st;
 }
 
 errors::Errors removeLiveTempsAndSeal() {
@@ -53,6 +61,7 @@ errors::Errors removeLiveTempsAndSeal() {
     Registry& r = registry();
     std::lock_guard lock(r.mu);
     r.sealed = true;
+    r.sealer = std::this_thread::get_id();
     live.swap(r.paths);
   }
   errors::Errors errs;

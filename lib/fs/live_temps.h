@@ -14,13 +14,15 @@ namespace fs {
 /// happen under one lock, so a sweep sees every temporary path that exists.
 errors::Result<std::string> trackTemp(const std::function<errors::Result<std::string>()>& make);
 
-/// Forgets path after its owner removed it.
-void forgetTemp(const std::string& path);
+/// Runs remove() for path and, when it succeeds, forgets path. Removals and a
+/// sweep exclude each other, so an owner never finds its file swept away
+/// under it.
+errors::Status untrackTemp(const std::string& path, const std::function<errors::Status()>& remove);
 
 /// Removes every live temporary path and seals the record: from then on any
-/// thread that tries to make a temporary path blocks for good. Only for a
-/// process that ends right after. Returns the removal errors; paths that are
-/// gone already are not errors.
+/// other thread that tries to make or remove a path blocks for good. Only for
+/// a process that ends right after. Returns the removal errors; paths that
+/// are gone already are not errors.
 errors::Errors removeLiveTempsAndSeal();
 
 }  // namespace fs

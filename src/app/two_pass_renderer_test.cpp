@@ -145,6 +145,30 @@ TEST_F(TwoPassTest, FirstPassFallsBackToTheNameAlone) {
   }
 }
 
+TEST_F(TwoPassTest, RenderingLogsMaskRepositoryPasswords) {
+  const std::string content =
+      "repositories:\n"
+      "- name: a\n"
+      "  password: {{ \"hunter2\" }}\n"
+      "- password: s3cret\n"
+      "  name: b\n"
+      "releases: [{name: password, chart: c}]\n"
+      "password:\n";
+  auto out = renderer("default").renderTemplate(content);
+  ASSERT_TRUE(out);
+  EXPECT_NE(out->find("hunter2"), std::string::npos);  // only the log is masked
+  EXPECT_EQ(log(),
+            "second-pass rendering result of \"quaydeck.yaml\":\n"
+            " 0: repositories:\n"
+            " 1: - name: a\n"
+            " 2:   password: ********\n"
+            " 3: - password: ********\n"
+            " 4:   name: b\n"
+            " 5: releases: [{name: password, chart: c}]\n"
+            " 6: password:\n"
+            " 7: \n\n");
+}
+
 TEST_F(TwoPassTest, NothingIsLoggedWithoutALogger) {
   auto r = renderer("staging");
   r.logger = nullptr;

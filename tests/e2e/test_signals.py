@@ -1,0 +1,92 @@
+"""Interrupt and termination signals: during a slow sync they remove the
+temporary values files and end the run with 130 or 143; before any state
+file is loaded they keep their default effect."""
+
+import os
+import signal
+import subprocess
+import time
+
+import harness
+from release_helpers import ReleaseTest
+
+STATE = """\
+releases:
+- name: web
+  chart: stable/web
+  values:
+  - values.yaml
+  - {replicas: 2}
+  secrets: [secrets.yaml]
+"""
+
+
+class Signals(ReleaseTest):
+    def start(self, *args, env=None):
+        """Starts quaydeck in a process group of its own, so that whatever it
+        leaves running can be ended with it."""
+        argv = [harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, *args]
+        p = subprocess.Popen(argv, cwd=self.work, env=self.env(env), start_new_session=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(self.end_group, p)
+        return p
+
+    def end_group(self, p):
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        p.wait()
+
+    def wait_for(self, cond, what):
+        deadline = time.monotonic() + 30
+        while not cond():
+            self.assertLess(time.monotonic(), deadline, "timed out waiting for " + what)
+            time.sleep(0.02)
+
+    def upgrading(self):
+        return any(c["args"][0] == "upgrade" for c in self.helm_calls())
+
+    def test_signal_during_a_slow_sync(self):
+        cases = [  # (signal, exit code, its name, sent to the whole group as a terminal does)
+            (signal.SIGINT, 130, "interrupt", False),
+            (signal.SIGTERM, 143, "terminated", False),
+            (signal.SIGINT, 130, "interrupt", True),
+        ]
+        for sig, code_want, name, group in cases:
+            with self.subTest(sig=sig, group=group):
+                self.setUp()
+                self.tree({"quaydeck.yaml": STATE, "values.yaml": "color: blue\n",
+                           "secrets.yaml": "token: x\n"})
+                p = self.start("sync", env={"HELM_STAND_IN_DELAY": "upgrade=30"})
+                self.wait_for(self.upgrading, "the upgrade to start")
+                # the release's values files are on disk while helm runs
+                self.assertEqual(len(os.listdir(self.tmp)), 3)
+                if group:
+                    os.killpg(p.pid, sig)
+                else:
+                    p.send_signal(sig)
+                out, err = p.communicate(timeout=30)
+                self.assertEqual(p.returncode, code_want, err)
+                self.assertTrue(out.endswith(f"err: Received [{name}] to shutdown \n"), out)
+                self.assertEqual(os.listdir(self.tmp), [])
+                self.assertEqual(self.installed("web"), None)
+
+    def test_signal_before_any_state_is_loaded_keeps_its_default_effect(self):
+        # exec holds the loading of the state file in its second pass
+        self.write("quaydeck.yaml", """\
+            releases:
+            - name: {{ exec "sh" (list "-c" "touch started; sleep 30") }}web
+              chart: stable/web
+            """)
+        p = self.start("sync")
+        self.wait_for(lambda: os.path.exists(os.path.join(self.work, "started")), "exec")
+        p.send_signal(signal.SIGTERM)
+        out, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, -signal.SIGTERM, out + err)
+        self.assertNotIn("Received", out)
+        self.assertEqual(self.helm_calls(), [])
+
+
+if __name__ == "__main__":
+    harness.main()
