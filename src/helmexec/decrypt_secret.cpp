@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "fs/error.h"
 #include "fs/file.h"
 #include "fs/temp.h"
@@ -17,6 +19,13 @@ struct RemoveUnlessKept {
     (void)fs::remove(file.path());
   }
 };
+// The plug-in's clear-text copy next to the input goes on every path: a
+// failure after the plug-in ran must not leave a decrypted secret behind.
+// unlink, not remove: a directory of that name holds no secret and is not ours.
+struct UnlinkOnReturn {
+  const std::string& path;
+  ~UnlinkOnReturn() { (void)::unlink(path.c_str()); }
+};
 }  // namespace
 
 errors::Result<std::string> execer::DecryptSecret(const std::string& name) {
@@ -24,10 +33,11 @@ errors::Result<std::string> execer::DecryptSecret(const std::string& name) {
   logger_->infof("Decrypting secret {}", name);
   if (auto st = run({"secrets", "dec", name}); !st) return errors::fail(st.error());
 
+  const std::string decrypted = name + ".dec";
+  UnlinkOnReturn decGuard{decrypted};
   auto tmp = fs::createTemp("", "secret");
   if (!tmp) return errors::fail(tmp.error());
   RemoveUnlessKept guard{*tmp};
-  const std::string decrypted = name + ".dec";
   auto content = fs::readFile(decrypted);
   if (!content) return errors::fail(content.error());
   if (auto st = tmp->write(*content); !st) return errors::fail(st.error());

@@ -100,6 +100,18 @@ TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
   }
 }
 
+// The plug-in has written the clear text; when no copy can be made, that
+// clear text must go as well.
+TEST_F(DecryptSecretTest, NoDecLeftWhenTheCopyCannotBeMade) {
+  ::setenv("TMPDIR", secret.c_str(), 1);  // a regular file: no temporary file can be made in it
+  LogCapture log(Level::Info, work);
+  auto helm = NewWithRunner(log.logger, "", std::make_shared<FakeRunner>(writesDec("k: v\n")));
+  auto r = helm->DecryptSecret(secret);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "open " + secret + "/secret*: not a directory");
+  EXPECT_FALSE(fs::pathExists(secret + ".dec"));
+}
+
 TEST_F(DecryptSecretTest, ConcurrentCallsRunOneAfterAnother) {
   std::atomic<int> inside{0}, maxInside{0};
   auto dec = writesDec("k: v\n");
