@@ -63,7 +63,7 @@ struct AnyMap {
   /// Inserts or replaces.
   void set(Value key, Value v);
   bool erase(const Value& key);
-  size_t size() const { return entries.size(); }
+  size_t size() const;
 };
 
 /// A record: a named Go struct type with fields in declaration order.
@@ -158,5 +158,8 @@ class Value {
   };
   std::shared_ptr<void> p_;  // string, container, record or time
 };
+
+// Defined once Value is complete: clang instantiates the pair's traits eagerly.
+inline size_t AnyMap::size() const { return entries.size(); }
 
 }  // namespace value
