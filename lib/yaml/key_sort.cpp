@@ -76,6 +76,10 @@ bool sameKindLess(const value::Value& a, const value::Value& b) {
   }
 }
 
+int64_t wrapDigit(int64_t n, char digit) {
+  return int64_t(uint64_t(n) * 10 + uint64_t(digit - '0'));
+}
+
 }  // namespace
 
 bool textKeyLess(std::string_view a, std::string_view b) {
@@ -100,9 +104,11 @@ bool textKeyLess(std::string_view a, std::string_view b) {
           break;
         }
     }
+    // Long runs wrap around as the reference writer's 64-bit integers do (unsigned
+    // arithmetic: signed overflow would be undefined).
     size_t ea = start, eb = start;
-    for (; ea < a.size() && isDigit(char32_t(a[ea])); ++ea) an = an * 10 + int64_t(a[ea] - '0');
-    for (; eb < b.size() && isDigit(char32_t(b[eb])); ++eb) bn = bn * 10 + int64_t(b[eb] - '0');
+    for (; ea < a.size() && isDigit(char32_t(a[ea])); ++ea) an = wrapDigit(an, a[ea]);
+    for (; eb < b.size() && isDigit(char32_t(b[eb])); ++eb) bn = wrapDigit(bn, b[eb]);
     if (an != bn) return an < bn;
     if (ea != eb) return ea < eb;
     return ra < rb;
