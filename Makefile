@@ -29,12 +29,12 @@ SAN_STACK_KB ?= 262144
 test-asan: bootstrap
 	@cmake -S . -B build-asan -G Ninja -DQD_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ulimit -s $(SAN_STACK_KB) && cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QD_BUILD_DIR=$(CURDIR)/build-asan ctest --output-on-failure -j $(JOBS)
+	@ulimit -s $(SAN_STACK_KB) 2>/dev/null; cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QD_BUILD_DIR=$(CURDIR)/build-asan ctest --output-on-failure -j $(JOBS)
 
 test-tsan: bootstrap
 	@cmake -S . -B build-tsan -G Ninja -DQD_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@ulimit -s $(SAN_STACK_KB) && cd build-tsan && TSAN_OPTIONS=halt_on_error=1 QD_BUILD_DIR=$(CURDIR)/build-tsan ctest --output-on-failure -j $(JOBS) -E '^conformance_'
+	@ulimit -s $(SAN_STACK_KB) 2>/dev/null; cd build-tsan && TSAN_OPTIONS=halt_on_error=1 QD_BUILD_DIR=$(CURDIR)/build-tsan ctest --output-on-failure -j $(JOBS) -E '^conformance_'
 
 bench: build
 	@bench/run
