@@ -7,10 +7,12 @@ next to the secrets files (the harness checks TMPDIR after every test)."""
 import base64
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 
 import harness
+import test_signals
 from release_helpers import ReleaseTest
 
 NOBODY = 65534
@@ -292,6 +294,48 @@ class TempDirFaults(FaultTest):
                                      "no space left on device")
                 self.assertEqual(os.listdir(full), [], "partial temporary file left")
                 self.assertNotIn("upgrade", [c[0] for c in self.calls()])
+
+
+class SignalsAtEveryStage(FaultTest):
+    """An interrupt or termination while Helm is busy at some stage of a
+    command: the shutdown line, 130 or 143, and every temporary file, download
+    directory and decrypted copy gone."""
+
+    # Started in a group of its own, which the cleanup ends: the delayed
+    # stand-in outlives the tool.
+    start = test_signals.Signals.start
+    end_group = test_signals.Signals.end_group
+    wait_for = test_signals.Signals.wait_for
+
+    def test_signal_while_helm_runs(self):
+        self.tree({"repo/web/Chart.yaml": "name: web\nversion: 0.1.0\n"})
+        self.write("quaydeck.yaml", "repositories:\n- name: local\n  url: ./repo\n"
+                   + WEB.format(chart="local/web"))
+        cases = [  # (command, the Helm command it is held in)
+            ("sync", "repo"),
+            ("sync", "secrets"),
+            ("diff", "diff"),
+            ("apply", "diff"),
+            ("apply", "upgrade"),
+            ("template", "fetch"),
+            ("template", "template"),
+        ]
+        signals = [(signal.SIGINT, 130, "interrupt"), (signal.SIGTERM, 143, "terminated")]
+        for cmd, word in cases:
+            for sig, code, name in signals:
+                with self.subTest(cmd=cmd, held_in=word, sig=name):
+                    open(self.helm_log, "w").close()
+                    p = self.start(cmd, env={"PATH": self.path, "HELM_STAND_IN_DELAY": f"{word}=30"})
+                    self.wait_for(lambda: any(c[0] == word for c in self.calls()), word)
+                    if word != "repo":  # values files or the download directory exist by now
+                        self.assertNotEqual(os.listdir(self.tmp), [])
+                    p.send_signal(sig)
+                    out, err = p.communicate(timeout=30)
+                    self.assertEqual(p.returncode, code, out + err)
+                    self.assertTrue(out.endswith(f"err: Received [{name}] to shutdown \n"), out)
+                    self.assertEqual(os.listdir(self.tmp), [])
+                    self.assertEqual(self.dec_files(), [])
+                    self.end_group(p)
 
 
 if __name__ == "__main__":

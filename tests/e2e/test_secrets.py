@@ -1,0 +1,208 @@
+"""Secrets hygiene: no repository password, decrypted secret or env override
+value in the tool's own log lines at any level, while Helm's output is shown
+as Helm wrote it; temporary files owner-only whatever the umask; no shell
+between the tool and the programs it starts."""
+
+import base64
+import json
+import os
+import re
+import subprocess
+import unittest
+
+import harness
+from release_helpers import ReleaseTest
+
+REPO_PASSWORD = "repo-pw-7Qx"
+ENV_SECRET = "env-secret-9Kd"
+OVERRIDE = "tok,{en}-2Zr"  # escaped in the --set pair: tok\,\{en\}-2Zr
+INLINE_PASSWORD = "inline-pw-4Hm"
+SECRETS = (REPO_PASSWORD, ENV_SECRET, OVERRIDE, r"tok\,\{en\}-2Zr", INLINE_PASSWORD)
+
+STATE = f"""\
+environments:
+  default:
+    secrets: [env-secrets.yaml]
+repositories:
+- name: private
+  url: https://charts.example.com/private
+  username: deployer
+  password: {REPO_PASSWORD}
+releases:
+- name: web
+  chart: ./charts/web
+  values: [web.yaml.gotmpl]
+  env:
+  - name: token
+    value: QD_TOKEN
+"""
+
+
+def encrypted(text):
+    return "#stand-in-encrypted\n" + base64.b64encode(text.encode()).decode() + "\n"
+
+
+# Numbered lines come only from the debug logs of state-file rendering.
+NUMBERED = re.compile(r"^ *\d+: ", re.M)
+
+
+class SecretsInLogs(ReleaseTest):
+    def setUp(self):
+        super().setUp()
+        bin_dir = os.path.join(self.root, "bin")
+        os.makedirs(bin_dir)
+        os.symlink(harness.HELM_STAND_IN, os.path.join(bin_dir, "helm"))
+        self.env_extra = {"PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
+                          "QD_TOKEN": OVERRIDE}
+        self.chart("charts/web")
+        self.write("env-secrets.yaml", encrypted(f"db:\n  pass: {ENV_SECRET}\napikey: {ENV_SECRET}\n"))
+        # rendered from the decrypted environment secrets
+        self.write("web.yaml.gotmpl",
+                   "dsn: postgres://app:{{ .Environment.Values.db.pass }}@db\n"
+                   f"password: {INLINE_PASSWORD}\n")
+        self.write("quaydeck.yaml", STATE)
+
+    def run_level(self, cmd, level):
+        return self.run_qd("--log-level", level, cmd, helm="stand-in", env=self.env_extra)
+
+    def tool_lines(self, out):
+        """stdout without what Helm printed: the stand-in's output blocks for
+        these runs are known, so drop every line that only Helm writes."""
+        helm_said = ('"private" has been added', "Hang tight", "...Successfully", "Update Complete",
+                     "No requirements found", "Release \"web\"", "NAME:", "NAMESPACE:", "STATUS:",
+                     "REVISION:")
+        return [l for l in out.splitlines() if not l.startswith(helm_said)]
+
+    def test_no_secret_in_tool_lines_at_any_level(self):
+        for level in ("debug", "info", "warn"):
+            with self.subTest(level=level):
+                code, out, err = self.run_level("sync", level)
+                self.assertEqual(code, 0, out + err)
+                # The rendering debug logs are checked on their own below.
+                lines = [l for l in self.tool_lines(out) if not NUMBERED.match(l)]
+                text = "\n".join(lines) + err
+                for s in SECRETS:
+                    self.assertNotIn(s, text)
+                if level == "debug":
+                    # the masks stand where the secrets were
+                    self.assertRegex(out, r"--password \*{8}\n")
+                    self.assertIn("--set token=********", out)
+                    self.assertIn("dsn: postgres://app:********@db", out)
+                    self.assertIn("password: ********", out)
+        # Helm was handed the real values all the same.
+        spec = self.installed("web")
+        self.assertIn(ENV_SECRET, spec)
+        self.assertIn(r"token=tok\,\{en\}-2Zr", spec)
+        add = [c for c in self.calls() if c[:2] == ["repo", "add"]][0]
+        self.assertEqual(add[-2:], ["--password", REPO_PASSWORD])
+
+    def test_rendering_debug_logs_mask_state_file_passwords(self):
+        code, out, err = self.run_level("sync", "debug")
+        self.assertEqual(code, 0, out + err)
+        numbered = "\n".join(l for l in out.splitlines() if NUMBERED.match(l))
+        self.assertIn("password: ********", numbered)
+        self.assertNotIn(REPO_PASSWORD, numbered)
+
+    # Fails until the state-file rendering debug logs pass their text through
+    # helmexec::redact; drop the marker then (an unexpected pass fails the run).
+    @unittest.expectedFailure
+    def test_rendering_debug_logs_mask_decrypted_values(self):
+        self.write("quaydeck.yaml", STATE + "  set:\n  - name: db\n"
+                   "    value: '{{ .Environment.Values.apikey }}'\n")
+        code, out, err = self.run_level("sync", "debug")
+        self.assertEqual(code, 0, out + err)
+        self.assertIn(f"db={ENV_SECRET}", self.installed("web"))
+        numbered = "\n".join(l for l in out.splitlines() if NUMBERED.match(l))
+        self.assertIn("value: '********'", numbered)
+        self.assertNotIn(ENV_SECRET, numbered)
+
+    def test_helm_output_is_shown_as_helm_wrote_it(self):
+        # The stand-in's template prints the values it was given: that is
+        # Helm's output and is never redacted.
+        code, out, err = self.run_level("template", "info")
+        self.assertEqual(code, 0, out + err)
+        self.assertIn(r"set token=tok\,\{en\}-2Zr", out)
+        self.assertIn(f"dsn: postgres://app:{ENV_SECRET}@db", out)
+
+
+# A helm that records the mode of every path below TMPDIR it is handed
+# (values files, decrypted secrets, the chart download directory), and does
+# the least that secrets dec and fetch must do for the run to go on.
+MODE_HELM = """#!/usr/bin/env python3
+import json, os, sys
+args = sys.argv[1:]
+tmp = os.environ["TMPDIR"]
+seen = {}
+for a in args:
+    if a.startswith(tmp + "/"):
+        # what we made: the file itself, or the directory the path lies in
+        top = os.path.join(tmp, a[len(tmp) + 1:].split("/")[0])
+        seen[top] = oct(os.stat(top).st_mode & 0o7777)
+with open(os.environ["HELM_STAND_IN_LOG"], "a") as f:
+    f.write(json.dumps({"args": args, "modes": seen}) + "\\n")
+if args[:2] == ["secrets", "dec"]:
+    with open(args[2]) as src, open(args[2] + ".dec", "w") as dst:
+        dst.write(src.read())
+if args[0] == "fetch":
+    d = os.path.join(args[args.index("--untardir") + 1], args[1].split("/")[-1])
+    os.makedirs(d)
+    with open(os.path.join(d, "Chart.yaml"), "w") as f:
+        f.write("name: web\\nversion: 0.1.0\\n")
+"""
+
+
+class TemporaryFileModes(ReleaseTest):
+    def test_owner_only_whatever_the_umask(self):
+        helm = self.write("../bin/helm", MODE_HELM, mode=0o755)
+        self.write("values/web.yaml", "color: blue\n")
+        self.write("secrets/web.yaml", "token: x\n")
+        self.write("quaydeck.yaml", """\
+            releases:
+            - name: web
+              chart: stable/web
+              values: [values/web.yaml, {replicas: 2}]
+              secrets: [secrets/web.yaml]
+            """)
+        for cmd in ("sync", "template"):
+            with self.subTest(cmd):
+                open(self.helm_log, "w").close()
+                argv = [harness.QUAYDECK, "--helm-binary", helm, cmd]
+                p = subprocess.run(argv, cwd=self.work, env=self.env(), capture_output=True,
+                                   text=True, timeout=120, preexec_fn=lambda: os.umask(0))
+                self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+                modes = {}
+                with open(self.helm_log) as f:
+                    recorded = [json.loads(line)["modes"] for line in f]
+                for seen in recorded:
+                    for path, mode in seen.items():
+                        kind = re.sub(r"\d+$", "", os.path.basename(path))
+                        modes.setdefault(kind, set()).add(mode)
+                want = {"values": {"0o600"}, "secret": {"0o600"}}
+                if cmd == "template":
+                    want["charts"] = {"0o700"}
+                self.assertEqual(modes, want)
+
+
+class NoShell(ReleaseTest):
+    def test_arguments_reach_helm_unchanged(self):
+        # Shell syntax in names and values stays inert: one argument each,
+        # nothing expanded, nothing run.
+        marker = os.path.join(self.root, "ran")
+        tricky = f"$(touch {marker}); `touch {marker}` | * && $HOME"
+        self.write("quaydeck.yaml", f"""\
+            releases:
+            - name: web
+              chart: stable/web
+              set:
+              - name: motd
+                value: '{tricky}'
+            """)
+        code, out, err = self.run_qd("sync", helm=self.fake_helm())
+        self.assertEqual(code, 0, out + err)
+        self.assertFalse(os.path.exists(marker))
+        upgrade = self.calls()[-1]
+        self.assertEqual(upgrade[-2:], ["--set", "motd=" + tricky])
+
+
+if __name__ == "__main__":
+    harness.main()
