@@ -4,6 +4,7 @@
 
 #include "fs/file.h"
 #include "fs/path.h"
+#include "helmexec/redact.h"
 #include "state/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
@@ -18,30 +19,6 @@ tmpl::RenderResult render(std::string_view content, const tmpl::ReadFileFn& read
   tmpl::Context ctx{preRender, fs::dir(filename), reader};
   tmpl::FileRenderer r{reader, &ctx, tmpl::EnvironmentTemplateData(env, ns)};
   return r.RenderTemplateContentToBuffer(content);
-}
-
-// The rendering logs show the whole state file, repository credentials
-// included; a block-style `password:` entry has its value masked the way the
-// executor masks it in Helm command lines.
-std::string maskPasswords(std::string_view text) {
-  std::string out;
-  for (;;) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    size_t key = line.find_first_not_of(' ');
-    if (key != std::string_view::npos && line.substr(key).starts_with("- "))
-      key = line.find_first_not_of(' ', key + 2);
-    std::string_view rest = key == std::string_view::npos ? "" : line.substr(key);
-    if (rest.starts_with("password:") && rest.find_first_not_of(' ', 9) != std::string_view::npos &&
-        rest[9] == ' ') {
-      out.append(line.substr(0, key + 10)).append("********");
-    } else {
-      out.append(line);
-    }
-    if (nl == std::string_view::npos) return out;
-    out += '\n';
-    text.remove_prefix(nl + 1);
-  }
 }
 
 }  // namespace
@@ -60,7 +37,7 @@ std::string prependLineNumbers(std::string_view text) {
 void twoPassRenderer::debug(std::string_view prefix, std::string_view text) const {
   if (logger && logger->enabled(helmexec::Level::Debug))
     logger->debug(fmt::format("{} of \"{}\":\n{}", prefix, filename,
-                              prependLineNumbers(maskPasswords(text))));
+                              prependLineNumbers(helmexec::redact(text))));
 }
 
 environment::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {

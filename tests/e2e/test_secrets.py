@@ -103,9 +103,6 @@ class SecretsInLogs(ReleaseTest):
         self.assertIn("password: ********", numbered)
         self.assertNotIn(REPO_PASSWORD, numbered)
 
-    # Fails until the state-file rendering debug logs pass their text through
-    # helmexec::redact; drop the marker then (an unexpected pass fails the run).
-    @unittest.expectedFailure
     def test_rendering_debug_logs_mask_decrypted_values(self):
         self.write("quaydeck.yaml", STATE + "  set:\n  - name: db\n"
                    "    value: '{{ .Environment.Values.apikey }}'\n")
