@@ -173,6 +173,9 @@ TEST(TemplateExecution, RecordsAreReachedByExactFieldName) {
 }
 
 TEST(TemplateLimits, DeepNestingParsesAndRuns) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";
+#endif
   const int n = 100000;
   std::string parens = "{{ " + std::string(n, '(') + "1" + std::string(n, ')') + " }}";
   EXPECT_EQ(render(parens, nullptr).out, "1");
@@ -186,6 +189,9 @@ TEST(TemplateLimits, DeepNestingParsesAndRuns) {
 }
 
 TEST(TemplateLimits, RecursiveTemplatesStopAtTheDepthLimit) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";
+#endif
   Rendered r =
       render("{{ define \"a\" }}{{ template \"a\" . }}{{ end }}{{ template \"a\" . }}", nullptr);
   EXPECT_EQ(r.err,
@@ -203,6 +209,9 @@ TEST(TemplateLimits, HugeTextIsCopiedUnchanged) {
 }
 
 TEST(TemplateFuzz, MalformedInputEndsInAnErrorNotACrash) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";
+#endif
   const char* inputs[] = {
       "{{",
       "}}{{",

@@ -96,6 +96,9 @@ TEST(Reader, HostileInputFailsCleanly) {
 }
 
 TEST(Reader, DeepButAllowedNestingReadsAndWrites) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";
+#endif
   std::string text = "a: " + std::string(9000, '[') + std::string(9000, ']') + "\n";
   auto v = fromYaml(text);
   ASSERT_TRUE(v.has_value()) << v.error().message();
