@@ -39,5 +39,10 @@ test-tsan: bootstrap
 bench: build
 	@bench/run
 
+# Builds the libFuzzer targets into build-fuzz and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
+
 clean:
 	rm -rf build build-asan build-tsan

@@ -1,0 +1,45 @@
+// State decoding: any rendered text decodes, strictly and leniently, or fails
+// with an error. No file can be read (values and secrets files fail). A
+// decoded state is then put through selector filtering, release cloning and
+// argument merging, which must accept whatever decoding produced.
+#include "args/args.h"
+#include "helmexec/logger.h"
+#include "input.h"
+#include "state/state.h"
+
+namespace {
+
+state::creator makeCreator(bool strict) {
+  state::creator c;
+  c.logger = std::make_shared<helmexec::Logger>(-1, helmexec::Level::Fatal);
+  c.readFile = [](const std::string& path) -> errors::Result<std::string> {
+    return errors::fail("open " + path + ": no such file or directory");
+  };
+  c.abs = [](const std::string& path) -> errors::Result<std::string> {
+    return path.starts_with('/') ? path : "/work/" + path;
+  };
+  c.Strict = strict;
+  return c;
+}
+
+void useState(state::HelmState& st) {
+  for (const auto& r : st.Releases) (void)state::Clone(r);
+  (void)args::GetArgs("--wait --set a=1", st);
+  std::vector<std::string> groups;
+  for (const auto& r : st.Releases)
+    if (!r.Name.empty()) groups.push_back("name=" + r.Name);
+  if (!groups.empty()) (void)state::FilterReleases(st, groups);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const state::creator strict = makeCreator(true), lenient = makeCreator(false);
+  std::string_view text = fuzz::asText(data, size);
+  auto s = state::CreateFromYaml(strict, text, "quaydeck.yaml", "default");
+  auto l = state::CreateFromYaml(lenient, text, "dir/quaydeck.yaml", "default");
+  if (s && !l) fuzz::violated("lenient decoding fails where strict decoding succeeds");
+  if (s) useState(*s);
+  if (l) useState(*l);
+  return 0;
+}
