@@ -17,6 +17,22 @@ check "stdout full" "$err" $'clatterbox: oh noes\nrc=0'
 err=$("$bin" 2>&1 >&-; echo "rc=$?")
 check "stdout closed" "$err" $'clatterbox: oh noes\nrc=0'
 
+# One stream is a pipe whose reader is gone (SIGPIPE at its default, as in a
+# shell pipeline); prints what reached the other stream, then the exit status.
+broken() {
+  python3 - "$bin" "$1" <<'PY'
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+dead = {"stdout": w} if sys.argv[2] == "stdout" else {"stderr": w}
+live = "stderr" if sys.argv[2] == "stdout" else "stdout"
+p = subprocess.run([sys.argv[1]], **dead, **{live: subprocess.PIPE})
+sys.stdout.write(getattr(p, live).decode() + "rc=%d" % p.returncode)
+PY
+}
+check "stdout pipe without reader" "$(broken stdout)" $'clatterbox: oh noes\nrc=0'
+check "stderr pipe without reader" "$(broken stderr)" $'Hello, world.\nrc=0'
+
 check "stdout bytes" "$("$bin" 2>/dev/null | od -An -c | tr -s ' ')" " H e l l o , w o r l d . \n"
 [ $fail -eq 0 ] && echo "clatterbox: all checks passed"
 exit $fail
