@@ -120,13 +120,20 @@ void setEntry(const HelmState& st, const SetValue& s, Flags& flags) {
   }
 }
 
+// A name holding "=" or a NUL byte names no variable; getenv would match a
+// prefix of another one ("A=B" finds A when A's value begins with "B=").
+const char* lookupEnv(const std::string& name) {
+  if (name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) return nullptr;
+  return std::getenv(name.c_str());
+}
+
 // The values of env overrides never reach the logs. They are registered before
 // anything of the release is logged: a values template may read the same
 // variable. The raw form may turn up in rendered values, the escaped one in
 // the --set pair of the trace.
 void registerEnvOverrides(const std::vector<SetValue>& env) {
   for (const auto& e : env) {
-    const char* v = std::getenv(e.Value.c_str());
+    const char* v = lookupEnv(e.Value);
     if (v == nullptr) continue;
     helmexec::registerSecret(v);
     helmexec::registerSecret(escape(v));
@@ -137,7 +144,7 @@ errors::Status envEntries(const std::vector<SetValue>& env, Flags& flags) {
   if (env.empty()) return {};
   std::vector<std::string> pairs, missing;
   for (const auto& e : env) {
-    const char* v = std::getenv(e.Value.c_str());
+    const char* v = lookupEnv(e.Value);
     if (v == nullptr)
       missing.push_back("\t" + e.Value);
     else

@@ -259,6 +259,15 @@ TEST_F(Values, EnvEntries) {
   EXPECT_EQ(got.error().message(),
             "Environment Variables not found. Please make sure they are set and try again:\n"
             "\tQD_UNSET_1\n\tQD_UNSET_2");
+
+  // Names that no variable can have are unset, not a prefix match of QD_A's entry.
+  ::setenv("QD_A", "B=c", 1);
+  release.EnvValues = {{"x", "QD_A=B", "", {}}, {"y", std::string("QD_A\0z", 6), "", {}}};
+  got = build();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(),
+            "Environment Variables not found. Please make sure they are set and try again:\n"
+            "\tQD_A=B\n\tQD_A" + std::string(1, '\0') + "z");
   ::unsetenv("QD_A");
   ::unsetenv("QD_EMPTY");
 }
