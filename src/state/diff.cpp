@@ -88,9 +88,11 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
       [&](const diffPrepareResult* p) -> std::optional<errors::Error> {
         const ReleaseSpec& r = *p->release;
         auto status = helm.DiffRelease(r.Name, normalizeChart(st.basePath, r.Chart), p->flags);
-        if (triggerCleanupEvents) triggerCleanupEventOrWarn(st, r, "diff");
         if (status) return std::nullopt;
         return diffErrorFor(r, status.error());
+      },
+      [&](const diffPrepareResult* p) {
+        if (triggerCleanupEvents) triggerCleanupEventOrWarn(st, *p->release, "diff");
       },
       [&](std::optional<errors::Error> res) {
         if (!res) return;

@@ -13,10 +13,12 @@ namespace state {
 
 /// Runs `work(item)` for every item on scatterGather's workers, through queues
 /// buffered for all items, and hands each result to `collect` in the calling
-/// thread, in the order in which the jobs finished.
-template <class Item, class Work, class Collect>
+/// thread, in the order in which the jobs finished. `after(item)` runs on the
+/// same worker once the result is handed over, so slow follow-up work (cleanup
+/// hooks) does not change the order in which results arrive.
+template <class Item, class Work, class After, class Collect>
 void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items, Work work,
-                   Collect collect) {
+                   After after, Collect collect) {
   using Result = std::invoke_result_t<Work&, Item&>;
   const size_t n = items.size();
   chan::Channel<Item> jobs(n);
@@ -28,7 +30,10 @@ void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items
         jobs.close();
       },
       [&](int) {
-        while (auto item = jobs.receive()) results.send(work(*item));
+        while (auto item = jobs.receive()) {
+          results.send(work(*item));
+          after(*item);
+        }
       },
       [&] {
         for (size_t i = 0; i < n; ++i) {
@@ -37,6 +42,13 @@ void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items
           collect(std::move(*res));
         }
       });
+}
+
+template <class Item, class Work, class Collect>
+void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items, Work work,
+                   Collect collect) {
+  forEachOnPool(st, concurrency, std::move(items), std::move(work), [](Item&) {},
+                std::move(collect));
 }
 
 }  // namespace state

@@ -85,11 +85,8 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
   errors::Errors errs;
   forEachOnPool(
       st, workerLimit, std::move(jobs),
-      [&](const syncPrepareResult* p) {
-        auto res = syncOne(st, helm, *p);
-        triggerCleanupEventOrWarn(st, *p->release, "sync");
-        return res;
-      },
+      [&](const syncPrepareResult* p) { return syncOne(st, helm, *p); },
+      [&](const syncPrepareResult* p) { triggerCleanupEventOrWarn(st, *p->release, "sync"); },
       [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); });
   return errs;
 }

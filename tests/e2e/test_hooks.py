@@ -1,6 +1,7 @@
 """Hooks of template and lint: commands and arguments rendered with the
 environment, namespace, event, release and command; a failing prepare hook
-stops the command, a failing cleanup hook only warns."""
+stops the command, a failing cleanup hook only warns; a slow cleanup hook of
+sync or diff does not change the order in which release results count."""
 
 import os
 
@@ -78,6 +79,45 @@ class Hooks(ReleaseTest):
         self.assertTrue(err.startswith(self.base_path_lines(1) + name), err)
         self.assertIn("Nope", err)
         self.assertEqual(self.hook_lines(), [])
+
+
+class SlowCleanupHooks(ReleaseTest):
+    # a's cleanup hook lasts until b's has run, so it outlasts b's Helm run
+    STATE = """\
+releases:
+- name: a
+  chart: stable/a
+  hooks:
+  - events: [cleanup]
+    command: sh
+    args: ['-c', 'i=0; while [ ! -f b-done ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done']
+- name: b
+  chart: stable/b
+  hooks:
+  - events: [cleanup]
+    command: touch
+    args: [b-done]
+"""
+
+    def test_results_keep_the_order_in_which_the_helm_runs_ended(self):
+        # a's run fails at once, b's later; the first error reported decides
+        # the exit code and the message, whatever a's cleanup hook still does
+        cases = [
+            ("sync", [], "upgrade", 1, "exit status 4\n"),
+            ("diff", ["--detailed-exitcode"], "diff", 2, "exit status 2\n"),
+        ]
+        self.write("quaydeck.yaml", self.STATE)
+        for command, opts, word, code_want, err_want in cases:
+            with self.subTest(command):
+                b_done = os.path.join(self.work, "b-done")
+                if os.path.exists(b_done):
+                    os.remove(b_done)
+                code, out, err = self.run_qd(command, "--skip-deps", *opts, helm="stand-in", env={
+                    "HELM_STAND_IN_FAIL": f"upgrade:a=4,{word}:b=5",
+                    "HELM_STAND_IN_DELAY": f"{word}:b=1.5"})
+                base_paths = f"quaydeck.yaml: basePath={self.work}\n" * 2
+                self.assertEqual((code, err), (code_want, base_paths + err_want), out)
+                self.assertTrue(os.path.exists(b_done), out)
 
 
 if __name__ == "__main__":
