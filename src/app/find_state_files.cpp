@@ -14,6 +14,17 @@ constexpr const char* kDefaultFile = "quaydeck.yaml";
 constexpr const char* kDeprecatedFile = "charts.yaml";
 constexpr const char* kDefaultDir = "quaydeck.d";
 constexpr const char* kIssueAddress = "https://issues.quaydeck.example/2";
+
+// A directory name is taken literally: its pattern characters must not make
+// the directory's own files unmatchable or the pattern malformed.
+std::string escapePattern(std::string_view path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
 }  // namespace
 
 errors::Result<std::vector<std::string>> App::findDesiredStateFiles(
@@ -23,7 +34,7 @@ errors::Result<std::vector<std::string>> App::findDesiredStateFiles(
     if (fileExistsAt(specifiedPath)) return std::vector<std::string>{specifiedPath};
     if (!directoryExistsAt(specifiedPath))
       return errors::fail(fmt::format("specified state file {} is not found", specifiedPath));
-    pattern = fs::join({specifiedPath, "*.yaml"});
+    pattern = fs::join({escapePattern(specifiedPath), "*.yaml"});
   } else {
     std::string defaultFile;
     if (fileExistsAt(kDefaultFile)) {

@@ -71,12 +71,16 @@ class VisitOrder(harness.QuaydeckTest):
                          [d, self.work] * 3)
 
     def test_file_naming_a_directory(self):
-        self.tree({"states/2.yaml": "", "states/1.yaml": ""})
-        code, out, _ = self.run_qd("--log-level", "debug", "-e", "prod", "--file", "states/",
-                                   "delete")
-        self.assertEqual(code, 2)
-        # top-level files keep their sorted order, also for delete
-        self.assertEqual(self.visits(out), [("1.yaml", "states"), ("2.yaml", "states")])
+        # pattern characters in the directory's name are taken literally
+        for d in ("states", "st[1]", "st[ate", "st*?"):
+            with self.subTest(dir=d):
+                self.setUp()
+                self.tree({d + "/2.yaml": "", d + "/1.yaml": "", "st1/3.yaml": ""})
+                code, out, err = self.run_qd("--log-level", "debug", "-e", "prod", "--file",
+                                             d + "/", "delete")
+                self.assertEqual((code, err), (2, NO_MATCH.format("", "prod")))
+                # top-level files keep their sorted order, also for delete
+                self.assertEqual(self.visits(out), [("1.yaml", d), ("2.yaml", d)])
 
 
 if __name__ == "__main__":
