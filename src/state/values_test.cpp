@@ -267,7 +267,8 @@ TEST_F(Values, EnvEntries) {
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(),
             "Environment Variables not found. Please make sure they are set and try again:\n"
-            "\tQD_A=B\n\tQD_A" + std::string(1, '\0') + "z");
+            "\tQD_A=B\n\tQD_A" +
+                std::string(1, '\0') + "z");
   ::unsetenv("QD_A");
   ::unsetenv("QD_EMPTY");
 }
