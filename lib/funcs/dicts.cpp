@@ -80,7 +80,9 @@ void registerDicts(gotmpl::FuncMap& m) {
     return a[0];
   });
   def(m, "unset", {P::Map, P::String}, [](Args a) -> Result {
-    if (!a[0].isNil()) a[0].map().erase(a[1].asString());
+    // A nil map comes back as an empty map of the parameter's type.
+    if (a[0].isNil()) return Value::NewMap();
+    a[0].map().erase(a[1].asString());
     return a[0];
   });
   def(m, "hasKey", {P::Map, P::String},
@@ -104,13 +106,14 @@ void registerDicts(gotmpl::FuncMap& m) {
   defVariadic(m, "omit", {P::Map}, P::String,
               [](Args a) -> Result { return Value::FromMap(selectKeys(a[0], a.subspan(1), false)); });
   defVariadic(m, "merge", {P::Map}, P::Map, [](Args a) -> Result {
-    if (a[0].isNil()) return failWith("src and dst must be of same type");
+    // A nil destination merges into a fresh map.
+    Value dst = a[0].isNil() ? Value::NewMap() : a[0];
     for (const Value& src : a.subspan(1)) {
       if (src.isNil()) continue;
       errors::Error err;
-      if (!mergeInto(a[0], src, err)) return std::unexpected(err);
+      if (!mergeInto(dst, src, err)) return std::unexpected(err);
     }
-    return a[0];
+    return dst;
   });
 }
 

@@ -114,6 +114,9 @@ std::string initials(const std::string& s) {
 }
 
 std::string nospace(const std::string& s) {
+  // Text without any such byte is returned untouched, so its UTF-8 stays intact.
+  if (std::none_of(s.begin(), s.end(), [](char c) { return byteIsSpace(static_cast<unsigned char>(c)); }))
+    return s;
   std::string out;
   for (unsigned char b : s)
     if (!byteIsSpace(b)) value::appendUtf8(out, b);
@@ -160,7 +163,10 @@ constexpr size_t kMaxRepeatBytes = size_t(64) << 20;
 
 Result repeat(int64_t count, const std::string& s) {
   if (count < 0) return failWith("strings: negative Repeat count");
-  if (!s.empty() && static_cast<uint64_t>(count) > kMaxRepeatBytes / s.size())
+  if (s.empty()) return Value::String("");
+  if (static_cast<uint64_t>(count) > static_cast<uint64_t>(INT64_MAX) / s.size())
+    return failWith("strings: Repeat count causes overflow");
+  if (static_cast<uint64_t>(count) > kMaxRepeatBytes / s.size())
     return failWith(fmt::format("repeat: result of {} x {} bytes is larger than the {} MiB limit", count,
                                 s.size(), kMaxRepeatBytes >> 20));
   std::string out;
@@ -244,7 +250,7 @@ void registerStrings(gotmpl::FuncMap& m) {
     value::Map out;
     auto parts = splitText(s, sep);
     for (size_t i = 0; i < parts.size(); ++i) out["_" + std::to_string(i)] = Value::String(parts[i]);
-    return Value::FromMap(std::move(out));
+    return Value::FromMap(std::move(out), value::GoType::String);
   });
   defText2(m, "splitList", [](const std::string& sep, const std::string& s) -> Result {
     return stringList(splitText(s, sep));

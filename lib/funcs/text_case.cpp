@@ -50,8 +50,9 @@ std::string untitleWords(const std::string& s) {
 std::string swapCase(const std::string& s) {
   std::u32string r = runes(s);
   for (char32_t& c : r) {
+    // Lower case goes to title case, which differs from upper case for digraphs ("ǆ" -> "ǅ").
     if (isUpper(c) || isTitle(c)) c = toLower(c);
-    else if (isLower(c)) c = toUpper(c);
+    else if (isLower(c)) c = toTitle(c);
   }
   return utf8(r);
 }
