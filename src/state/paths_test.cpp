@@ -41,6 +41,9 @@ TEST(NormalizePath, UrlsAndAbsolutePathsStay) {
       {"http://h/x?q=%zz", "http://h/x?q=%zz"},  // nor is the query
       {"http://h%C3%A9/x", "http://h%C3%A9/x"},  // non-ASCII host escapes are fine
       {"http://h:/x", "http://h:/x"},
+      {"http://[::1]:80/x", "http://[::1]:80/x"},
+      {"http://[fe80::1%25en0]/x", "http://[fe80::1%25en0]/x"},
+      {"http://[fe80::1%25en%20x]/x", "http://[fe80::1%25en%20x]/x"},  // a zone may escape a space
       // Not valid URL syntax, so no scheme: joined like any relative path.
       {"values%.yaml", "/srv/app/values%.yaml"},
       {"https:/x/values%.yaml", "/srv/app/https:/x/values%.yaml"},
@@ -51,6 +54,10 @@ TEST(NormalizePath, UrlsAndAbsolutePathsStay) {
       {"http://[::1/x", "/srv/app/http:/[::1/x"},
       {"http://h%41/x", "/srv/app/http:/h%41/x"},
       {"http://[::1]:x/", "/srv/app/http:/[::1]:x"},
+      {"http://[::1 x]/y", "/srv/app/http:/[::1 x]/y"},    // bracketed hosts follow host rules
+      {"http://[::1%41]/y", "/srv/app/http:/[::1%41]/y"},  // ASCII escaped in a host
+      {"http://[fe80::1%25e%2F]/y", "/srv/app/http:/[fe80::1%25e%2F]/y"},  // "/" escaped in a zone
+      {"http://[fe80::1%25e%C3]/y", "/srv/app/http:/[fe80::1%25e%C3]/y"},  // non-ASCII in a zone
       {"1http://h/x", "/srv/app/1http:/h/x"},  // a scheme starts with a letter
       {":x", "/srv/app/:x"},
       {"tab\there:x", "/srv/app/tab\there:x"},
