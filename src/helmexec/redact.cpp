@@ -25,6 +25,22 @@ Registry& registry() {
 
 using Span = std::pair<size_t, size_t>;  // [begin, end)
 
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A short secret ("1", "e", "true") inside a longer word is a coincidence, and
+// masking it there would garble the line ("upgrad******** --install"): such a
+// secret is masked only where it stands as a word of its own. Longer ones are
+// masked wherever they occur, so a secret glued to other text never shows.
+constexpr size_t kShortSecret = 6;
+
+bool standsAlone(std::string_view text, size_t at, std::string_view secret) {
+  if (secret.size() >= kShortSecret) return true;
+  size_t end = at + secret.size();
+  bool gluedBefore = at > 0 && isWordChar(text[at - 1]) && isWordChar(secret.front());
+  bool gluedAfter = end < text.size() && isWordChar(text[end]) && isWordChar(secret.back());
+  return !gluedBefore && !gluedAfter;
+}
+
 // Every occurrence of every secret, overlapping ones merged, so a secret that
 // contains another (or two that overlap in the text) is masked as one piece.
 std::vector<Span> secretSpans(std::string_view text) {
@@ -33,7 +49,7 @@ std::vector<Span> secretSpans(std::string_view text) {
   std::shared_lock lock(r.mu);
   for (const auto& s : r.secrets)
     for (size_t at = text.find(s); at != std::string_view::npos; at = text.find(s, at + 1))
-      spans.emplace_back(at, at + s.size());
+      if (standsAlone(text, at, s)) spans.emplace_back(at, at + s.size());
   lock.unlock();
   std::sort(spans.begin(), spans.end());
   std::vector<Span> merged;

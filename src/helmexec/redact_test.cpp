@@ -12,7 +12,7 @@ namespace {
 class Redact : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* s : {"hunter2", "tok-123", "tok-123-long", "overlapAB", "ABtail", ""})
+    for (const char* s : {"hunter2", "tok-123", "tok-123-long", "overlapAB", "ABtail", "", "e", "7", "-x-"})
       registerSecret(s);
   }
 };
@@ -28,6 +28,10 @@ TEST_F(Redact, MasksRegisteredTextsAndPasswordValues) {
       {"x tok-123-long y tok-123", "x ******** y ********"},
       // two secrets that overlap in the text become one mask
       {"overlapABtail", "********"},
+      // short secrets only where they stand alone, never inside another word
+      {"exec: helm upgrade --namespace kube-system --set region=e,n=7 --timeout 70",
+       "exec: helm upgrade --namespace kube-system --set region=********,n=******** --timeout 70"},
+      {"e 7\n\"e\" [7] 7_ e2 a-x-b", "******** ********\n\"********\" [********] 7_ e2 a********b"},
       {"password: plain", "password: ********"},
       {"  Password:   spaced # note", "  Password:   ********"},
       {"- PASSWORD: x\n  name: y", "- PASSWORD: ********\n  name: y"},
