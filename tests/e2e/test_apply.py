@@ -107,6 +107,23 @@ class Apply(ReleaseTest):
                 self.assertRegex(err, "^" + STD_LOG_PREFIX + "EOF\n$")
                 self.assertEqual(self.touched(), [["status", "c"]] * (1 + (stdin != "")))
 
+    def test_diff_and_sync_steps_get_the_same_extra_arguments(self):
+        self.change_a_and_drop_c()
+        self.write("quaydeck.yaml", "helmDefaults:\n  args: ['--timeout 300']\n"
+                   + STATE.format(c_installed="false"))
+        code, out, err = self.run_qd("apply", "--args", "--debug --timeout=9", helm="stand-in")
+        self.assertEqual((code, err), (0, ""), out)
+        # --args first; the default's --timeout loses. The repositories were
+        # synced before the extra arguments were set.
+        extra = ["--debug", "--timeout=9"]
+        later = [a for a in self.calls() if a[0] != "repo"]
+        self.assertEqual(sorted(a[0] for a in later),
+                         ["delete", "diff", "diff", "secrets", "status", "status", "upgrade"])
+        for args in later:
+            self.assertEqual(args[-2:], extra, args)
+        self.assertEqual([a for a in self.calls() if a[0] == "repo"], [
+            ["repo", "add", "stable", "https://charts.example.com/stable"], ["repo", "update"]])
+
     def test_failed_diff_stops_everything(self):
         self.change_a_and_drop_c()
         self.write("b-secrets.yaml", "token: y\n")
