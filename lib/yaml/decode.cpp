@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "value/format.h"
 #include "yaml/base64.h"
 #include "yaml/resolve.h"
 #include "yaml/yaml.h"
@@ -130,7 +131,11 @@ void decodeScalar(const Node& n, int64_t& out, DecodeState& st) {
 }
 
 void decodeScalar(const Node& n, value::Value& out, DecodeState& st) {
-  auto v = toNestedValue(n);
+  auto repeated = [&st](const Node& key, const value::Value& k) {
+    value::Value one[] = {k};
+    st.fail(key, "key " + value::sprintf("%#v", one) + " already set in map");
+  };
+  auto v = st.strict() ? toNestedValue(n, repeated) : toNestedValue(n);
   if (!v) {
     std::string msg = v.error().message();
     if (msg.starts_with("yaml: ")) msg.erase(0, 6);

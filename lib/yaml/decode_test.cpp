@@ -140,6 +140,31 @@ TEST(Decode, StrictRejectsUnknownAndRepeatedKeysAtAnyDepth) {
             "yaml: unmarshal errors:\n  line 1: key \"a\" already set in map");
 }
 
+TEST(Decode, StrictRejectsRepeatedKeysInsideFreeFormValues) {
+  struct Case {
+    const char* text;
+    const char* want;  // empty: decodes, strictly too
+  };
+  const Case cases[] = {
+      {"releases:\n- values:\n  - {a: 1, a: 2}\n", "line 3: key \"a\" already set in map"},
+      {"releases:\n- values:\n  - a:\n      b: 1\n      b: 2\n", "line 5: key \"b\" already set in map"},
+      {"releases:\n- values:\n  - {1: x, 0x1: y, true: a, true: b}\n",
+       "line 3: key 1 already set in map\n  line 3: key true already set in map"},
+      // The same key in two maps, and a merged key that the mapping sets again, are no repeats.
+      {"releases:\n- values:\n  - {a: 1}\n  - {a: 2}\n", ""},
+      {"releases:\n- values:\n  - &m {a: 1}\n  - {<<: *m, a: 2}\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    decodeOk(false, c.text);
+    if (*c.want)
+      EXPECT_EQ(decodeFails(true, c.text).message(), std::string("yaml: unmarshal errors:\n  ") + c.want)
+          << c.text;
+    else
+      decodeOk(true, c.text);
+  }
+}
+
 TEST(Decode, KindMismatchesAreCollectedWithTheirLines) {
   struct Case {
     const char* text;

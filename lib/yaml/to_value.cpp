@@ -31,13 +31,15 @@ class Decoder {
   // The top-level mapping: text keys; problems with single keys are collected.
   errors::Result<Value> decodeTop(const Node& n);
   std::vector<std::string> unmarshalErrors;
+  // When set, keys repeated within one mapping are reported here.
+  std::function<void(const Node&, const Value&)> repeated;
 
  private:
   errors::Status count();
   errors::Result<Value> scalar(const Node& n);
   errors::Status mapping(const Node& n, Value& dst);
   errors::Status merge(const Node& n, Value& dst);
-  errors::Status setEntry(Value& dst, const Node& keyNode, Value v);
+  errors::Status setEntry(Value& dst, const Node& keyNode, Value v, value::AnyMap* written);
 
   int64_t decoded_ = 0;
   int64_t aliased_ = 0;
@@ -118,6 +120,8 @@ bool isMergeKey(const Node& k) {
 }
 
 errors::Status Decoder::mapping(const Node& n, Value& dst) {
+  // The keys this mapping writes itself; merged keys may repeat them.
+  value::AnyMap written;
   for (size_t i = 0; i < n.pairCount(); ++i) {
     const Node& k = n.key(i).resolved();
     if (isMergeKey(k)) {
@@ -126,7 +130,8 @@ errors::Status Decoder::mapping(const Node& n, Value& dst) {
     }
     auto v = decode(n.val(i));
     if (!v) return std::unexpected(v.error());
-    if (auto st = setEntry(dst, n.key(i), std::move(*v)); !st) return st;
+    if (auto st = setEntry(dst, n.key(i), std::move(*v), repeated ? &written : nullptr); !st)
+      return st;
   }
   return {};
 }
@@ -151,7 +156,8 @@ errors::Status Decoder::merge(const Node& n, Value& dst) {
   return {};
 }
 
-errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v) {
+errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v,
+                                 value::AnyMap* written) {
   const Node& k = keyNode.resolved();
   if (dst.kind() == value::Kind::Map) {
     if (k.kind != NodeKind::Scalar) {
@@ -169,6 +175,10 @@ errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v) {
   if (key->isList() || key->isAnyMapKind()) {
     value::Value one[] = {*key};
     return errors::fail("yaml: invalid map key: " + value::sprintf("%#v", one));
+  }
+  if (written) {
+    if (written->find(*key)) repeated(k, *key);
+    else written->set(*key, Value());
   }
   dst.anyMap().set(std::move(*key), std::move(v));
   return {};
@@ -223,6 +233,13 @@ errors::Result<Value> toValue(const Node& node) {
 }
 
 errors::Result<Value> toNestedValue(const Node& node) { return Decoder().decode(node); }
+
+errors::Result<Value> toNestedValue(
+    const Node& node, const std::function<void(const Node& key, const Value& k)>& repeated) {
+  Decoder d;
+  d.repeated = repeated;
+  return d.decode(node);
+}
 
 errors::Result<Value> fromYaml(std::string_view text) {
   Reader r(text);

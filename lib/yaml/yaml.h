@@ -7,6 +7,7 @@
 // alias expansion are errors, never a crash or a hang.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ errors::Result<value::Value> toValue(const Node& node);
 
 /// The node as a value nested inside a document: mappings at every level are AnyMaps.
 errors::Result<value::Value> toNestedValue(const Node& node);
+/// As above, and every key written twice in one mapping (keys brought in by a
+/// merge key aside) is handed to `repeated` with its node; the later value is kept.
+errors::Result<value::Value> toNestedValue(
+    const Node& node, const std::function<void(const Node& key, const value::Value& k)>& repeated);
 
 /// The first document of `text` as a Map value (text keys); empty text gives an empty map.
 errors::Result<value::Value> fromYaml(std::string_view text);
