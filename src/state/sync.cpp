@@ -32,6 +32,13 @@ errors::Errors appendAdditionalValues(const ReleaseSpec& release,
 
 namespace {
 
+// Helm's status exits 1 for a release it does not know; any other failure
+// (another status, a signal, no start) leaves the question open.
+bool notInstalled(const errors::Error& statusErr) {
+  const auto* exit = errors::errorAs<proc::ExitError>(statusErr);
+  return exit && !exit->signaled && exit->exitCode == 1;
+}
+
 syncPrepareResult prepareOne(const HelmState& st, helmexec::Interface& helm, ReleaseSpec& release,
                              const std::vector<std::string>& additionalValues) {
   // The override lands on the state's own entry: the upgrade and the cleanup
@@ -52,7 +59,12 @@ errors::Errors syncOne(const HelmState& st, helmexec::Interface& helm, const syn
     if (auto s = helm.SyncRelease(r.Name, chart, p.flags); !s) return {NewReleaseError(r, s.error())};
     return {};
   }
-  if (!helm.ReleaseStatus(r.Name)) return {};  // absent, or unknowable: nothing to delete
+  // An unanswered status query is reported: passing over it would leave the
+  // release installed while the sync claims success.
+  if (auto status = helm.ReleaseStatus(r.Name); !status) {
+    if (notInstalled(status.error())) return {};
+    return {NewReleaseError(r, status.error())};
+  }
   if (auto s = helm.DeleteRelease(r.Name, {"--purge"}); !s) return {NewReleaseError(r, s.error())};
   return {};
 }
@@ -101,8 +113,7 @@ errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmSta
       detected.push_back(r);
       continue;
     }
-    const auto* exit = errors::errorAs<proc::ExitError>(status.error());
-    if (exit && !exit->signaled && exit->exitCode == 1) continue;  // not installed
+    if (notInstalled(status.error())) continue;
     return errors::fail(status.error());
   }
   return detected;

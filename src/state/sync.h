@@ -35,7 +35,8 @@ std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
 
 /// Prepares every release, and when none failed upgrades each wanted release
 /// and deletes (with --purge) each unwanted one that exists, then runs its
-/// cleanup hooks. Returns the ReleaseErrors in completion order.
+/// cleanup hooks. An unwanted release whose status exits 1 is absent; any other
+/// status failure is its error. Returns the ReleaseErrors in completion order.
 errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
                             const std::vector<std::string>& additionalValues, int workerLimit);
 

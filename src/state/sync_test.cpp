@@ -38,13 +38,33 @@ TEST(SyncReleases, UpgradesWantedAndPurgesUnwantedThatExist) {
                     {"upgrade", "local", "/srv/app/charts/local"}}));
 }
 
-TEST(SyncReleases, FailingStatusOfUnwantedReleaseIsNoError) {
-  for (Ending e : {Ending{Ending::Exit, 1}, Ending{Ending::Exit, 3}, Ending{Ending::NoStart}}) {
+TEST(SyncReleases, StatusOfUnwantedReleaseDecidesItsDeletion) {
+  // Exit status 1 means not installed; any other failure is this release's error.
+  struct Case {
+    Ending ending;
+    const char* error;  // nullptr: no error
+  };
+  const std::vector<Case> cases = {
+      {{Ending::Exit, 1}, nullptr},
+      {{Ending::Exit, 3}, "exit status 3"},
+      {{Ending::Signal, 9}, "signal: killed"},
+      {{Ending::NoStart}, "exec: \"helm\": executable file not found in $PATH"},
+  };
+  for (const auto& c : cases) {
     HelmState st = stateOf({release("gone", false)});
     ScriptedHelm helm;
-    helm.status["gone"] = e;
-    EXPECT_TRUE(SyncReleases(st, helm, {}, 1).empty());
+    helm.status["gone"] = c.ending;
+    auto errs = SyncReleases(st, helm, {}, 1);
     EXPECT_EQ(helm.calls(), (std::vector<Call>{{"status", "gone"}}));
+    if (!c.error) {
+      EXPECT_TRUE(errs.empty());
+      continue;
+    }
+    ASSERT_EQ(errs.size(), 1u) << c.error;
+    EXPECT_EQ(errs[0].message(), c.error);
+    const auto* re = errors::errorAs<ReleaseError>(errs[0]);
+    ASSERT_NE(re, nullptr);
+    EXPECT_EQ(re->release.Name, "gone");
   }
 }
 

@@ -147,6 +147,19 @@ releases:
         self.assertIsNone(self.installed("never"))
         self.assertIsNotNone(self.installed("keep"))
 
+    def test_unanswered_status_of_an_unwanted_release_is_its_error(self):
+        self.write("quaydeck.yaml", self.STATE.format(gone="false"))
+        cases = [
+            ({"HELM_STAND_IN_FAIL": "status:never=3"}, "exit status 3"),
+            ({"HELM_STAND_IN_KILL": "status:never=9"}, "signal: killed"),
+        ]
+        for env, msg in cases:
+            with self.subTest(msg):
+                code, out, err = self.run_qd("sync", helm="stand-in", env=env)
+                self.assertEqual((code, err), (1, msg + "\n"), out)
+                self.assertIn(f'err: release "never" in "quaydeck.yaml" failed: {msg}\n', out)
+                self.assertEqual(out.count("err: "), 1, out)
+
     def test_missing_values_of_an_unwanted_release_still_fail(self):
         self.write("quaydeck.yaml", """\
 releases:
