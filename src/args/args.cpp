@@ -37,22 +37,37 @@ void fromCommandLine(std::string_view text, argMap& am) {
   }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool isSpace(char c) { return isBlank(c) || c == '\n'; }
+// The length of the white space character at e[i] (Unicode's White_Space
+// set, so a pasted no-break space separates too), 0 when there is none.
+size_t spaceAt(std::string_view e, size_t i) {
+  const auto c = static_cast<unsigned char>(e[i]);
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  static constexpr std::string_view wide[] = {"\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80",
+                                              "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf",
+                                              "\xe2\x81\x9f", "\xe3\x80\x80"};
+  std::string_view rest = e.substr(i);
+  for (std::string_view w : wide)
+    if (rest.starts_with(w)) return w.size();
+  // U+2000 to U+200A
+  if (rest.size() >= 3 && rest.starts_with("\xe2\x80") &&
+      static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8a)
+    return 3;
+  return 0;
+}
 
 // "--WORD WORD...": the flag and its value, anything after the second word
 // dropped. The gap between the words may not hold a line feed.
 std::optional<std::pair<std::string, std::string>> flagSpaceValue(std::string_view e) {
   if (!e.starts_with("--")) return std::nullopt;
   size_t i = 2;
-  while (i < e.size() && !isSpace(e[i])) ++i;
+  while (i < e.size() && spaceAt(e, i) == 0) ++i;
   if (i == 2) return std::nullopt;
   std::string flag(e.substr(0, i));
   size_t j = i;
-  while (j < e.size() && isBlank(e[j])) ++j;
-  if (j == i || j == e.size() || isSpace(e[j])) return std::nullopt;
+  for (size_t n; j < e.size() && e[j] != '\n' && (n = spaceAt(e, j)) != 0;) j += n;
+  if (j == i || j == e.size() || spaceAt(e, j) != 0) return std::nullopt;
   size_t k = j;
-  while (k < e.size() && !isSpace(e[k])) ++k;
+  while (k < e.size() && spaceAt(e, k) == 0) ++k;
   return std::pair{std::move(flag), std::string(e.substr(j, k - j))};
 }
 
