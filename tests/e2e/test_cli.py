@@ -1,5 +1,6 @@
 """Options, commands, help, version and the usage failures of the command line."""
 
+import os
 import re
 
 import harness
@@ -63,6 +64,38 @@ class UsageFailures(harness.QuaydeckTest):
         code, out, err = self.run_qd("--file", "missing.yaml", "sync")
         self.assertEqual(code, 1)
         self.assertEqual(err, "specified state file missing.yaml is not found\n")
+
+
+class GlobalValues(harness.QuaydeckTest):
+    def test_environment_defaults_to_default(self):
+        self.write("quaydeck.yaml", "releases: []\n")
+        no_match = ("err: no releases found that matches specified selector() and "
+                    "environment({}), in any quaydeck\n")
+        for args, env in (([], "default"), (["-e", ""], "default"),
+                          (["--environment="], "default"), (["-e", "prod"], "prod")):
+            with self.subTest(args=args):
+                code, _, err = self.run_qd(*args, "status")
+                self.assertEqual((code, err), (2, no_match.format(env)))
+
+    def test_helm_binary_is_set_on_every_state_files_executor(self):
+        self.tree({"quaydeck.d/a.yaml": "repositories: [{name: r1, url: 'https://r1.example'}]\n",
+                   "quaydeck.d/b.yaml": "repositories: [{name: r2, url: 'https://r2.example'}]\n"})
+        helm = self.fake_helm()
+        on_path = {"PATH": os.path.dirname(helm) + os.pathsep + os.environ["PATH"]}
+        cases = [
+            ([], on_path),                    # "helm" from the search path
+            (["--helm-binary", ""], on_path),
+            (["--helm-binary", helm], {}),  # no helm on the search path
+        ]
+        for args, env in cases:
+            with self.subTest(args=args):
+                if os.path.exists(self.helm_log):
+                    os.remove(self.helm_log)
+                code, out, err = self.run_qd(*args, "repos", env=env)
+                self.assertEqual((code, err), (0, ""), out)
+                self.assertEqual([c["args"][:3] for c in self.helm_calls()],
+                                 [["repo", "add", "r1"], ["repo", "update"],
+                                  ["repo", "add", "r2"], ["repo", "update"]])
 
 
 class Logging(harness.QuaydeckTest):
