@@ -1,20 +1,12 @@
 #include "cmd/sync_steps.h"
 
-#include "args/args.h"
+#include "cmd/template_steps.h"
 #include "state/diff.h"
 #include "state/repos.h"
 #include "state/state.h"
 #include "state/sync.h"
 
 namespace cmd {
-
-namespace {
-
-void setExtraArgs(const cli::Context& c, const state::HelmState& st, helmexec::Interface& helm) {
-  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.SetExtraArgs(extra);
-}
-
-}  // namespace
 
 errors::Errors syncReposAndBuildDeps(state::HelmState& st, helmexec::Interface& helm,
                                      app::Context& ctx) {
@@ -24,7 +16,7 @@ errors::Errors syncReposAndBuildDeps(state::HelmState& st, helmexec::Interface& 
 
 errors::Errors executeSyncCommand(const cli::Context& c, state::HelmState& st,
                                   helmexec::Interface& helm) {
-  setExtraArgs(c, st, helm);
+  setExtraArgsFromOption(c, st, helm);
   return state::SyncReleases(st, helm, c.StringSlice("values"),
                              static_cast<int>(c.Int("concurrency")));
 }
@@ -32,7 +24,7 @@ errors::Errors executeSyncCommand(const cli::Context& c, state::HelmState& st,
 std::pair<std::vector<state::ReleaseSpec>, errors::Errors> executeDiffCommand(
     const cli::Context& c, const state::HelmState& st, helmexec::Interface& helm,
     bool detailedExitCode, bool suppressSecrets) {
-  setExtraArgs(c, st, helm);
+  setExtraArgsFromOption(c, st, helm);
   const bool cleanupHooks = c.CommandName() == "diff";
   return state::DiffReleases(st, helm, c.StringSlice("values"),
                              static_cast<int>(c.Int("concurrency")), detailedExitCode,
