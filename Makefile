@@ -36,8 +36,11 @@ test-tsan: bootstrap
 	@cmake --build build-tsan -j $(JOBS)
 	@ulimit -s $(SAN_STACK_KB) 2>/dev/null; cd build-tsan && TSAN_OPTIONS=halt_on_error=1 QD_BUILD_DIR=$(CURDIR)/build-tsan ctest --output-on-failure -j $(JOBS) -E '^conformance_'
 
-bench: build
-	@bench/run
+# Release build of its own (build-bench), then every benchmark pair and the
+# micro benchmarks; BENCH_ARGS passes options on (e.g. --releases 500 --runs 9).
+BENCH_ARGS ?=
+bench: bootstrap
+	@bench/run --build-dir build-bench --micro $(BENCH_ARGS)
 
 # Builds the libFuzzer targets into build-fuzz and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60

@@ -17,30 +17,9 @@ def _env_values(n):
     }
 
 
-TEMPLATE = r"""
-{{- $env := .Environment.Values }}
-releases:
-{{- range $name, $svc := $env.services }}
-{{- if $svc.enabled }}
-  - name: {{ $name }}
-    namespace: {{ printf "%s-%s" $env.region ($svc.owner | lower) | trunc 40 }}
-    chart: {{ default "stable" $svc.repo }}/{{ $name | replace "svc" "app" }}
-    labels:
-      owner: {{ $svc.owner | quote }}
-      tags: {{ join "," $svc.tags }}
-    values:
-      - port: {{ $svc.port }}
-        host: {{ printf "%s.%s" $name $env.domain }}
-{{ toYaml $svc | indent 8 }}
-{{- with $svc.tags }}
-        first: {{ first . }}
-{{- end }}
-{{- else }}
-  # {{ $name }} disabled ({{ len $svc.tags }} tags)
-{{- end }}
-{{- end }}
-features: {{ $env.features | sortAlpha | uniq | join " " | upper | sha256sum | trunc 12 }}
-"""
+# The engine batch's template; the micro benchmarks embed the same file.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "state_template.gotmpl")) as _f:
+    TEMPLATE = _f.read()
 
 
 def template_cases(work, n):
@@ -82,21 +61,61 @@ def big_state(work, releases):
         json.dump(values, f)
     case = os.path.join(work, "big-case.yaml")
     with open(case, "w") as f:
+            # Our load renders twice; the reference gets the strict second pass only.
         json.dump([{"name": "big", "template": text, "kind": "env", "envName": "default",
-                    "namespace": "", "values": values, "missingkey": "zero"}], f)
+                    "namespace": "", "values": values}], f)
     return path, case
+
+
+def _program(work, name, source):
+    src = os.path.join(work, name + ".c")
+    exe = os.path.join(work, name)
+    with open(src, "w") as f:
+        f.write(source)
+    subprocess.run(["cc", "-O2", "-static", "-o", exe, src], check=False, stderr=subprocess.DEVNULL)
+    if not os.path.exists(exe):
+        subprocess.run(["cc", "-O2", "-o", exe, src], check=True)
+    return exe
 
 
 def noop_helm(work):
     """A tiny program that exits 0: the cheapest possible Helm."""
-    src = os.path.join(work, "noop.c")
-    exe = os.path.join(work, "noop-helm")
-    with open(src, "w") as f:
-        f.write("int main(void) { return 0; }\n")
-    subprocess.run(["cc", "-O2", "-static", "-o", exe, src], check=False)
-    if not os.path.exists(exe):
-        subprocess.run(["cc", "-O2", "-o", exe, src], check=True)
-    return exe
+    return _program(work, "noop-helm", "int main(void) { return 0; }\n")
+
+
+COUNTING_HELM = r"""
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+/* Appends its arguments as one line to $QD_BENCH_CALLS: one write per call,
+   so lines from parallel calls never mix. */
+int main(int argc, char** argv) {
+  const char* log = getenv("QD_BENCH_CALLS");
+  if (!log) return 0;
+  char buf[4096];
+  size_t n = 0;
+  for (int i = 1; i < argc; i++) {
+    size_t l = strlen(argv[i]);
+    if (n + l + 2 > sizeof buf) break;
+    memcpy(buf + n, argv[i], l);
+    n += l;
+    buf[n++] = ' ';
+  }
+  if (n > 0) n--;
+  buf[n++] = '\n';
+  int fd = open(log, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (fd < 0) return 1;
+  ssize_t w = write(fd, buf, n);
+  close(fd);
+  return w == (ssize_t)n ? 0 : 1;
+}
+"""
+
+
+def counting_helm(work):
+    """A Helm that records each call, to check what a workload really runs."""
+    return _program(work, "counting-helm", COUNTING_HELM)
 
 
 def sync_state(work, releases):
@@ -117,3 +136,10 @@ def arg_list(work, n):
         for i in range(n):
             f.write(f"r{i:04d}\n")
     return path
+
+
+def measure_helper(work, source):
+    """The helper that times one command and reports its own child's peak memory."""
+    exe = os.path.join(work, "measure")
+    subprocess.run(["cc", "-O2", "-o", exe, source], check=True)
+    return exe
