@@ -97,7 +97,10 @@ SignalWatcher& signalWatcher() {
 }
 
 void startSignalWatcher() {
-  std::thread([] { signalWatcher().run(std::stop_token{}); }).detach();
+  // Made here, not in the thread: otherwise the exit path can wait on the
+  // thread's first allocation (a new malloc arena) through the static's guard.
+  SignalWatcher& w = signalWatcher();
+  std::thread([&w] { w.run(std::stop_token{}); }).detach();
 }
 
 }  // namespace app

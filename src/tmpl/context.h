@@ -24,6 +24,9 @@ struct Context {
   bool preRender = false;  // lenient first pass: missingkey=zero, exec/readFile inert
   std::string basePath;    // base of readFile's relative paths, exec's working directory
   ReadFileFn readFile;
+  /// Optional: this context's createFuncMap(), built once by a caller that
+  /// renders many small templates with the same context (it must outlive them).
+  const gotmpl::FuncMap* toolFuncs = nullptr;
 
   /// The tool's own functions (exec, readFile, toYaml, fromYaml, setValueAtPath,
   /// requiredEnv, get, getOrNil), bound to this context.

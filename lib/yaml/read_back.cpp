@@ -1,0 +1,133 @@
+// Copying a value as writing it and reading it back would give, without the
+// text in between. Cloning a release does this for every inline values map,
+// and a YAML round trip costs an emitter, a parser and a node tree per copy.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "value/format.h"
+#include "yaml/key_sort.h"
+#include "yaml/read_back.h"
+
+namespace yaml {
+namespace {
+
+using value::Kind;
+using value::Value;
+
+constexpr int kMaxCopyDepth = 512;
+
+// Texts the writer and reader give back unchanged: valid UTF-8, and no line
+// break other than "\n" (a literal block would normalise "\r" and the
+// Unicode breaks).
+bool textSurvives(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r') return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t at = i;
+    bool bad = false;
+    char32_t r = value::decodeUtf8(s, i, &bad);
+    if (bad || i == at || r == 0x85 || r == 0x2028 || r == 0x2029) return false;
+  }
+  return true;
+}
+
+// Scalars that come back as they are (apart from integer types becoming int).
+bool scalarSurvives(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Uint: return v.asUint() <= uint64_t(INT64_MAX);
+    case Kind::Float: {
+      // Whole numbers are written without a point and come back as ints;
+      // float32 is written at its own precision.
+      double f = v.asFloat();
+      return v.goType() == value::GoType::Float64 && std::isfinite(f) && f != std::trunc(f);
+    }
+    case Kind::String: return textSurvives(v.asString());
+    case Kind::Record:
+    case Kind::Time: return false;
+    default: return true;
+  }
+}
+
+std::optional<Value> copy(const Value& v, int depth);
+
+std::optional<Value> copyAnyMapEntries(const std::vector<std::pair<Value, Value>>& in, int depth) {
+  value::AnyMap out;
+  out.entries.reserve(in.size());
+  for (const auto& [k, x] : in) {
+    auto ck = copy(k, depth);
+    if (!ck || ck->isList() || ck->isAnyMapKind()) return std::nullopt;
+    auto cx = copy(x, depth);
+    if (!cx) return std::nullopt;
+    out.entries.emplace_back(std::move(*ck), std::move(*cx));
+  }
+  // The writer puts keys in its order; the reader keeps the order it meets.
+  std::stable_sort(out.entries.begin(), out.entries.end(),
+                   [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+  for (size_t i = 1; i < out.entries.size(); ++i)
+    if (out.entries[i - 1].first.sameAs(out.entries[i].first)) return std::nullopt;
+  return Value::FromAnyMap(std::move(out));
+}
+
+std::optional<Value> copy(const Value& v, int depth) {
+  if (depth > kMaxCopyDepth) return std::nullopt;
+  switch (v.kind()) {
+    case Kind::Int: return Value::Int(v.asInt());
+    case Kind::Uint:
+      if (!scalarSurvives(v)) return std::nullopt;
+      return Value::Int(int64_t(v.asUint()));
+    case Kind::List: {
+      value::List out;
+      out.reserve(v.list().size());
+      for (const Value& x : v.list()) {
+        auto c = copy(x, depth + 1);
+        if (!c) return std::nullopt;
+        out.push_back(std::move(*c));
+      }
+      return Value::FromList(std::move(out));
+    }
+    case Kind::Map: {
+      std::vector<std::pair<Value, Value>> entries;
+      entries.reserve(v.map().size());
+      for (const auto& [k, x] : v.map()) entries.emplace_back(Value::String(k), x);
+      return copyAnyMapEntries(entries, depth + 1);
+    }
+    case Kind::AnyMap: return copyAnyMapEntries(v.anyMap().entries, depth + 1);
+    default:
+      // Texts are immutable: sharing one is copying it.
+      if (!scalarSurvives(v)) return std::nullopt;
+      return v;
+  }
+}
+
+bool survives(const Value& v, int depth) {
+  if (depth > kMaxCopyDepth) return false;
+  switch (v.kind()) {
+    case Kind::List:
+      for (const Value& x : v.list())
+        if (!survives(x, depth + 1)) return false;
+      return true;
+    case Kind::Map:
+      for (const auto& [k, x] : v.map())
+        if (!textSurvives(k) || !survives(x, depth + 1)) return false;
+      return true;
+    case Kind::AnyMap:
+      for (const auto& [k, x] : v.anyMap().entries)
+        if (k.isList() || k.isAnyMapKind() || !survives(k, depth) || !survives(x, depth + 1))
+          return false;
+      return true;
+    default: return scalarSurvives(v);
+  }
+}
+
+}  // namespace
+
+std::optional<Value> readBackCopy(const Value& v) { return copy(v, 0); }
+
+bool readsBackAlike(const Value& v) { return survives(v, 0); }
+
+}  // namespace yaml
