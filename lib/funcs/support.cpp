@@ -135,6 +135,18 @@ std::optional<double> parseGoFloat(std::string_view s) {
   return neg ? -out : out;
 }
 
+namespace {
+
+// "7.0" and "0x1.00" read as whole numbers: a fraction of nothing but zeros is dropped.
+std::string_view integralText(std::string_view s) {
+  size_t dot = s.find('.');
+  if (dot == std::string_view::npos || dot + 1 == s.size()) return s;
+  if (s.find_first_not_of('0', dot + 1) != std::string_view::npos) return s;
+  return s.substr(0, dot);
+}
+
+}  // namespace
+
 int64_t toInt64(const Value& v) {
   switch (v.kind()) {
     case value::Kind::Bool: return v.asBool() ? 1 : 0;
@@ -146,7 +158,7 @@ int64_t toInt64(const Value& v) {
       if (f >= 9.2233720368547758e18 || f < -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
       return static_cast<int64_t>(f);
     }
-    case value::Kind::String: return parseGoInt(v.asString()).value_or(0);
+    case value::Kind::String: return parseGoInt(integralText(v.asString())).value_or(0);
     default: return 0;
   }
 }

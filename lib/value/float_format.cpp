@@ -111,8 +111,7 @@ void fmtG(std::string& out, bool neg, double f, int prec, int bits, char e) {
   int eprec = prec;
   if (shortest) eprec = 6;
   else if (eprec > d.nd && d.nd >= d.dp) eprec = d.nd;
-  int exp = d.dp - 1;
-  if (d.nd == 0) exp = 0;
+  int exp = d.dp - 1;  // -1 for zero, so zero takes the %f form
   int p = shortest ? d.nd : std::min(prec, d.nd);
   if (exp < -4 || exp >= eprec) {
     fmtE(out, neg, d, p - 1, e);

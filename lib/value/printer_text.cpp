@@ -1,4 +1,5 @@
 // Floats and texts under Go's verbs and flags.
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -51,16 +52,27 @@ static void sharpFloat(std::string& num, char verb, int prec) {
   num += tail;
 }
 
+static std::string binaryExponentForm(double x, int bits) {
+  int mantBits = bits == 32 ? 23 : 52;
+  int bias = bits == 32 ? 127 : 1023;
+  uint64_t raw = bits == 32 ? std::bit_cast<uint32_t>(float(x)) : std::bit_cast<uint64_t>(x);
+  int exp = int((raw >> mantBits) & (bits == 32 ? 0xFF : 0x7FF));
+  uint64_t mant = raw & ((uint64_t(1) << mantBits) - 1);
+  if (exp == 0) exp = 1;  // subnormal: no implicit bit
+  else mant |= uint64_t(1) << mantBits;
+  exp -= bias + mantBits;
+  return std::to_string(mant) + "p" + (exp < 0 ? "-" : "+") + std::to_string(std::abs(exp));
+}
+
 void Printer::fmtFloatCore(double x, int bits, char verb, int prec) {
   if (f.precPresent) prec = f.prec;
   std::string num = "+";
-  if (verb == 'b') {
-    // Binary exponent form: mantissa digits, 'p', exponent of two.
-    int e = 0;
-    double m = std::frexp(std::fabs(x), &e);
+  if (verb == 'b' && std::isfinite(x)) {
+    // Binary exponent form: the stored mantissa (with its implicit bit), 'p', exponent of two.
     if (std::signbit(x)) num = "+-";
-    num += x == 0 ? "0p-1074" : std::to_string(uint64_t(std::ldexp(m, 53))) + "p" +
-                                    (e - 53 < 0 ? "-" : "+") + std::to_string(std::abs(e - 53));
+    num += binaryExponentForm(x, bits);
+  } else if (verb == 'b') {
+    appendFloat(num, x, 'g', -1, bits);
   } else {
     appendFloat(num, x, verb, prec, bits);
   }
