@@ -1,5 +1,6 @@
 #include "state/state_run.h"
 
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,11 +27,20 @@ void scatterGather(const HelmState& st, int concurrency, const std::function<voi
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<size_t>(n));
     for (int id = 1; id <= n; ++id) {
-      workers.emplace_back([&, id] {
+      auto work = [&, id] {
         if (st.logger) st.logger->debugf("worker {}/{} started", id, n);
         receiveInputsAndProduceIntermediates(id);
         if (st.logger) st.logger->debugf("worker {}/{} finished", id, n);
-      });
+      };
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        // Out of threads (one per release with concurrency 0 on a huge state):
+        // the workers already running drain the queue; with none, give up.
+        if (workers.empty()) throw;
+        if (st.logger) st.logger->debugf("worker {}/{} could not be started", id, n);
+        break;
+      }
     }
     aggregateIntermediates();
   }  // the workers are joined here
