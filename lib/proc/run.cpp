@@ -80,6 +80,10 @@ void resetSignals(posix_spawnattr_t& attr) {
     constexpr size_t bits = 8 * sizeof(all.__val[0]);
     all.__val[(sig - 1) / bits] |= 1UL << ((sig - 1) % bits);
   }
+  // The tool never handles SIGHUP, so an ignored one was arranged by whoever
+  // started us (nohup): Helm must survive the hangup as the tool does.
+  struct sigaction hup {};
+  if (::sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler == SIG_IGN) sigdelset(&all, SIGHUP);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -3,7 +3,8 @@
 // No shell is involved: the program is looked up on $PATH by lookPath and
 // started with posix_spawn with separate arguments. The child inherits the
 // environment, starts with an empty signal mask and default dispositions (the
-// tool itself blocks or ignores some signals), and holds no pipe end other than
+// tool itself blocks or ignores some signals; only an ignored SIGHUP, as nohup
+// leaves it, stays ignored), and holds no pipe end other than
 // its own: every descriptor made here is close-on-exec. Output is drained while
 // the child runs, so a child printing megabytes never blocks on a full pipe.
 // Safe to call from many threads at once.

@@ -131,11 +131,25 @@ TEST(Run, ChildGetsCleanSignalState) {
   sigaddset(&block, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &block, &old);
   auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+  auto oldHup = ::signal(SIGHUP, SIG_DFL);  // even when the tests run under nohup
   auto r = proc::run("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+  ::signal(SIGHUP, oldHup);
   ::signal(SIGPIPE, oldPipe);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ASSERT_TRUE(r.status);
   EXPECT_EQ(r.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// Started under nohup, the tool ignores SIGHUP and so must its children; any
+// other ignored signal is the tool's own business and is reset.
+TEST(Run, IgnoredHangupIsPassedOn) {
+  auto oldHup = ::signal(SIGHUP, SIG_IGN);
+  auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+  auto r = proc::run("grep", {"-E", "^SigIgn", "/proc/self/status"});
+  ::signal(SIGPIPE, oldPipe);
+  ::signal(SIGHUP, oldHup);
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.output, "SigIgn:\t0000000000000001\n");
 }
 
 std::set<std::string> inheritableFds() {
