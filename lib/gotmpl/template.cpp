@@ -27,6 +27,18 @@ Template& Template::funcs(std::vector<const FuncMap*> layers) {
   return *this;
 }
 
+bool Template::rebind(std::vector<const FuncMap*> layers) {
+  impl_->layers = std::move(layers);
+  for (const auto& n : impl_->arena) {
+    if (n->type != NodeType::Identifier) continue;
+    auto& id = static_cast<IdentifierNode&>(*n);
+    id.func = nullptr;
+    id.builtin = Builtin::None;
+    if (!impl_->resolve(id)) return false;
+  }
+  return true;
+}
+
 Template& Template::missingKey(MissingKey mk) {
   impl_->missingKey = mk;
   return *this;

@@ -40,6 +40,10 @@ class Template {
   /// Sets the function tables, searched in order before the built-ins.
   Template& funcs(std::vector<const FuncMap*> layers);
   Template& missingKey(MissingKey mk);
+  /// Swaps in other function tables after a parse, resolving every function
+  /// name again, so one parse can serve renderings with different tables.
+  /// False when a name no longer resolves: the template must be parsed anew.
+  bool rebind(std::vector<const FuncMap*> layers);
 
   /// Parses `text` (copied) and its {{define}}s. The error is "template: NAME:LINE: REASON".
   errors::Status parse(std::string_view text);
