@@ -85,15 +85,13 @@ struct Reader::Impl {
     return std::unexpected(std::move(e));
   }
 
-  Node start(const yaml_event_t& ev, NodeKind kind, const yaml_char_t* anchor,
-             const yaml_char_t* tag) {
-    Node n;
+  static void start(Node& n, const yaml_event_t& ev, NodeKind kind, const yaml_char_t* anchor,
+                    const yaml_char_t* tag) {
     n.kind = kind;
     n.line = int(ev.start_mark.line) + 1;
     n.column = int(ev.start_mark.column) + 1;
-    n.anchor = text(anchor);
-    n.tag = text(tag);
-    return n;
+    if (anchor) n.anchor = text(anchor);
+    if (tag) n.tag = text(tag);
   }
 
   errors::Result<std::optional<Node>> next();
@@ -102,12 +100,15 @@ struct Reader::Impl {
 errors::Result<std::optional<Node>> Reader::Impl::next() {
   if (failure) return std::unexpected(*failure);
   if (done) return std::optional<Node>();
-  std::vector<Node> stack;
+  // Nodes are built where they end up: each open collection is the last
+  // child of the one before it, so these pointers stay valid while only the
+  // innermost collection grows.
+  std::vector<Node*> open;
   std::optional<Node> root;
   bool aliases = false;  // linking walks the whole tree: skip it when nothing refers back
-  auto attach = [&](Node n) {
-    if (stack.empty()) root = std::move(n);
-    else stack.back().children.push_back(std::move(n));
+  auto place = [&]() -> Node& {
+    if (open.empty()) return root.emplace();
+    return open.back()->children.emplace_back();
   };
   for (;;) {
     yaml_event_t ev;
@@ -128,36 +129,32 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
       }
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
-        if (stack.size() >= size_t(kMaxDepth))
+        if (open.size() >= size_t(kMaxDepth))
           return fail(errors::Error("yaml: exceeded max depth of " + std::to_string(kMaxDepth)));
         bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
-        Node n = seq ? start(ev, NodeKind::Sequence, ev.data.sequence_start.anchor,
-                             ev.data.sequence_start.tag)
-                     : start(ev, NodeKind::Mapping, ev.data.mapping_start.anchor,
-                             ev.data.mapping_start.tag);
+        Node& n = place();
+        if (seq)
+          start(n, ev, NodeKind::Sequence, ev.data.sequence_start.anchor, ev.data.sequence_start.tag);
+        else
+          start(n, ev, NodeKind::Mapping, ev.data.mapping_start.anchor, ev.data.mapping_start.tag);
         n.flow = seq ? ev.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                      : ev.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-        stack.push_back(std::move(n));
+        open.push_back(&n);
         break;
       }
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: {
-        Node n = std::move(stack.back());
-        stack.pop_back();
-        attach(std::move(n));
-        break;
-      }
+      case YAML_MAPPING_END_EVENT: open.pop_back(); break;
       case YAML_SCALAR_EVENT: {
-        Node n = start(ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag);
+        Node& n = place();
+        start(n, ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag);
         n.value.assign(reinterpret_cast<const char*>(ev.data.scalar.value), ev.data.scalar.length);
         n.style = scalarStyle(ev.data.scalar.style);
-        attach(std::move(n));
         break;
       }
       case YAML_ALIAS_EVENT: {
-        Node n = start(ev, NodeKind::Alias, nullptr, nullptr);
+        Node& n = place();
+        start(n, ev, NodeKind::Alias, nullptr, nullptr);
         n.value = text(ev.data.alias.anchor);
-        attach(std::move(n));
         aliases = true;
         break;
       }
