@@ -1,4 +1,5 @@
 // quaydeck: the application, its options and commands.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -143,6 +144,10 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the blocked mask
   // and only the watcher sees the signals.
   app::blockShutdownSignals();
+  // A reader of our output that went away must not end a run half-way, with
+  // releases part-deployed and temporary files left: the writes just fail.
+  // Children start with the default again.
+  std::signal(SIGPIPE, SIG_IGN);
   app::startSignalWatcher();
   int code = run(argc, argv);
   app::signalWatcher().beforeExit();

@@ -3,6 +3,9 @@ before each run, Helm's captured output shown whole when the run ends, the
 "err: " lines on standard output, the final error on standard error, and what
 the quiet level leaves out."""
 
+import os
+import subprocess
+
 import harness
 
 STATE = "releases:\n- name: web\n  chart: stable/web\n"
@@ -51,6 +54,28 @@ class HelmOutput(harness.QuaydeckTest):
                                    r"--kube-context kc$")
         self.assertNotIn("pa55", out)
         self.assertEqual(self.helm_calls()[0]["args"][7], "pa55-%d")
+
+
+class GoneReader(harness.QuaydeckTest):
+    def test_run_completes_when_nobody_reads_its_output(self):
+        # A reader that went away (`quaydeck sync | head -1`) must not end the
+        # run half-way with decrypted secrets and values files left behind.
+        self.tree({"charts/web/Chart.yaml": "name: web\nversion: 0.1.0\n",
+                   "secrets.yaml": "password: s3cr3t\n",
+                   "quaydeck.yaml": "releases:\n- name: web\n  chart: ./charts/web\n"
+                                    "  secrets: [secrets.yaml]\n  values: [{a: 1}]\n"})
+        r, w = os.pipe()
+        os.close(r)
+        try:
+            p = subprocess.run([harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "sync"],
+                               cwd=self.work, env=self.env(), stdout=w, stderr=subprocess.PIPE,
+                               text=True, timeout=120)
+        finally:
+            os.close(w)
+        self.assertEqual((p.returncode, p.stderr), (0, ""))
+        self.assertEqual([c["args"][0] for c in self.helm_calls()],
+                         ["dependency", "secrets", "upgrade"])
+        self.assertEqual(sorted(os.listdir(self.work)), ["charts", "quaydeck.yaml", "secrets.yaml"])
 
 
 if __name__ == "__main__":
