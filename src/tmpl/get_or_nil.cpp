@@ -23,7 +23,8 @@ errors::Result<value::Value> get(std::string_view path, const value::Value& v) {
   std::string_view key = path.substr(0, dot);
   std::string_view rest = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
   const value::Value* found = nullptr;
-  if (v.kind() == value::Kind::Map) {
+  // Only the two map types of YAML data qualify: a map[string]string is "anything else".
+  if (v.kind() == value::Kind::Map && v.goType() == value::GoType::Interface) {
     auto it = v.map().find(key);
     if (it != v.map().end()) found = &it->second;
     if (!found) return noValue(fmt::format("no value exist for key \"{}\" in {}", key, value::toString(v)));
