@@ -49,8 +49,9 @@ environment::Environment twoPassRenderer::renderEnvironment(std::string_view con
   if (first.error) {
     debug("first-pass rendering input", content);
     // A template that does not parse produces nothing; a failed execution
-    // leaves what was written before it, and that is worth decoding.
-    if (first.output.empty()) {
+    // leaves what was written before it (perhaps nothing), and that is
+    // decoded like any output.
+    if (first.noBuffer) {
       if (logger) logger->debugf("template syntax error: {}", first.error->message());
       return nameOnly;
     }

@@ -120,6 +120,15 @@ TEST_F(TwoPassTest, FirstPassFallsBackToTheNameAlone) {
        {"first-pass rendering input of \"quaydeck.yaml\":\n 0: environments:",
         "template syntax error: template: stringTemplate:"},
        "template: stringTemplate:"},
+      // Execution stopped before writing anything: an empty output is still
+      // output, decoded like any other, so an undeclared environment says so.
+      {"execution fails at the first action", "staging",
+       "{{ .Environment.Values.db.host }}\n" + std::string(kEnvironments),
+       {"first-pass rendering input of \"quaydeck.yaml\":\n 0: {{",
+        "could not deduce `environment:` block, configuring only .Environment.Name. error: failed "
+        "to read quaydeck.yaml: environment \"staging\" is not defined",
+        "error in first-pass rendering: result of \"quaydeck.yaml\":\n 0: \n"},
+       "map has no entry for key \"db\""},
       {"first-pass output is not a state", "production", "releases: {{ .Environment.Name }}\n",
        {"could not deduce `environment:` block",
         "error in first-pass rendering: result of \"quaydeck.yaml\":\n 0: releases: production\n"},

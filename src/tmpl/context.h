@@ -18,6 +18,9 @@ using ReadFileFn = std::function<errors::Result<std::string>(const std::string& 
 struct RenderResult {
   std::string output;
   std::optional<errors::Error> error;
+  /// Set when the text never ran (it did not parse, or could not be read):
+  /// then there is no output at all, which an empty partial output is not.
+  bool noBuffer = false;
 };
 
 struct Context {

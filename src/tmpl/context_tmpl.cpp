@@ -54,7 +54,7 @@ RenderResult Context::RenderTemplateToBuffer(std::string_view text,
   if (!t) {
     t = std::make_unique<gotmpl::Template>("stringTemplate");
     t->funcs(layers);
-    if (auto parsed = t->parse(text); !parsed) return {"", parsed.error()};
+    if (auto parsed = t->parse(text); !parsed) return {"", parsed.error(), true};
   }
   t->missingKey(preRender ? gotmpl::MissingKey::Zero : gotmpl::MissingKey::Error);
   RenderResult r;

@@ -25,7 +25,7 @@ errors::Result<std::string> FileRenderer::RenderTemplateContentToString(
 
 RenderResult FileRenderer::RenderTemplateFileToBuffer(const std::string& path) const {
   auto content = ReadFile(path);
-  if (!content) return {"", content.error()};
+  if (!content) return {"", content.error(), true};
   return RenderTemplateContentToBuffer(*content);
 }
 
