@@ -268,7 +268,10 @@ Val len(std::span<Val> args) {
     case value::Kind::String:
       return Val::of(value::Value::Int(int64_t(v.asString().size())));
     default:
-      fail(fmt::format("len of type {}", v.typeName()));
+      // len looks through a pointer first, so the message names the pointed-to type.
+      fail(fmt::format("len of type {}", v.kind() == value::Kind::Record && v.record().pointer
+                                             ? v.typeName().substr(1)
+                                             : v.typeName()));
   }
 }
 

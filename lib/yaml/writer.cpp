@@ -170,6 +170,8 @@ class Emitter {
 
   // Records without key tables: every field, in declaration order, named in lower case.
   [[gnu::noinline]] errors::Status record(const value::Record& r) {
+    // A version marshals as its text, as it does in JSON.
+    if (r.typeName == "semver.Version") return text(r.stringer);
     if (auto st = startMapping(); !st) return st;
     for (auto& [name, v] : r.fields) {
       if (auto st = text(lowerAscii(name)); !st) return st;
