@@ -130,6 +130,9 @@ InterfacePtr New(LoggerPtr logger, const std::string& kubeContext) {
 }
 
 InterfacePtr NewWithRunner(LoggerPtr logger, const std::string& kubeContext, RunnerPtr runner) {
+  // Callers without a logger (a renderer built without one) still get a working
+  // executor: its messages go nowhere.
+  if (!logger) logger = std::make_shared<Logger>(-1, Level::Fatal);
   return std::make_shared<execer>(std::move(logger), kubeContext, std::move(runner));
 }
 

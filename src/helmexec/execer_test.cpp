@@ -68,6 +68,13 @@ TEST(Execer, ArgumentListsAndInfoMessages) {
   }
 }
 
+TEST(Execer, WithoutALoggerOperationsStillRun) {
+  auto runner = std::make_shared<FakeRunner>();
+  auto helm = NewWithRunner(nullptr, "", runner);
+  for (const auto& c : operationTable()) ASSERT_TRUE(c.op(*helm)) << c.label;
+  EXPECT_EQ(runner->calls().size(), operationTable().size());
+}
+
 TEST(Execer, AddRepoKeepsOnlyWholePairs) {
   const struct {
     std::string cert, key, user, pass;
