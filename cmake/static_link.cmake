@@ -15,6 +15,7 @@
 # Include before the find_package calls; call qd_static_finish() after the
 # subdirectories are added.
 
+set(_qd_static_link_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_qd_static_default ON)
 if(QD_SANITIZE)
   set(_qd_static_default OFF)
@@ -69,6 +70,7 @@ function(qd_static_finish)
     if(TARGET ${p})
       target_link_options(${p} PRIVATE -static)
       if(QD_JEMALLOC_ARCHIVE)
+        target_sources(${p} PRIVATE ${_qd_static_link_dir}/jemalloc_conf.c)
         target_link_libraries(${p} PRIVATE ${QD_JEMALLOC_ARCHIVE} Threads::Threads m)
       endif()
     endif()
