@@ -21,7 +21,8 @@ if(QD_SANITIZE)
   set(_qd_static_default OFF)
 endif()
 option(QD_STATIC "Link the tool statically where Debian ships static libraries" ${_qd_static_default})
-set(QD_STATIC_PROGRAMS quaydeck CACHE STRING "Programs linked fully static when QD_STATIC is on")
+# The tool, and the batch renderer that the engine's benchmark times.
+set(QD_STATIC_PROGRAMS quaydeck tmplrender)
 
 if(QD_STATIC)
   set(OPENSSL_USE_STATIC_LIBS TRUE)
