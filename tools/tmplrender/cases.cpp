@@ -85,7 +85,18 @@ Outcome render(const Case& c) {
 std::string jsonString(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
+  out.reserve(s.size() + 2);
   for (size_t i = 0; i < s.size();) {
+    // Runs of bytes that need no escape are copied whole.
+    size_t run = i;
+    while (run < s.size() && static_cast<unsigned char>(s[run]) >= 0x20 &&
+           static_cast<unsigned char>(s[run]) < 0x80 && s[run] != '"' && s[run] != '\\')
+      ++run;
+    if (run > i) {
+      out.append(s.substr(i, run - i));
+      i = run;
+      continue;
+    }
     unsigned char c = s[i];
     if (c >= 0x80) {
       size_t start = i;
