@@ -202,6 +202,10 @@ Scalar resolvePlain(std::string_view t) {
   std::string stripped;
   std::string_view plain = t;
   if (t.find('_') != std::string_view::npos) {
+    // Behind a leading '.', an underscore must stand between two digits (".0_1"), else the text is a string.
+    if (c == '.')
+      for (size_t k = 0; k < t.size(); ++k)
+        if (t[k] == '_' && !(k > 0 && k + 1 < t.size() && isDigit(t[k - 1]) && isDigit(t[k + 1]))) return r;
     for (char ch : t)
       if (ch != '_') stripped += ch;
     plain = stripped;
