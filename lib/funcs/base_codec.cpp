@@ -38,7 +38,6 @@ errors::Result<std::string> decode(std::string_view text, std::string_view alpha
   std::string out;
   size_t i = 0;
   while (true) {
-    size_t groupStart = i;
     unsigned __int128 acc = 0;
     size_t got = 0;
     bool padded = false;
@@ -46,7 +45,7 @@ errors::Result<std::string> decode(std::string_view text, std::string_view alpha
       while (i < text.size() && (text[i] == '\n' || text[i] == '\r')) ++i;
       if (i == text.size()) {
         if (got == 0) return out;
-        return bad(groupStart);
+        return bad(i - got);
       }
       char c = text[i];
       if (c == '=') {
@@ -85,7 +84,11 @@ errors::Result<std::string> base64Decode(std::string_view text) {
 }
 std::string base32Encode(std::string_view data) { return encode(data, kB32, 5, 5, 8); }
 errors::Result<std::string> base32Decode(std::string_view text) {
-  return decode(text, kB32, 5, 8, "base32", {2, 4, 5, 7});
+  // Line breaks are dropped before decoding, so error offsets count only the rest.
+  std::string joined;
+  for (char c : text)
+    if (c != '\n' && c != '\r') joined += c;
+  return decode(joined, kB32, 5, 8, "base32", {2, 4, 5, 7});
 }
 
 }  // namespace funcs

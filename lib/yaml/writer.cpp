@@ -67,7 +67,9 @@ class Emitter {
     if (auto st = emit(ev); !st) return std::unexpected(st.error());
     // libyaml closes a document that ends in a kept block scalar with "...";
     // the reference writer does not, and the marker adds nothing for one document.
-    if (out_.ends_with("\n...\n")) out_.resize(out_.size() - 4);
+    // libyaml counts U+2028 and U+2029 as line breaks too.
+    if (out_.ends_with("\n...\n") || out_.ends_with("\u2028...\n") || out_.ends_with("\u2029...\n"))
+      out_.resize(out_.size() - 4);
     return std::move(out_);
   }
 
