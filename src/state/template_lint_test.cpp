@@ -12,6 +12,7 @@
 #include "fs/temp.h"
 #include "state/recording_helm.h"
 #include "state/state.h"
+#include "state/state_dir_test.h"
 
 namespace state {
 namespace {
@@ -44,27 +45,8 @@ ReleaseSpec rel(std::string name, std::string chart, std::string version = "") {
   return r;
 }
 
-// A state in a fresh directory; TMPDIR points at a second, empty one, so that
-// whatever an operation leaves behind there shows.
-class ChartsTest : public ::testing::Test {
+class ChartsTest : public testing::StateDirTest {
  protected:
-  void SetUp() override {
-    base = *fs::makeTempDir("/tmp", "qd-base");
-    tmp = *fs::makeTempDir("/tmp", "qd-tmp");
-    if (const char* old = std::getenv("TMPDIR")) oldTmp = old;
-    ::setenv("TMPDIR", tmp.c_str(), 1);
-    st.basePath = base;
-    st.logger = log.logger;
-    st.readFile = fs::readFile;
-  }
-  void TearDown() override {
-    if (oldTmp)
-      ::setenv("TMPDIR", oldTmp->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-    (void)fs::removeAll(base);
-    (void)fs::removeAll(tmp);
-  }
   void localChart(const std::string& rel) {
     std::string mk = "mkdir -p '" + base + "/" + rel + "'";
     ASSERT_EQ(std::system(mk.c_str()), 0);
@@ -88,10 +70,6 @@ class ChartsTest : public ::testing::Test {
     return out;
   }
 
-  std::string base, tmp;
-  std::optional<std::string> oldTmp;
-  CapturedLog log;
-  HelmState st;
   FetchingHelm helm;
 };
 

@@ -10,6 +10,7 @@
 #include "fs/temp.h"
 #include "state/recording_helm.h"
 #include "state/state.h"
+#include "state/state_dir_test.h"
 #include "yaml/yaml.h"
 
 namespace state {
@@ -29,29 +30,13 @@ TEST(Escape, BracesAndCommasOnly) {
   for (const auto& [in, want] : cases) EXPECT_EQ(escape(in), want) << in;
 }
 
-// A state in a fresh directory, with temporary files going to a second one.
-class Values : public ::testing::Test {
+class Values : public testing::StateDirTest {
  protected:
   void SetUp() override {
-    base = *fs::makeTempDir("/tmp", "qd-base");
-    tmp = *fs::makeTempDir("/tmp", "qd-tmp");
-    const char* old = std::getenv("TMPDIR");
-    if (old) oldTmp = old;
-    ::setenv("TMPDIR", tmp.c_str(), 1);
-    st.basePath = base;
-    st.logger = log.logger;
-    st.readFile = fs::readFile;
+    StateDirTest::SetUp();
     st.Namespace = "ns1";
     st.Env.Name = "staging";
     release.Name = "web";
-  }
-  void TearDown() override {
-    if (oldTmp)
-      ::setenv("TMPDIR", oldTmp->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-    (void)fs::removeAll(base);
-    (void)fs::removeAll(tmp);
   }
   void write(const std::string& rel, const std::string& text) {
     ASSERT_TRUE(fs::writeFile(base + "/" + rel, text).has_value());
@@ -62,10 +47,6 @@ class Values : public ::testing::Test {
   }
   std::vector<std::string> tmpFiles() { return *fs::readDirNames(tmp); }
 
-  std::string base, tmp;
-  std::optional<std::string> oldTmp;
-  CapturedLog log;
-  HelmState st;
   ReleaseSpec release;
   RecordingHelm helm;
 };
