@@ -23,7 +23,8 @@ std::string largeText(const std::string& action) {
 TEST(RenderTemplateToBuffer, KeptTemplateFollowsEachContext) {
   const value::Value data = emptyValues();
   const std::string text = largeText("{{ .Environment.Values.missing }}|{{ exec \"printf\" (list \"ran\") }}");
-  const Context lenient{.preRender = true}, strict{.preRender = false};
+  Context lenient, strict;
+  lenient.preRender = true;
   struct Step {
     const Context* ctx;
     const char* wantTail;  // end of the output
