@@ -37,6 +37,9 @@ bool validName(const std::string& name);
 /// Chart.yaml's top-level "KEY:" value, or "" when the file or key is missing.
 std::string chartField(const std::string& chartDir, const std::string& key);
 
+/// The lines of `s` without their line feeds; a final line feed adds no empty line.
+std::vector<std::string> lines(const std::string& s);
+
 /// The lines of `a` and `b` with "- ", "+ " or "  " in front, in order.
 std::string lineDiff(const std::string& a, const std::string& b);
 

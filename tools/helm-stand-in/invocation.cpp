@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "commands.h"
 #include "fs/file.h"
 
 namespace standin {
@@ -28,13 +29,7 @@ void take(Invocation& inv, std::string name, std::string value) {
 
 std::string indent(const std::string& text) {
   std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    out += "    " + text.substr(start, nl - start) + "\n";
-    start = nl + 1;
-  }
+  for (const auto& line : lines(text)) out += "    " + line + "\n";
   return out;
 }
 }  // namespace

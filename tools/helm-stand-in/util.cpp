@@ -33,7 +33,6 @@ std::string chartField(const std::string& chartDir, const std::string& key) {
   return "";
 }
 
-namespace {
 std::vector<std::string> lines(const std::string& s) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -45,7 +44,6 @@ std::vector<std::string> lines(const std::string& s) {
   }
   return out;
 }
-}  // namespace
 
 std::string lineDiff(const std::string& a, const std::string& b) {
   auto x = lines(a), y = lines(b);
