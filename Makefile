@@ -21,10 +21,11 @@ test: build
 	@cd build && ctest --output-on-failure -j $(JOBS)
 
 # Sanitizers inflate stack frames: deep-but-legal nesting (YAML, templates)
-# needs a bigger stack than the default 8 MiB. ThreadSanitizer cannot record
+# needs a bigger stack than the default 8 MiB, but ASan mistrusts stacks of
+# 64 MiB and more (false reports when a deep stack unwinds), hence 48 MiB. ThreadSanitizer cannot record
 # the 100,000-deep template recursion of the conformance cases (its stack depot
 # holds 65,536 frames); those cases are single-threaded and run under ASan.
-SAN_STACK_KB ?= 262144
+SAN_STACK_KB ?= 49152
 
 test-asan: bootstrap
 	@cmake -S . -B build-asan -G Ninja -DQD_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug >/dev/null
