@@ -22,9 +22,10 @@ test: build
 
 # Sanitizers inflate stack frames: deep-but-legal nesting (YAML, templates)
 # needs a bigger stack than the default 8 MiB, but ASan mistrusts stacks of
-# 64 MiB and more (false reports when a deep stack unwinds), hence 48 MiB. ThreadSanitizer cannot record
-# the 100,000-deep template recursion of the conformance cases (its stack depot
-# holds 65,536 frames); those cases are single-threaded and run under ASan.
+# 64 MiB and more (false reports when a deep stack unwinds), hence 48 MiB.
+# ThreadSanitizer cannot record the 100,000-deep template recursion of the
+# conformance cases (its stack depot holds 65,536 frames); those cases are
+# single-threaded and run under ASan.
 SAN_STACK_KB ?= 49152
 
 test-asan: bootstrap
