@@ -42,6 +42,14 @@ std::string sprintS(const value::Value& v) {
 
 bool isNilVal(const Val& v) { return v.invalid || v.v.isNil(); }
 
+// len and index look through a pointer first, so their messages name the pointed-to type.
+std::string pointeeTypeName(const value::Value& v) {
+  std::string t = v.typeName();
+  return v.kind() == value::Kind::Record && v.record().pointer ? t.substr(1) : t;
+}
+
+constexpr int kPointerKind = 100;  // pointers compare with pointers only
+
 // Go's kind of a value for the comparability test: containers by shape.
 int reflectKind(const Val& v) {
   if (v.invalid) return -1;
@@ -50,6 +58,8 @@ int reflectKind(const Val& v) {
       return int(value::Kind::Map);
     case value::Kind::Time:
       return int(value::Kind::Record);
+    case value::Kind::Record:
+      return v.v.record().pointer ? kPointerKind : int(value::Kind::Record);
     default:
       return int(v.v.kind());
   }
@@ -75,6 +85,8 @@ bool eqOther(const Val& a, const Val& b) {
     case value::Kind::Map:
     case value::Kind::AnyMap:
     case value::Kind::Record:
+      // Pointers are equal when they point to the same record.
+      if (b.v.kind() == value::Kind::Record && b.v.record().pointer) return a.v.sameAs(b.v);
       // Records of this tool all hold maps or lists, which Go cannot compare.
       fail(fmt::format("non-comparable type {}: {}", sprintS(b.v), b.v.typeName()));
     default:
@@ -218,7 +230,8 @@ Val index(std::span<Val> args) {
         item = indexMap(v, key);
         break;
       default:
-        fail(fmt::format("can't index item of type {}", item.typeName()));
+        fail(fmt::format("can't index item of type {}",
+                         item.v.kind() == value::Kind::Record ? pointeeTypeName(item.v) : item.typeName()));
     }
   }
   return item;
@@ -268,10 +281,7 @@ Val len(std::span<Val> args) {
     case value::Kind::String:
       return Val::of(value::Value::Int(int64_t(v.asString().size())));
     default:
-      // len looks through a pointer first, so the message names the pointed-to type.
-      fail(fmt::format("len of type {}", v.kind() == value::Kind::Record && v.record().pointer
-                                             ? v.typeName().substr(1)
-                                             : v.typeName()));
+      fail(fmt::format("len of type {}", pointeeTypeName(v)));
   }
 }
 

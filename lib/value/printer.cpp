@@ -66,7 +66,9 @@ void Printer::printArg(const Value& v, char32_t verb, int depth) {
     case Kind::Map:
     case Kind::AnyMap: return printMap(v, verb, depth);
     case Kind::Record:
-      if (!v.record().stringer.empty() && (verb == 'v' || verb == 's' || verb == 'q') && !f.sharpV)
+      // The text form stands in for the verbs that take texts.
+      if (!v.record().stringer.empty() && (verb == 'v' || verb == 's' || verb == 'q' || verb == 'x' || verb == 'X') &&
+          !f.sharpV)
         return fmtString(v, v.record().stringer, verb);
       return printRecord(v, verb, depth);
     case Kind::Time:
