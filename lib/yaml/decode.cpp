@@ -60,11 +60,6 @@ std::string mismatch(const Node& n, std::string_view goType) {
   return fmt::format("cannot unmarshal {} `{}` into {}", shownTag(n), shown, goType);
 }
 
-bool isMergeKey(const Node& k) {
-  return k.kind == NodeKind::Scalar && k.value == "<<" &&
-         (k.isPlainImplicit() || k.tag == std::string(kTagPrefix) + "merge");
-}
-
 std::vector<const Node*> mergeSources(const Node& v, DecodeState& st) {
   const Node& r = v.resolved();
   if (r.kind == NodeKind::Mapping) return {&r};

@@ -49,7 +49,6 @@ namespace detail {
 bool isNull(const Node& n);
 /// "cannot unmarshal !!seq into T" / "cannot unmarshal !!str `abc` into T".
 std::string mismatch(const Node& n, std::string_view goType);
-bool isMergeKey(const Node& k);
 /// The mappings a merge value names, in the order they are applied.
 std::vector<const Node*> mergeSources(const Node& v, DecodeState& st);
 void decodeScalar(const Node& n, std::string& out, DecodeState& st);
@@ -217,7 +216,7 @@ class Schema {
                    bool checkRepeat) const {
     for (size_t i = 0; i < r.pairCount(); ++i) {
       const Node& key = r.key(i).resolved();
-      if (detail::isMergeKey(key)) {
+      if (key.isMergeKey()) {
         // Merged keys may repeat the mapping's own: they are defaults, not duplicates.
         for (const Node* src : detail::mergeSources(r.val(i), st))
           decodePairs(*src, rec, st, seen, false);

@@ -42,6 +42,10 @@ struct Node {
   bool isScalar() const { return kind == NodeKind::Scalar; }
   /// A plain scalar without a tag: the only kind whose type is guessed from its text.
   bool isPlainImplicit() const { return kind == NodeKind::Scalar && style == ScalarStyle::Plain && tag.empty(); }
+  /// A merge key: "<<" plain and untagged, or tagged !!merge.
+  bool isMergeKey() const {
+    return kind == NodeKind::Scalar && value == "<<" && (isPlainImplicit() || tag == "tag:yaml.org,2002:merge");
+  }
 };
 
 }  // namespace yaml

@@ -60,7 +60,7 @@ errors::Result<Value> Decoder::scalar(const Node& n) {
   if (n.isPlainImplicit()) return scalarValue(resolvePlain(n.value), n.value);
   if (!tag.starts_with(kTagPrefix)) return Value::String(n.value);  // "!", custom tags, quoted
   std::string_view want = std::string_view(tag).substr(kTagPrefix.size());
-  if (want == "str" || want == "timestamp" || want == "merge") return Value::String(n.value);
+  if (want == "str" || want == "merge") return Value::String(n.value);
   if (want == "binary") {
     auto bytes = decodeBase64(n.value);
     if (!bytes) return errors::fail("yaml: !!binary value contains invalid base64 data");
@@ -78,6 +78,9 @@ errors::Result<Value> Decoder::scalar(const Node& n) {
     if (s.kind == Resolved::Bool) return scalarValue(s, n.value);
   } else if (want == "null") {
     if (s.kind == Resolved::Null) return Value();
+  } else if (want == "timestamp") {
+    // Only a text that reads as a date or time fits; it stays text.
+    if (s.kind == Resolved::Timestamp) return Value::String(n.value);
   } else {
     return Value::String(n.value);
   }
@@ -114,17 +117,12 @@ errors::Result<Value> Decoder::decode(const Node& n) {
   return Value();
 }
 
-bool isMergeKey(const Node& k) {
-  return k.kind == NodeKind::Scalar && k.value == "<<" &&
-         (k.isPlainImplicit() || k.tag == std::string(kTagPrefix) + "merge");
-}
-
 errors::Status Decoder::mapping(const Node& n, Value& dst) {
   // The keys this mapping writes itself; merged keys may repeat them.
   value::AnyMap written;
   for (size_t i = 0; i < n.pairCount(); ++i) {
     const Node& k = n.key(i).resolved();
-    if (isMergeKey(k)) {
+    if (k.isMergeKey()) {
       if (auto st = merge(n.val(i), dst); !st) return st;
       continue;
     }
