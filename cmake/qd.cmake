@@ -28,3 +28,20 @@ function(qd_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# qd_module(NAME DEPS ...): the module in the current directory. Every .cpp is
+# part of library qd_NAME and every *_test.cpp is its own test program
+# NAME_FILE linked against it, so adding a file needs no edit here.
+function(qd_module name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    list(REMOVE_ITEM srcs ${tests})
+  endif()
+  qd_library(qd_${name} SOURCES ${srcs} DEPS ${A_DEPS})
+  foreach(t ${tests})
+    get_filename_component(n ${t} NAME_WE)
+    qd_test(${name}_${n} SOURCES ${t} DEPS qd_${name})
+  endforeach()
+endfunction()
