@@ -35,6 +35,19 @@ value::Value topLevel(const value::Value* v) {
   return value::Value::FromMap(std::move(m));
 }
 
+// `key` of a case decoded from its own node, so top-level keys keep their text as written
+// ("n", "yes", "1.0"), as a decoded values file's do.
+value::Value topLevelAsWritten(const yaml::Node& item, std::string_view key, const value::Value& fallback) {
+  const yaml::Node& r = item.resolved();
+  if (r.kind != yaml::NodeKind::Mapping) return topLevel(&fallback);
+  for (size_t i = 0; i < r.pairCount(); ++i) {
+    if (r.key(i).resolved().value != key) continue;
+    auto v = yaml::toValue(r.val(i));
+    return v ? *v : topLevel(&fallback);
+  }
+  return value::Value();
+}
+
 }  // namespace
 
 errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
@@ -46,12 +59,17 @@ errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
   if (!list) return errors::fail(list.error());
   if (list->isNil()) return cases;
   if (!list->isList()) return errors::fail("cases must be a list");
-  for (const value::Value& item : list->list()) {
+  const yaml::Node& listNode = (*docs)[0].resolved();
+  for (size_t i = 0; i < list->list().size(); ++i) {
+    const value::Value& item = list->list()[i];
+    const yaml::Node& itemNode = listNode.children[i];
     Case c;
     c.name = text(item, "name");
     c.tmpl = text(item, "template");
     c.data = topLevel(field(item, "data"));
-    c.values = topLevel(field(item, "values"));
+    // Environment values keep their keys as written; plain data keys are read as the reference reads them.
+    const value::Value* values = field(item, "values");
+    c.values = values ? topLevelAsWritten(itemNode, "values", *values) : value::Value();
     c.envName = text(item, "envName");
     c.ns = text(item, "namespace");
     c.kind = text(item, "kind");
