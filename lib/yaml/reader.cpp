@@ -65,6 +65,54 @@ class AliasLinker {
   std::vector<const Node*> open_;
 };
 
+// libyaml takes "\\/" in double-quoted scalars (a YAML 1.2 escape); YAML 1.1
+// readers reject it. Events carry character positions, so the byte offset of
+// each scalar is found by walking the UTF-8 input forward from the last one.
+class SlashEscapeCheck {
+ public:
+  explicit SlashEscapeCheck(std::string_view in)
+      : in_(in), active_(in.find("\\/") != std::string_view::npos && !utf16(in)) {}
+
+  errors::Status check(const yaml_event_t& ev) {
+    if (!active_ || ev.data.scalar.style != YAML_DOUBLE_QUOTED_SCALAR_STYLE) return {};
+    size_t b = byteAt(ev.start_mark.index), e = byteAt(ev.end_mark.index);
+    size_t line = ev.start_mark.line;
+    for (size_t i = b; i < e && i < in_.size(); ++i) {
+      unsigned char c = in_[i];
+      if (c == '\\') {
+        if (i + 1 < in_.size() && in_[i + 1] == '/') {
+          std::string msg = "yaml: ";
+          if (line != 0) msg += "line " + std::to_string(line + 1) + ": ";
+          return errors::fail(msg + "found unknown escape character");
+        }
+        ++i;
+      } else if (c == '\n' || (c == '\r' && !(i + 1 < in_.size() && in_[i + 1] == '\n')) ||
+                 in_.substr(i).starts_with("\u0085") || in_.substr(i).starts_with("\u2028") ||
+                 in_.substr(i).starts_with("\u2029")) {
+        ++line;
+      }
+    }
+    return {};
+  }
+
+ private:
+  static bool utf16(std::string_view s) {
+    return s.starts_with("\xff\xfe") || s.starts_with("\xfe\xff");
+  }
+  size_t byteAt(size_t charIndex) {
+    while (chars_ < charIndex && byte_ < in_.size()) {
+      unsigned char c = in_[byte_];
+      byte_ += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+      ++chars_;
+    }
+    return byte_;
+  }
+
+  std::string_view in_;
+  bool active_;
+  size_t chars_ = 0, byte_ = 0;
+};
+
 }  // namespace
 
 struct Reader::Impl {
@@ -72,8 +120,9 @@ struct Reader::Impl {
   yaml_parser_t parser;
   bool done = false;
   std::optional<errors::Error> failure;
+  SlashEscapeCheck slashes;
 
-  explicit Impl(std::string_view t) : input(t) {
+  explicit Impl(std::string_view t) : input(t), slashes(input) {
     yaml_parser_initialize(&parser);
     yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(input.data()),
                                  input.size());
@@ -145,6 +194,7 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT: open.pop_back(); break;
       case YAML_SCALAR_EVENT: {
+        if (auto st = slashes.check(ev); !st) return fail(st.error());
         Node& n = place();
         start(n, ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag);
         n.value.assign(reinterpret_cast<const char*>(ev.data.scalar.value), ev.data.scalar.length);
@@ -158,7 +208,17 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         aliases = true;
         break;
       }
-      default: break;  // stream and document starts
+      case YAML_DOCUMENT_START_EVENT: {
+        // Only YAML 1.1 is read; the library would also take 1.2.
+        const yaml_version_directive_t* v = ev.data.document_start.version_directive;
+        if (v && (v->major != 1 || v->minor != 1)) {
+          std::string msg = "yaml: ";
+          if (ev.start_mark.line != 0) msg += "line " + std::to_string(ev.start_mark.line) + ": ";
+          return fail(errors::Error(msg + "found incompatible YAML document"));
+        }
+        break;
+      }
+      default: break;  // stream start
     }
   }
 }
