@@ -34,7 +34,24 @@ std::string quoteExpr(const std::string& s) {
   return value::canBackquote(s) ? "`" + s + "`" : value::quote(s);
 }
 
+// RE2's \C (any byte) has no counterpart in the syntax users write: it is a bad escape.
+bool hasAnyByteEscape(const std::string& expr) {
+  for (size_t i = 0; i + 1 < expr.size(); ++i) {
+    if (expr[i] != '\\') continue;
+    if (expr[i + 1] == 'C') return true;
+    if (expr[i + 1] == 'Q') {  // \Q...\E is literal text
+      size_t end = expr.find("\\E", i + 2);
+      if (end == std::string::npos) return false;
+      i = end;
+    }
+    ++i;
+  }
+  return false;
+}
+
 errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr) {
+  if (hasAnyByteEscape(expr))
+    return failWith("regexp: Compile(" + quoteExpr(expr) + "): error parsing regexp: invalid escape sequence: `\\C`");
   RE2::Options opts;
   opts.set_log_errors(false);
   auto re = std::make_unique<RE2>(expr, opts);
