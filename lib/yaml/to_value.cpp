@@ -189,19 +189,24 @@ std::string shownValue(const Node& n) {
 
 errors::Result<Value> Decoder::decodeTop(const Node& n) {
   const Node& r = n.resolved();
-  if (r.kind == NodeKind::Scalar && r.isPlainImplicit() &&
-      resolvePlain(r.value).kind == Resolved::Null)
-    return Value::NewMap();
+  if (r.kind == NodeKind::Scalar) {
+    // The scalar is read as its tag says first: a text that does not fit the
+    // tag fails as such, and a null (however written) is an empty map.
+    auto v = scalar(r);
+    if (!v) return v;
+    if (v->isNil()) return Value::NewMap();
+  }
   if (r.kind != NodeKind::Mapping) {
     std::string what;
     if (r.kind == NodeKind::Sequence) {
       what = "!!seq";
+    } else if (r.tag == std::string(kTagPrefix) + "map" || r.tag == std::string(kTagPrefix) + "seq") {
+      what = shortTag(r.tag) + r.value;  // the reference prints these whole, without a gap
     } else {
       std::string tag = r.tag.empty() ? std::string(shortTagName(r.isPlainImplicit()
                                                                      ? resolvePlain(r.value).kind
                                                                      : Resolved::Str))
                                       : shortTag(r.tag);
-      if (tag == "!!timestamp") tag = "!!str";
       what = tag + " `" + shownValue(r) + "`";
     }
     unmarshalErrors.push_back(
