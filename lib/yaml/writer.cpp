@@ -96,12 +96,20 @@ class Emitter {
   }
 
   [[gnu::noinline]] errors::Status text(const std::string& s) {
-    if (!validUtf8(s))
-      return scalar(encodeBase64(s), YAML_PLAIN_SCALAR_STYLE, "tag:yaml.org,2002:binary");
+    if (!validUtf8(s)) return binary(encodeBase64(s));
     if (s.find('\n') != std::string::npos) return scalar(s, YAML_LITERAL_SCALAR_STYLE);
     Resolved r = resolvePlain(s).kind;
     bool plain = r == Resolved::Str && !isBase60Float(s);
     return scalar(s, plain ? YAML_PLAIN_SCALAR_STYLE : YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+  }
+
+  // Bytes that are not UTF-8 as base64; longer ones as a literal block of 70-column lines.
+  [[gnu::noinline]] errors::Status binary(const std::string& b64) {
+    const char* tag = "tag:yaml.org,2002:binary";
+    if (b64.size() <= 70) return scalar(b64, YAML_PLAIN_SCALAR_STYLE, tag);
+    std::string lines;
+    for (size_t i = 0; i < b64.size(); i += 70) lines += b64.substr(i, 70) + "\n";
+    return scalar(lines, YAML_LITERAL_SCALAR_STYLE, tag);
   }
 
   [[gnu::noinline]] errors::Status number(const Value& v) {
@@ -167,8 +175,17 @@ class Emitter {
   }
 
   [[gnu::noinline]] errors::Status anyMap(const value::AnyMap& m) {
+    if (std::any_of(m.entries.begin(), m.entries.end(), [](auto& e) { return isNaN(e.first); })) {
+      // A NaN key never finds its own entry, so the reference writes null for it.
+      value::AnyMap copy = m;
+      for (auto& e : copy.entries)
+        if (isNaN(e.first)) e.second = Value();
+      return sortedMapping(copy.entries, keyLess, [this](const Value& k) { return node(k); });
+    }
     return sortedMapping(m.entries, keyLess, [this](const Value& k) { return node(k); });
   }
+
+  static bool isNaN(const Value& k) { return k.kind() == Kind::Float && std::isnan(k.asFloat()); }
 
   // Records without key tables: every field, in declaration order, named in lower case.
   [[gnu::noinline]] errors::Status record(const value::Record& r) {
