@@ -75,7 +75,7 @@ void registerDicts(gotmpl::FuncMap& m) {
     return Value::FromMap(std::move(out));
   });
   def(m, "set", {P::Map, P::String, P::Any}, [](Args a) -> Result {
-    if (a[0].isNil()) return failWith("assignment to entry in nil map");
+    if (a[0].isNil() || a[0].isNilMap()) return failWith("assignment to entry in nil map");
     a[0].map()[a[1].asString()] = a[2];
     return a[0];
   });

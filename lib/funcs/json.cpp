@@ -106,6 +106,10 @@ struct Writer {
       case Kind::List:
         return container('[', ']', v.list(), depth, [&](const value::Value& e) { return write(e, depth + 1); });
       case Kind::Map:
+        if (v.isNilMap()) {
+          out += "null";
+          return {};
+        }
         return container('{', '}', v.map(), depth, [&](const auto& kv) {
           key(kv.first);
           return write(kv.second, depth + 1);

@@ -23,6 +23,10 @@ void Printer::printList(const Value& v, char32_t verb, int depth) {
 }
 
 void Printer::printMap(const Value& v, char32_t verb, int depth) {
+  if (f.sharpV && v.isNilMap()) {
+    buf_ += v.typeName() + "(nil)";
+    return;
+  }
   if (f.sharpV) {
     buf_ += v.typeName();
     buf_ += '{';

@@ -123,6 +123,12 @@ Value Value::FromList(List items, GoType elem) {
   return v;
 }
 Value Value::NewMap(GoType elem) { return FromMap({}, elem); }
+Value Value::NilMap() {
+  Value v = NewMap();
+  v.nilMap_ = true;
+  return v;
+}
+bool Value::isNilMap() const { return nilMap_ && kind_ == Kind::Map && map().empty(); }
 Value Value::FromMap(Map m, GoType elem) {
   Value v;
   v.kind_ = Kind::Map;

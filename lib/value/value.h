@@ -103,6 +103,8 @@ class Value {
   static Value FromList(List items, GoType elem = GoType::Interface);
   /// A new, empty map[string]<elem>.
   static Value NewMap(GoType elem = GoType::Interface);
+  /// Go's nil map[string]interface {}: reads as empty, prints as nil (%#v, JSON null).
+  static Value NilMap();
   static Value FromMap(Map m, GoType elem = GoType::Interface);
   /// A new, empty map[interface {}]interface {}.
   static Value NewAnyMap();
@@ -117,6 +119,8 @@ class Value {
   /// A map of either kind.
   bool isAnyMapKind() const { return kind_ == Kind::Map || kind_ == Kind::AnyMap; }
   bool isNumber() const { return kind_ == Kind::Int || kind_ == Kind::Uint || kind_ == Kind::Float; }
+  /// A map made by NilMap() that nothing has been stored in.
+  bool isNilMap() const;
 
   /// Go type of a scalar, or of the elements of a list or map.
   GoType goType() const { return type_; }
@@ -150,6 +154,7 @@ class Value {
  private:
   Kind kind_ = Kind::Null;
   GoType type_ = GoType::Interface;
+  bool nilMap_ = false;  // fits in the padding before the union
   union {
     bool b_;
     int64_t i_ = 0;

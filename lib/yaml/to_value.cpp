@@ -194,7 +194,7 @@ errors::Result<Value> Decoder::decodeTop(const Node& n) {
     // tag fails as such, and a null (however written) is an empty map.
     auto v = scalar(r);
     if (!v) return v;
-    if (v->isNil()) return Value::NewMap();
+    if (v->isNil()) return Value::NilMap();
   }
   if (r.kind != NodeKind::Mapping) {
     std::string what;

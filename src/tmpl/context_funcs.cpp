@@ -90,7 +90,7 @@ Result setValueAtPath(const std::string& path, const Value& v, const Value& valu
       return errors::fail(fmt::format("failed to set value at path \"{}\": value for key \"{}\" was not a map", path, k));
     cur = *next;
   }
-  if (cur.isNil()) return errors::fail("assignment to entry in nil map");
+  if (cur.isNil() || cur.isNilMap()) return errors::fail("assignment to entry in nil map");
   if (cur.kind() == value::Kind::Map) cur.map()[last] = v;
   else cur.anyMap().set(Value::String(last), v);
   return values;
