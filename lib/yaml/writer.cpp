@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include <fmt/format.h>
@@ -27,6 +28,37 @@ bool validUtf8(std::string_view s) {
     if (bad) return false;
   }
   return true;
+}
+
+// A text that begins with a byte order mark: the reference writer escapes
+// every character after the mark and never folds the line.
+std::string bomQuoted(std::string_view s) {
+  std::string out = "\"\\uFEFF";
+  for (size_t i = 3; i < s.size();) {
+    char32_t c = value::decodeUtf8(s, i);
+    switch (c) {
+      case 0: out += "\\0"; continue;
+      case 7: out += "\\a"; continue;
+      case 8: out += "\\b"; continue;
+      case 9: out += "\\t"; continue;
+      case 0xA: out += "\\n"; continue;
+      case 0xB: out += "\\v"; continue;
+      case 0xC: out += "\\f"; continue;
+      case 0xD: out += "\\r"; continue;
+      case 0x1B: out += "\\e"; continue;
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case 0x85: out += "\\N"; continue;
+      case 0xA0: out += "\\_"; continue;
+      case 0x2028: out += "\\L"; continue;
+      case 0x2029: out += "\\P"; continue;
+      default: break;
+    }
+    if (c <= 0xFF) out += fmt::format("\\x{:02X}", uint32_t(c));
+    else if (c <= 0xFFFF) out += fmt::format("\\u{:04X}", uint32_t(c));
+    else out += fmt::format("\\U{:08X}", uint32_t(c));
+  }
+  return out + "\"";
 }
 
 std::string lowerAscii(std::string s) {
@@ -70,10 +102,32 @@ class Emitter {
     // libyaml counts U+2028 and U+2029 as line breaks too.
     if (out_.ends_with("\n...\n") || out_.ends_with("\u2028...\n") || out_.ends_with("\u2029...\n"))
       out_.resize(out_.size() - 4);
+    fillVerbatim();
     return std::move(out_);
   }
 
  private:
+  // Scalars that libyaml cannot write as the reference does are emitted as
+  // unique plain placeholders and put in place once the document is done.
+  // A placeholder is as long as the text it stands for, so that a long key
+  // still takes the "? " form.
+  errors::Status verbatim(std::string_view original, std::string text) {
+    if (token_.empty()) token_ = fmt::format("qd-verbatim-{:x}-", std::random_device{}());
+    std::string tok = token_ + std::to_string(verbatim_.size()) + "~";
+    if (tok.size() < original.size()) tok.append(original.size() - tok.size(), '~');
+    verbatim_.emplace_back(tok, std::move(text));
+    return scalar(tok, YAML_PLAIN_SCALAR_STYLE);
+  }
+  void fillVerbatim() {
+    size_t from = 0;
+    for (auto& [tok, text] : verbatim_) {
+      size_t at = out_.find(tok, from);
+      if (at == std::string::npos) continue;
+      out_.replace(at, tok.size(), text);
+      from = at + text.size();
+    }
+  }
+
   static int write(void* data, unsigned char* buf, size_t size) {
     static_cast<Emitter*>(data)->out_.append(reinterpret_cast<const char*>(buf), size);
     return 1;
@@ -97,6 +151,7 @@ class Emitter {
 
   [[gnu::noinline]] errors::Status text(const std::string& s) {
     if (!validUtf8(s)) return binary(encodeBase64(s));
+    if (s.starts_with("\xEF\xBB\xBF")) return verbatim(s, bomQuoted(s));
     if (s.find('\n') != std::string::npos) return scalar(s, YAML_LITERAL_SCALAR_STYLE);
     Resolved r = resolvePlain(s).kind;
     bool plain = r == Resolved::Str && !isBase60Float(s);
@@ -222,6 +277,8 @@ class Emitter {
   yaml_emitter_t em_;
   std::string out_;
   int depth_ = 0;
+  std::string token_;
+  std::vector<std::pair<std::string, std::string>> verbatim_;  // placeholder, text
 };
 
 }  // namespace
