@@ -103,6 +103,7 @@ class Emitter {
     if (out_.ends_with("\n...\n") || out_.ends_with("\u2028...\n") || out_.ends_with("\u2029...\n"))
       out_.resize(out_.size() - 4);
     fillVerbatim();
+    if (quotedEndsInBreak_ && !literalHasBreak_) dropIndentBeforeClosingQuote();
     return std::move(out_);
   }
 
@@ -126,6 +127,32 @@ class Emitter {
       out_.replace(at, tok.size(), text);
       from = at + text.size();
     }
+  }
+
+  static bool endsInUnicodeBreak(std::string_view s) {
+    return s.ends_with("\u2028") || s.ends_with("\u2029");
+  }
+  static bool hasUnicodeBreak(std::string_view s) {
+    return s.find("\u2028") != std::string_view::npos || s.find("\u2029") != std::string_view::npos;
+  }
+
+  // libyaml indents the closing quote of a single-quoted text that ends in
+  // U+2028 or U+2029; the reference writer puts the quote right after the
+  // break. Only such a closing quote stands after a raw U+2028/U+2029 and
+  // spaces at the end of a line: double quotes escape those breaks, plain
+  // texts cannot hold them, and literal blocks holding them skip this step.
+  void dropIndentBeforeClosingQuote() {
+    std::string out;
+    out.reserve(out_.size());
+    for (size_t i = 0; i < out_.size(); ++i) {
+      if (out_[i] == '\'' && (i + 1 == out_.size() || out_[i + 1] == '\n')) {
+        size_t sp = out.size();
+        while (sp > 0 && out[sp - 1] == ' ') --sp;
+        if (sp < out.size() && endsInUnicodeBreak(std::string_view(out).substr(0, sp))) out.resize(sp);
+      }
+      out += out_[i];
+    }
+    out_ = std::move(out);
   }
 
   static int write(void* data, unsigned char* buf, size_t size) {
@@ -152,7 +179,11 @@ class Emitter {
   [[gnu::noinline]] errors::Status text(const std::string& s) {
     if (!validUtf8(s)) return binary(encodeBase64(s));
     if (s.starts_with("\xEF\xBB\xBF")) return verbatim(s, bomQuoted(s));
-    if (s.find('\n') != std::string::npos) return scalar(s, YAML_LITERAL_SCALAR_STYLE);
+    if (s.find('\n') != std::string::npos) {
+      literalHasBreak_ = literalHasBreak_ || hasUnicodeBreak(s);
+      return scalar(s, YAML_LITERAL_SCALAR_STYLE);
+    }
+    quotedEndsInBreak_ = quotedEndsInBreak_ || endsInUnicodeBreak(s);
     Resolved r = resolvePlain(s).kind;
     bool plain = r == Resolved::Str && !isBase60Float(s);
     return scalar(s, plain ? YAML_PLAIN_SCALAR_STYLE : YAML_DOUBLE_QUOTED_SCALAR_STYLE);
@@ -278,6 +309,7 @@ class Emitter {
   std::string out_;
   int depth_ = 0;
   std::string token_;
+  bool quotedEndsInBreak_ = false, literalHasBreak_ = false;
   std::vector<std::pair<std::string, std::string>> verbatim_;  // placeholder, text
 };
 

@@ -32,7 +32,12 @@ def record(oracle, fname):
             rec['error'] = err[err.index(MARK) + len(MARK):] if MARK in err else err
         else:
             rec['want'] = r['output']
-        lines.append('- ' + json.dumps(rec, ensure_ascii=False))
+        # Line and paragraph separators, NEL and BOM stay escaped: raw, a YAML
+        # reader of this file would fold or drop them.
+        line = json.dumps(rec, ensure_ascii=False)
+        for ch in '\u0085\u2028\u2029\ufeff':
+            line = line.replace(ch, '\\u%04x' % ord(ch))
+        lines.append('- ' + line)
     open(path, 'w', encoding='utf-8').write('\n'.join(lines) + '\n')
 
 for f in TEMPLATES:
