@@ -12,8 +12,8 @@ int rank(const Value& v) {
     case Kind::Bool: return 1;
     case Kind::Float: return 2;
     case Kind::Int: return 3;
-    case Kind::Uint: return 4;
-    case Kind::String: return 5;
+    case Kind::String: return 4;  // before uint64 keys, where Go's ordering of key types puts them
+    case Kind::Uint: return 5;
     default: return 6;
   }
 }
