@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "yaml/yaml.h"
 
@@ -135,11 +136,12 @@ struct Reader::Impl {
   }
 
   static void start(Node& n, const yaml_event_t& ev, NodeKind kind, const yaml_char_t* anchor,
-                    const yaml_char_t* tag) {
+                    const yaml_char_t* tag, std::unordered_set<std::string>* seen = nullptr) {
     n.kind = kind;
     n.line = int(ev.start_mark.line) + 1;
     n.column = int(ev.start_mark.column) + 1;
     if (anchor) n.anchor = text(anchor);
+    if (anchor && seen) seen->insert(n.anchor);
     if (tag) n.tag = text(tag);
   }
 
@@ -155,6 +157,9 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
   std::vector<Node*> open;
   std::optional<Node> root;
   bool aliases = false;  // linking walks the whole tree: skip it when nothing refers back
+  // Anchors met so far: an alias to none of them fails where it stands, before
+  // any later syntax error, as the reference reader reports it.
+  std::unordered_set<std::string> anchors;
   auto place = [&]() -> Node& {
     if (open.empty()) return root.emplace();
     return open.back()->children.emplace_back();
@@ -183,9 +188,11 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
         Node& n = place();
         if (seq)
-          start(n, ev, NodeKind::Sequence, ev.data.sequence_start.anchor, ev.data.sequence_start.tag);
+          start(n, ev, NodeKind::Sequence, ev.data.sequence_start.anchor, ev.data.sequence_start.tag,
+                &anchors);
         else
-          start(n, ev, NodeKind::Mapping, ev.data.mapping_start.anchor, ev.data.mapping_start.tag);
+          start(n, ev, NodeKind::Mapping, ev.data.mapping_start.anchor, ev.data.mapping_start.tag,
+                &anchors);
         n.flow = seq ? ev.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                      : ev.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
         open.push_back(&n);
@@ -196,7 +203,7 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
       case YAML_SCALAR_EVENT: {
         if (auto st = slashes.check(ev); !st) return fail(st.error());
         Node& n = place();
-        start(n, ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag);
+        start(n, ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag, &anchors);
         n.value.assign(reinterpret_cast<const char*>(ev.data.scalar.value), ev.data.scalar.length);
         n.style = scalarStyle(ev.data.scalar.style);
         break;
@@ -205,6 +212,8 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         Node& n = place();
         start(n, ev, NodeKind::Alias, nullptr, nullptr);
         n.value = text(ev.data.alias.anchor);
+        if (!anchors.contains(n.value))
+          return fail(errors::Error("yaml: unknown anchor '" + n.value + "' referenced"));
         aliases = true;
         break;
       }
