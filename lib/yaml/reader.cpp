@@ -114,6 +114,41 @@ class SlashEscapeCheck {
   size_t chars_ = 0, byte_ = 0;
 };
 
+// The reference reader takes "\\'" in a double-quoted scalar for a quote;
+// libyaml stops at it. Each one libyaml stops at is rewritten to "\\x27" (the
+// same character, and the same line) and the text scanned again.
+std::string quoteEscapesAsHex(std::string in) {
+  if (in.find("\\'") == std::string::npos) return in;
+  for (int patched = 0; patched < 1000; ++patched) {
+    yaml_parser_t p;
+    yaml_parser_initialize(&p);
+    yaml_parser_set_input_string(&p, reinterpret_cast<const unsigned char*>(in.data()), in.size());
+    size_t at = std::string::npos;
+    for (bool end = false; !end;) {
+      yaml_event_t ev;
+      if (!yaml_parser_parse(&p, &ev)) {
+        if (p.error == YAML_SCANNER_ERROR && p.problem &&
+            std::string_view(p.problem) == "found unknown escape character")
+          at = p.problem_mark.index;
+        break;
+      }
+      end = ev.type == YAML_STREAM_END_EVENT;
+      yaml_event_delete(&ev);
+    }
+    yaml_parser_delete(&p);
+    if (at == std::string::npos) return in;
+    // The mark counts characters; walk the UTF-8 text to its byte.
+    size_t b = 0;
+    for (size_t c = 0; c < at && b < in.size(); ++c) {
+      unsigned char ch = in[b];
+      b += ch < 0x80 ? 1 : (ch >> 5) == 6 ? 2 : (ch >> 4) == 14 ? 3 : 4;
+    }
+    if (in.compare(b, 2, "\\'") != 0) return in;
+    in.replace(b, 2, "\\x27");
+  }
+  return in;
+}
+
 }  // namespace
 
 struct Reader::Impl {
@@ -123,7 +158,7 @@ struct Reader::Impl {
   std::optional<errors::Error> failure;
   SlashEscapeCheck slashes;
 
-  explicit Impl(std::string_view t) : input(t), slashes(input) {
+  explicit Impl(std::string_view t) : input(quoteEscapesAsHex(std::string(t))), slashes(input) {
     yaml_parser_initialize(&parser);
     yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(input.data()),
                                  input.size());
