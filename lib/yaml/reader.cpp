@@ -66,6 +66,9 @@ class AliasLinker {
   std::vector<const Node*> open_;
 };
 
+// Bytes of the UTF-8 sequence that starts with `lead`.
+size_t utf8Width(unsigned char lead) { return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4; }
+
 // libyaml takes "\\/" in double-quoted scalars (a YAML 1.2 escape); YAML 1.1
 // readers reject it. Events carry character positions, so the byte offset of
 // each scalar is found by walking the UTF-8 input forward from the last one.
@@ -102,8 +105,7 @@ class SlashEscapeCheck {
   }
   size_t byteAt(size_t charIndex) {
     while (chars_ < charIndex && byte_ < in_.size()) {
-      unsigned char c = in_[byte_];
-      byte_ += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+      byte_ += utf8Width(in_[byte_]);
       ++chars_;
     }
     return byte_;
@@ -139,10 +141,7 @@ std::string quoteEscapesAsHex(std::string in) {
     if (at == std::string::npos) return in;
     // The mark counts characters; walk the UTF-8 text to its byte.
     size_t b = 0;
-    for (size_t c = 0; c < at && b < in.size(); ++c) {
-      unsigned char ch = in[b];
-      b += ch < 0x80 ? 1 : (ch >> 5) == 6 ? 2 : (ch >> 4) == 14 ? 3 : 4;
-    }
+    for (size_t c = 0; c < at && b < in.size(); ++c) b += utf8Width(in[b]);
     if (in.compare(b, 2, "\\'") != 0) return in;
     in.replace(b, 2, "\\x27");
   }
