@@ -89,10 +89,9 @@ class SlashEscapeCheck {
           if (line != 0) msg += "line " + std::to_string(line + 1) + ": ";
           return errors::fail(msg + "found unknown escape character");
         }
-        ++i;
-      } else if (c == '\n' || (c == '\r' && !(i + 1 < in_.size() && in_[i + 1] == '\n')) ||
-                 in_.substr(i).starts_with("\u0085") || in_.substr(i).starts_with("\u2028") ||
-                 in_.substr(i).starts_with("\u2029")) {
+        // An escaped line break still counts as a line.
+        if (!isBreak(i + 1)) ++i;
+      } else if (isBreak(i)) {
         ++line;
       }
     }
@@ -100,6 +99,13 @@ class SlashEscapeCheck {
   }
 
  private:
+  bool isBreak(size_t i) const {
+    if (i >= in_.size()) return false;
+    std::string_view rest = in_.substr(i);
+    return in_[i] == '\n' || (in_[i] == '\r' && !rest.starts_with("\r\n")) || rest.starts_with("\u0085") ||
+           rest.starts_with("\u2028") || rest.starts_with("\u2029");
+  }
+
   static bool utf16(std::string_view s) {
     return s.starts_with("\xff\xfe") || s.starts_with("\xfe\xff");
   }
