@@ -80,6 +80,32 @@ class Sync(ReleaseTest):
         self.assertEqual(self.namespace_of("web"), "forced")
         self.assertFalse(os.path.exists(self.work + "/secrets/web.yaml.dec"))
 
+    def test_inline_values_reach_helm_as_read_while_environment_keys_stay_text(self):
+        # Inline values are read as YAML 1.1 (n, y and on are booleans, merge
+        # keys are expanded); an environment values file keeps its keys as text.
+        self.write("env.yaml", "n: 1\ny: on\n")
+        self.write("env.yaml.gotmpl", "{{ .Environment.Values | toYaml }}")
+        self.write("quaydeck.yaml", """\
+            environments:
+              default:
+                values: [env.yaml]
+            releases:
+            - name: api
+              chart: ./charts/api
+              values:
+              - env.yaml.gotmpl
+              - base: &b {n: 1, y: [y, on, 'no']}
+                other: {<<: *b, k: yes}
+            """)
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(self.installed("api").split("values file 1:\n", 1)[1], (
+            '    "n": 1\n    "y": true\n'
+            "values file 2:\n"
+            "    base:\n      false: 1\n      true:\n      - true\n      - true\n      - \"no\"\n"
+            "    other:\n      false: 1\n      true:\n      - true\n      - true\n      - \"no\"\n"
+            "      k: true\n"))
+
     def test_extra_arguments_start_after_repositories_and_dependencies(self):
         self.write("quaydeck.yaml", STATE)
         code, out, err = self.run_qd("--kube-context", "kc", "sync", "--args", "--wait",
