@@ -179,17 +179,19 @@ int64_t indexArg(const Val& index, size_t cap) {
 // One step of index into a map: the key must suit the map's key type.
 Val indexMap(const value::Value& m, const Val& key) {
   if (m.kind() == value::Kind::AnyMap) {
-    if (key.invalid) return Val::boxedOf({});
-    switch (key.v.kind()) {
+    // An untyped nil key is the nil interface, which a map may hold as a key.
+    static const value::Value nilKey;
+    const value::Value& k = key.invalid ? nilKey : key.v;
+    switch (k.kind()) {
       case value::Kind::List:
       case value::Kind::Map:
       case value::Kind::AnyMap:
       case value::Kind::Record:
-        fail(fmt::format("runtime error: hash of unhashable type {}", key.v.typeName()));
+        fail(fmt::format("runtime error: hash of unhashable type {}", k.typeName()));
       default:
         break;
     }
-    if (const value::Value* e = m.anyMap().find(key.v)) return Val::boxedOf(*e);
+    if (const value::Value* e = m.anyMap().find(k)) return Val::boxedOf(*e);
     return Val::boxedOf({});
   }
   if (key.invalid) fail("value is nil; should be of type string");
