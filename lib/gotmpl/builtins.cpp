@@ -4,6 +4,7 @@
 
 #include "gotmpl/escape.h"
 #include "gotmpl/exec.h"
+#include "gotmpl/literal.h"
 #include "value/format.h"
 
 namespace gotmpl {
@@ -239,32 +240,47 @@ Val index(std::span<Val> args) {
   return item;
 }
 
+// A slice bound as the function library converts it: numbers truncated, a
+// text read as a Go integer (anything else 0), true 1, everything else 0.
+int64_t sliceBound(const Val& a) {
+  Val b = a.unboxed();
+  if (b.invalid) return 0;
+  const value::Value& v = b.v;
+  switch (v.kind()) {
+    case value::Kind::Bool: return v.asBool() ? 1 : 0;
+    case value::Kind::Int: return v.asInt();
+    case value::Kind::Uint: return int64_t(v.asUint());
+    case value::Kind::Float: {
+      double f = v.asFloat();
+      if (!(f < 9.2233720368547758e18 && f >= -9.2233720368547758e18)) return INT64_MIN;
+      return int64_t(f);
+    }
+    case value::Kind::String: {
+      std::string_view t = v.asString();
+      size_t dot = t.find('.');
+      if (dot != t.npos && dot + 1 < t.size() && t.find_first_not_of('0', dot + 1) == t.npos)
+        t = t.substr(0, dot);
+      return parseGoInt(t).value_or(0);
+    }
+    default: return 0;
+  }
+}
+
+// Every rendering carries the function library, whose slice replaces the
+// engine's: lists only, a start and an end bound (later ones ignored), and an
+// empty list gives nil whatever the bounds.
 Val slice(std::span<Val> args) {
   Val item = args[0].unboxed();
-  if (item.invalid) fail("slice of untyped nil");
-  size_t nidx = args.size() - 1;
-  if (nidx > 3) fail(fmt::format("too many slice indexes: {}", nidx));
-  size_t len;
-  bool isString = item.v.kind() == value::Kind::String;
-  if (isString) {
-    if (nidx == 3) fail("cannot 3-index slice a string");
-    len = item.v.asString().size();
-  } else if (item.v.kind() == value::Kind::List) {
-    len = item.v.list().size();
-  } else {
-    fail(fmt::format("can't slice item of type {}", item.typeName()));
-  }
-  int64_t idx[3] = {0, int64_t(len), int64_t(len)};
-  for (size_t i = 0; i < nidx; ++i) idx[i] = indexArg(args[i + 1], len);
-  if (idx[0] > idx[1]) fail(fmt::format("invalid slice index: {} > {}", idx[0], idx[1]));
-  if (nidx == 3 && idx[1] > idx[2])
-    fail(fmt::format("invalid slice index: {} > {}", idx[1], idx[2]));
-  if (isString)
-    return Val::of(
-        value::Value::String(item.v.asString().substr(size_t(idx[0]), size_t(idx[1] - idx[0]))));
+  if (item.invalid || item.v.isNil()) fail("runtime error: invalid memory address or nil pointer dereference");
+  if (item.v.kind() != value::Kind::List)
+    fail(fmt::format("list should be type of slice or array but {}", item.v.kindName()));
   const value::List& l = item.v.list();
-  return Val::of(
-      value::Value::FromList(value::List(l.begin() + idx[0], l.begin() + idx[1]), item.v.goType()));
+  if (l.empty()) return Val::boxedOf({});
+  int64_t from = args.size() > 1 ? sliceBound(args[1]) : 0;
+  int64_t to = args.size() > 2 ? sliceBound(args[2]) : int64_t(l.size());
+  if (from < 0 || to < from || to > int64_t(l.size()))
+    fail("reflect.Value.Slice: slice index out of bounds");
+  return Val::of(value::Value::FromList(value::List(l.begin() + from, l.begin() + to)));
 }
 
 Val len(std::span<Val> args) {
