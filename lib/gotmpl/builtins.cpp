@@ -267,8 +267,8 @@ int64_t sliceBound(const Val& a) {
 }
 
 // Every rendering carries the function library, whose slice replaces the
-// engine's: lists only, a start and an end bound (later ones ignored), and an
-// empty list gives nil whatever the bounds.
+// engine's: lists only, a start and an end bound (later ones ignored), the
+// list's own type kept, and nil for an empty list whatever the bounds.
 Val slice(std::span<Val> args) {
   Val item = args[0].unboxed();
   if (item.invalid || item.v.isNil()) fail("runtime error: invalid memory address or nil pointer dereference");
@@ -280,7 +280,7 @@ Val slice(std::span<Val> args) {
   int64_t to = args.size() > 2 ? sliceBound(args[2]) : int64_t(l.size());
   if (from < 0 || to < from || to > int64_t(l.size()))
     fail("reflect.Value.Slice: slice index out of bounds");
-  return Val::of(value::Value::FromList(value::List(l.begin() + from, l.begin() + to)));
+  return Val::of(value::Value::FromList(value::List(l.begin() + from, l.begin() + to), item.v.goType()));
 }
 
 Val len(std::span<Val> args) {
