@@ -3,18 +3,23 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap build demo test test-asan test-tsan bench fuzz clean
+.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
-build: bootstrap
+configure: bootstrap
 	@cmake -S . -B build -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build build -j $(JOBS)
 
-demo: build
+# The demo builds only the programs it runs, not the test programs.
+DEMO_PROGRAMS = quaydeck helm-stand-in
+demo: configure
+	@cmake --build build -j $(JOBS) --target $(DEMO_PROGRAMS)
 	@scripts/demo
 
 test: build
