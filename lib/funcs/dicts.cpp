@@ -43,7 +43,7 @@ bool mergeInto(const Value& dst, const Value& src, errors::Error& err) {
   if (src.kind() == value::Kind::Map) {
     for (const auto& [k, v] : src.map()) visit(k, v);
   } else {
-    for (const auto& [k, v] : src.anyMap().entries) {
+    for (const auto& [k, v] : src.anyMap().entries()) {
       if (dst.kind() == value::Kind::AnyMap && !k.isString()) {
         if (Value* d = dst.anyMap().find(k)) mergeEntry(*d, v, err);
         else dst.anyMap().set(k, v);

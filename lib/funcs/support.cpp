@@ -223,7 +223,7 @@ bool deepEqual(const Value& a, const Value& b) {
     }
     case value::Kind::AnyMap: {
       if (a.anyMap().size() != b.anyMap().size()) return false;
-      for (const auto& [k, x] : a.anyMap().entries) {
+      for (const auto& [k, x] : a.anyMap().entries()) {
         const Value* y = b.anyMap().find(k);
         if (!y || !deepEqual(x, *y)) return false;
       }

@@ -40,8 +40,8 @@ bool keyLess(const Value& a, const Value& b) {
 
 std::vector<const std::pair<Value, Value>*> sortedEntries(const AnyMap& m) {
   std::vector<const std::pair<Value, Value>*> out;
-  out.reserve(m.entries.size());
-  for (auto& e : m.entries) out.push_back(&e);
+  out.reserve(m.size());
+  for (auto& e : m.entries()) out.push_back(&e);
   std::stable_sort(out.begin(), out.end(),
                    [](auto* x, auto* y) { return keyLess(x->first, y->first); });
   return out;

@@ -17,8 +17,8 @@ Value copyMaps(const Value& v) {
   }
   if (v.kind() == Kind::AnyMap) {
     AnyMap m;
-    m.entries.reserve(v.anyMap().size());
-    for (auto& [k, x] : v.anyMap().entries) m.entries.emplace_back(k, copyMaps(x));
+    m.reserve(v.anyMap().size());
+    for (auto& [k, x] : v.anyMap().entries()) m.set(k, copyMaps(x));
     return Value::FromAnyMap(std::move(m));
   }
   return v;
@@ -53,7 +53,7 @@ void mergeInto(Value& dst, const Value& src) {
   if (src.kind() == Kind::Map) {
     for (auto& [k, v] : src.map()) each(Value::String(k), v);
   } else {
-    for (auto& [k, v] : src.anyMap().entries) each(k, v);
+    for (auto& [k, v] : src.anyMap().entries()) each(k, v);
   }
 }
 

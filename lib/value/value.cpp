@@ -1,6 +1,9 @@
 #include "value/value.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <functional>
 
 namespace value {
 
@@ -41,33 +44,138 @@ bool scalarKeyEqual(const Value& a, const Value& b) {
 }
 }  // namespace
 
+namespace {
+
+// Maps narrower than this are scanned: no index to build or keep.
+constexpr size_t kScanLimit = 16;
+
+// splitmix64's finaliser: spreads sequential keys over the whole word.
+uint64_t mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t hashText(std::string_view s) { return mix(std::hash<std::string_view>{}(s)); }
+
+bool textKeyIs(const Value& k, std::string_view text) {
+  return k.isString() && k.asString() == text;
+}
+
+}  // namespace
+
+// Consistent with scalarKeyEqual: keys that compare equal hash alike.
+size_t AnyMap::hashOf(const Value& key) {
+  auto tagged = [&](uint64_t bits) { return mix(bits ^ (uint64_t(key.kind()) << 56)); };
+  switch (key.kind()) {
+    case Kind::Null: return tagged(0);
+    case Kind::Bool: return tagged(key.asBool());
+    case Kind::Int: return tagged(mix(uint64_t(key.asInt())) + uint64_t(key.goType()));
+    case Kind::Uint: return tagged(mix(key.asUint()) + uint64_t(key.goType()));
+    case Kind::Float: {
+      double f = key.asFloat();
+      if (f == 0) f = 0;  // -0 and +0 are the same key
+      uint64_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      return tagged(bits);
+    }
+    case Kind::String: return hashText(key.asString());
+    default: return tagged(reinterpret_cast<uintptr_t>(key.p_.get()));
+  }
+}
+
+AnyMap::AnyMap(std::vector<Entry> entries) {
+  reserve(entries.size());
+  for (auto& [k, v] : entries) set(std::move(k), std::move(v));
+}
+
+// The slot holding `key` (or the text `text` when key is null), else the free
+// slot where it belongs.
+size_t AnyMap::probe(size_t hash, const Value* key, std::string_view text) const {
+  size_t mask = slots_.size() - 1;
+  auto tag = uint32_t(hash >> 32);
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.pos == 0) return i;
+    if (s.tag != tag) continue;
+    const Value& k = entries_[s.pos - 1].first;
+    if (key ? scalarKeyEqual(k, *key) : textKeyIs(k, text)) return i;
+  }
+}
+
+Value* AnyMap::scan(const Value* key, std::string_view text) {
+  for (auto& [k, v] : entries_)
+    if (key ? scalarKeyEqual(k, *key) : textKeyIs(k, text)) return &v;
+  return nullptr;
+}
+
+void AnyMap::index(size_t pos, size_t hash) {
+  size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].pos != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{uint32_t(pos + 1), uint32_t(hash >> 32)};
+}
+
+void AnyMap::rebuildIndex(size_t capacity) {
+  slots_.assign(capacity, Slot{});
+  for (size_t pos = 0; pos < entries_.size(); ++pos) index(pos, hashOf(entries_[pos].first));
+}
+
+void AnyMap::reserve(size_t n) {
+  entries_.reserve(n);
+  if (n < kScanLimit) return;
+  size_t capacity = std::max<size_t>(slots_.size(), 2 * kScanLimit);
+  while (capacity < 2 * n) capacity *= 2;
+  if (capacity != slots_.size()) rebuildIndex(capacity);
+}
+
 Value* AnyMap::find(const Value& key) {
-  for (auto& [k, v] : entries)
-    if (scalarKeyEqual(k, key)) return &v;
-  return nullptr;
+  if (slots_.empty()) return scan(&key, {});
+  const Slot& s = slots_[probe(hashOf(key), &key, {})];
+  return s.pos ? &entries_[s.pos - 1].second : nullptr;
 }
-const Value* AnyMap::find(const Value& key) const {
-  return const_cast<AnyMap*>(this)->find(key);
-}
+const Value* AnyMap::find(const Value& key) const { return const_cast<AnyMap*>(this)->find(key); }
 Value* AnyMap::findText(std::string_view key) {
-  for (auto& [k, v] : entries)
-    if (k.isString() && k.asString() == key) return &v;
-  return nullptr;
+  if (slots_.empty()) return scan(nullptr, key);
+  const Slot& s = slots_[probe(hashText(key), nullptr, key)];
+  return s.pos ? &entries_[s.pos - 1].second : nullptr;
 }
 const Value* AnyMap::findText(std::string_view key) const {
   return const_cast<AnyMap*>(this)->findText(key);
 }
+
 void AnyMap::set(Value key, Value v) {
-  if (Value* e = find(key)) {
-    *e = std::move(v);
+  if (slots_.empty()) {
+    if (Value* e = scan(&key, {})) {
+      *e = std::move(v);
+      return;
+    }
+    entries_.emplace_back(std::move(key), std::move(v));
+    if (entries_.size() >= kScanLimit) reserve(entries_.size());
     return;
   }
-  entries.emplace_back(std::move(key), std::move(v));
+  size_t hash = hashOf(key);
+  size_t i = probe(hash, &key, {});
+  if (slots_[i].pos) {
+    entries_[slots_[i].pos - 1].second = std::move(v);
+    return;
+  }
+  entries_.emplace_back(std::move(key), std::move(v));
+  if (2 * entries_.size() > slots_.size()) {
+    rebuildIndex(2 * slots_.size());
+    return;
+  }
+  slots_[i] = Slot{uint32_t(entries_.size()), uint32_t(hash >> 32)};
 }
+
 bool AnyMap::erase(const Value& key) {
-  for (auto it = entries.begin(); it != entries.end(); ++it)
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
     if (scalarKeyEqual(it->first, key)) {
-      entries.erase(it);
+      entries_.erase(it);
+      // Positions after the erased entry moved: index them afresh.
+      if (!slots_.empty()) rebuildIndex(slots_.size());
       return true;
     }
   return false;

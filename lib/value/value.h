@@ -51,19 +51,46 @@ using List = std::vector<Value>;
 using Map = std::map<std::string, Value, std::less<>>;
 
 /// A map whose keys are any scalar (YAML's nested mappings): map[interface {}]interface {}.
-/// Entries keep insertion order; lookups compare keys by kind and value.
-struct AnyMap {
-  std::vector<std::pair<Value, Value>> entries;
+/// Entries keep insertion order; lookups compare keys by kind and value. Wide maps
+/// carry a hash index over the entries, so building and lookup take constant
+/// time on average whatever the width (YAML documents hold mappings of many
+/// thousand keys).
+class AnyMap {
+ public:
+  using Entry = std::pair<Value, Value>;
 
+  AnyMap() = default;
+  /// The entries in the order given; a repeated key keeps its first place and last value.
+  explicit AnyMap(std::vector<Entry> entries);
+
+  /// All entries in insertion order.
+  const std::vector<Entry>& entries() const { return entries_; }
   Value* find(const Value& key);
   const Value* find(const Value& key) const;
   /// Entry whose key is the text `key` (a key of another kind never matches).
   const Value* findText(std::string_view key) const;
   Value* findText(std::string_view key);
-  /// Inserts or replaces.
+  /// Inserts at the end, or replaces the value in place.
   void set(Value key, Value v);
+  /// Removes the entry; the others keep their order. Linear in the size.
   bool erase(const Value& key);
   size_t size() const;
+  void reserve(size_t n);
+
+ private:
+  // An index slot: the entry's position + 1 (0: free) and part of its key's hash.
+  struct Slot {
+    uint32_t pos = 0;
+    uint32_t tag = 0;
+  };
+  static size_t hashOf(const Value& key);
+  size_t probe(size_t hash, const Value* key, std::string_view text) const;
+  Value* scan(const Value* key, std::string_view text);
+  void index(size_t pos, size_t hash);
+  void rebuildIndex(size_t capacity);
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // empty while the map is narrow enough to scan
 };
 
 /// A record: a named Go struct type with fields in declaration order.
@@ -152,6 +179,8 @@ class Value {
   bool sameAs(const Value& o) const;
 
  private:
+  friend class AnyMap;  // hashes container keys by identity
+
   Kind kind_ = Kind::Null;
   GoType type_ = GoType::Interface;
   bool nilMap_ = false;  // fits in the padding before the union
@@ -165,6 +194,6 @@ class Value {
 };
 
 // Defined once Value is complete: clang instantiates the pair's traits eagerly.
-inline size_t AnyMap::size() const { return entries.size(); }
+inline size_t AnyMap::size() const { return entries_.size(); }
 
 }  // namespace value

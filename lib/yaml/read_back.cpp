@@ -56,21 +56,21 @@ bool scalarSurvives(const Value& v) {
 std::optional<Value> copy(const Value& v, int depth);
 
 std::optional<Value> copyAnyMapEntries(const std::vector<std::pair<Value, Value>>& in, int depth) {
-  value::AnyMap out;
-  out.entries.reserve(in.size());
+  std::vector<value::AnyMap::Entry> out;
+  out.reserve(in.size());
   for (const auto& [k, x] : in) {
     auto ck = copy(k, depth);
     if (!ck || ck->isList() || ck->isAnyMapKind()) return std::nullopt;
     auto cx = copy(x, depth);
     if (!cx) return std::nullopt;
-    out.entries.emplace_back(std::move(*ck), std::move(*cx));
+    out.emplace_back(std::move(*ck), std::move(*cx));
   }
   // The writer puts keys in its order; the reader keeps the order it meets.
-  std::stable_sort(out.entries.begin(), out.entries.end(),
+  std::stable_sort(out.begin(), out.end(),
                    [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
-  for (size_t i = 1; i < out.entries.size(); ++i)
-    if (out.entries[i - 1].first.sameAs(out.entries[i].first)) return std::nullopt;
-  return Value::FromAnyMap(std::move(out));
+  for (size_t i = 1; i < out.size(); ++i)
+    if (out[i - 1].first.sameAs(out[i].first)) return std::nullopt;
+  return Value::FromAnyMap(value::AnyMap(std::move(out)));
 }
 
 std::optional<Value> copy(const Value& v, int depth) {
@@ -96,7 +96,7 @@ std::optional<Value> copy(const Value& v, int depth) {
       for (const auto& [k, x] : v.map()) entries.emplace_back(Value::String(k), x);
       return copyAnyMapEntries(entries, depth + 1);
     }
-    case Kind::AnyMap: return copyAnyMapEntries(v.anyMap().entries, depth + 1);
+    case Kind::AnyMap: return copyAnyMapEntries(v.anyMap().entries(), depth + 1);
     default:
       // Texts are immutable: sharing one is copying it.
       if (!scalarSurvives(v)) return std::nullopt;
@@ -116,7 +116,7 @@ bool survives(const Value& v, int depth) {
         if (!textSurvives(k) || !survives(x, depth + 1)) return false;
       return true;
     case Kind::AnyMap:
-      for (const auto& [k, x] : v.anyMap().entries)
+      for (const auto& [k, x] : v.anyMap().entries())
         if (k.isList() || k.isAnyMapKind() || !survives(k, depth) || !survives(x, depth + 1))
           return false;
       return true;

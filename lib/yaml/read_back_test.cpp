@@ -22,9 +22,7 @@ Value M(std::vector<std::pair<std::string, Value>> kv) {
   return Value::FromMap(std::move(m));
 }
 Value A(std::vector<std::pair<Value, Value>> kv) {
-  value::AnyMap m;
-  m.entries = std::move(kv);
-  return Value::FromAnyMap(std::move(m));
+  return Value::FromAnyMap(value::AnyMap(std::move(kv)));
 }
 
 // Type and content at every level, map entries in stored order.
@@ -38,7 +36,7 @@ std::string describe(const Value& v) {
       for (const auto& [k, x] : v.map()) out += k + ":" + describe(x) + " ";
       break;
     case value::Kind::AnyMap:
-      for (const auto& [k, x] : v.anyMap().entries) out += describe(k) + ":" + describe(x) + " ";
+      for (const auto& [k, x] : v.anyMap().entries()) out += describe(k) + ":" + describe(x) + " ";
       break;
     case value::Kind::String: out += v.asString(); break;
     case value::Kind::Int: out += std::to_string(v.asInt()); break;

@@ -261,14 +261,15 @@ class Emitter {
   }
 
   [[gnu::noinline]] errors::Status anyMap(const value::AnyMap& m) {
-    if (std::any_of(m.entries.begin(), m.entries.end(), [](auto& e) { return isNaN(e.first); })) {
+    const auto& entries = m.entries();
+    if (std::any_of(entries.begin(), entries.end(), [](auto& e) { return isNaN(e.first); })) {
       // A NaN key never finds its own entry, so the reference writes null for it.
-      value::AnyMap copy = m;
-      for (auto& e : copy.entries)
+      auto copy = entries;
+      for (auto& e : copy)
         if (isNaN(e.first)) e.second = Value();
-      return sortedMapping(copy.entries, keyLess, [this](const Value& k) { return node(k); });
+      return sortedMapping(copy, keyLess, [this](const Value& k) { return node(k); });
     }
-    return sortedMapping(m.entries, keyLess, [this](const Value& k) { return node(k); });
+    return sortedMapping(entries, keyLess, [this](const Value& k) { return node(k); });
   }
 
   static bool isNaN(const Value& k) { return k.kind() == Kind::Float && std::isnan(k.asFloat()); }

@@ -32,7 +32,7 @@ void registerLeafTexts(const Value& v) {
       for (const auto& [k, e] : v.map()) registerLeafTexts(e);
       break;
     case value::Kind::AnyMap:
-      for (const auto& [k, e] : v.anyMap().entries) registerLeafTexts(e);
+      for (const auto& [k, e] : v.anyMap().entries()) registerLeafTexts(e);
       break;
     default: break;
   }

@@ -30,7 +30,7 @@ std::string text(const value::Value& m, std::string_view key) {
 value::Value topLevel(const value::Value* v) {
   if (!v || v->kind() != value::Kind::AnyMap) return v ? *v : value::Value();
   value::Map m;
-  for (const auto& [k, e] : v->anyMap().entries)
+  for (const auto& [k, e] : v->anyMap().entries())
     m[k.isString() ? k.asString() : value::toString(k)] = e;
   return value::Value::FromMap(std::move(m));
 }
