@@ -62,7 +62,9 @@ errors::Errors applyAction(const cli::Context& c, state::HelmState& st, helmexec
 
   auto [releases, errs] = executeDiffCommand(c, st, helm, true, c.Bool("suppress-secrets"));
   auto toDelete = state::DetectReleasesToBeDeleted(st, helm);
-  if (!toDelete) errs.push_back(toDelete.error());
+  // A failed check goes first: the run's exit status is that of its first
+  // error, and a failure must not read as "changes found".
+  if (!toDelete) errs.insert(errs.begin(), toDelete.error());
   if (!errs.empty() && !onlyChanges(errs)) return errs;
 
   if (releases.empty() && toDelete->empty()) {

@@ -1,10 +1,10 @@
 #include "cmd/ask.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "funcs/unicode_text.h"
 #include "helmexec/logger.h"
 
 namespace cmd {
@@ -26,13 +26,10 @@ errors::Result<std::string> readLine(std::FILE* in) {
   }
 }
 
+// Go's strings.TrimSpace and strings.ToLower: a no-break space typed after
+// "yes" still counts as blank.
 std::string normalized(const std::string& s) {
-  const char* blanks = " \t\r\n\v\f";
-  auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  std::string t = s.substr(first, s.find_last_not_of(blanks) - first + 1);
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
+  return funcs::mapRunes(funcs::trimSpace(s), funcs::toLower);
 }
 
 }  // namespace

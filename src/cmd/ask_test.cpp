@@ -35,10 +35,22 @@ TEST(AskForConfirmation, Answers) {
     int prompts;
   };
   const std::vector<Case> cases = {
-      {"y\n", true, 1},         {"Y\n", true, 1},       {"YES\n", true, 1},
-      {"  yes \t\n", true, 1},  {"n\n", false, 1},      {"N\n", false, 1},
-      {"No\n", false, 1},       {"maybe\ny\n", true, 2}, {"\n\nn\n", false, 3},
+      {"y\n", true, 1},
+      {"Y\n", true, 1},
+      {"YES\n", true, 1},
+      {"  yes \t\n", true, 1},
+      {"n\n", false, 1},
+      {"N\n", false, 1},
+      {"No\n", false, 1},
+      {"maybe\ny\n", true, 2},
+      {"\n\nn\n", false, 3},
       {"yes please\nno\n", false, 2},
+      // Unicode white space around the answer: no-break space, ideographic
+      // space, line separator, next line; a zero-width space is no blank
+      {"yes\u00a0\n", true, 1},
+      {"\u3000n\u2028\n", false, 1},
+      {"\u0085Y\u2003\n", true, 1},
+      {"y\u200b\nno\n", false, 2},
   };
   const std::string prompt = "Apply? [y/n]: ";
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "cli/exit_error.h"
 #include "cmd/child_exit.h"
 #include "cmd/cmd.h"
+#include "fs/path.h"
 #include "state/state.h"
 
 namespace cmd {
@@ -20,11 +21,23 @@ helmexec::LoggerPtr loggerOf(const cli::Context& c) {
   return p ? *p : nullptr;
 }
 
+// The --helm-binary program. A relative path with a slash names a file below
+// the directory the tool was started in; it is made absolute here, before the
+// traversal enters the state files' directories. A bare name is left to the
+// search path.
+std::string helmBinaryOption(const cli::Context& c) {
+  std::string bin = c.GlobalString("helm-binary");
+  if (bin.empty() || bin.front() == '/' || bin.find('/') == std::string::npos) return bin;
+  auto resolved = fs::abs(bin);
+  return resolved ? *resolved : bin;
+}
+
 // The action as the traversal calls it, with the --helm-binary program set first.
 template <class Result, class Fn>
 auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& action) {
-  return [&c, &ctx, &action](state::HelmState& st, helmexec::Interface& helm) -> Result {
-    if (std::string bin = c.GlobalString("helm-binary"); !bin.empty()) helm.SetHelmBinary(bin);
+  return [bin = helmBinaryOption(c), &ctx, &action](state::HelmState& st,
+                                                    helmexec::Interface& helm) -> Result {
+    if (!bin.empty()) helm.SetHelmBinary(bin);
     return action(st, helm, ctx);
   };
 }
@@ -61,8 +74,8 @@ errors::Status VisitAllDesiredStates(const cli::Context& c, const ProcessedActio
 }
 
 errors::Status FindAndIterateOverDesiredStatesUsingFlagsWithReverse(const cli::Context& c,
-                                                                   bool reverse,
-                                                                   const Action& action) {
+                                                                    bool reverse,
+                                                                    const Action& action) {
   auto entry = InitAppEntry(c, reverse);
   if (!entry) return errors::fail(entry.error());
   auto& [a, fileOrDir] = *entry;

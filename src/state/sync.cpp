@@ -56,7 +56,8 @@ errors::Errors syncOne(const HelmState& st, helmexec::Interface& helm, const syn
   const ReleaseSpec& r = *p.release;
   const std::string chart = normalizeChart(st.basePath, r.Chart);
   if (!r.Installed.has_value() || *r.Installed) {
-    if (auto s = helm.SyncRelease(r.Name, chart, p.flags); !s) return {NewReleaseError(r, s.error())};
+    if (auto s = helm.SyncRelease(r.Name, chart, p.flags); !s)
+      return {NewReleaseError(r, s.error())};
     return {};
   }
   // An unanswered status query is reported: passing over it would leave the
@@ -114,7 +115,8 @@ errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmSta
       continue;
     }
     if (notInstalled(status.error())) continue;
-    return errors::fail(status.error());
+    // Bound to the release, as the sync reports the same failure.
+    return errors::fail(NewReleaseError(r, status.error()));
   }
   return detected;
 }

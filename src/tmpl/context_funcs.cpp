@@ -3,6 +3,7 @@
 
 #include "fs/file.h"
 #include "fs/path.h"
+#include "proc/look_path.h"
 #include "proc/proc.h"
 #include "tmpl/context.h"
 #include "tmpl/get_or_nil.h"
@@ -50,18 +51,30 @@ Result execCommand(const std::string& dir, Args a) {
   const std::string& cmd = a[0].asString();
   auto args = argTexts(a[1]);
   if (!args) return std::unexpected(args.error());
+  auto failed = [&](std::string_view reason) {
+    return errors::fail(
+        fmt::format("exec cmd={} args=[{}] failed: {}", cmd, joinArgs(*args), reason));
+  };
+  if (cmd.empty()) return failed("exec: no command");
+  // An argument list is a list of C strings: a NUL would cut an argument short
+  // and run something else than what the template asked for.
+  for (const auto& arg : *args) {
+    if (arg.find('\0') == std::string::npos) continue;
+    auto path = proc::lookPath(cmd);
+    if (!path) return failed(path.error().message());
+    return failed(fmt::format("fork/exec {}: invalid argument", *path));
+  }
   proc::Options opts;
   opts.dir = dir;
   opts.capture = proc::Capture::StdoutOnly;
   if (a.size() > 2 && !a[2].asString().empty()) opts.input = a[2].asString();
   proc::Outcome out = proc::run(cmd, *args, opts);
-  if (!out.status)
-    return errors::fail(fmt::format("exec cmd={} args=[{}] failed: {}", cmd, joinArgs(*args), out.status.error().message()));
+  if (!out.status) return failed(out.status.error().message());
   // A command that succeeds without reading all of its input has still done its
   // job: its closed stdin (a broken pipe) is not a failure of the call.
   if (out.inputError && out.inputError->message().find("broken pipe") == std::string::npos)
-    return errors::fail(fmt::format("failed while writing {} bytes to stdin of \"{}\": {}", opts.input->size(), cmd,
-                                    out.inputError->message()));
+    return errors::fail(fmt::format("failed while writing {} bytes to stdin of \"{}\": {}",
+                                    opts.input->size(), cmd, out.inputError->message()));
   return Value::String(std::move(out.output));
 }
 
@@ -81,23 +94,28 @@ Result setValueAtPath(const std::string& path, const Value& v, const Value& valu
   std::string last = path.substr(start);
   Value cur = values;
   for (const std::string& k : keys) {
-    const Value* next = cur.kind() == value::Kind::Map      ? (cur.map().contains(k) ? &cur.map().at(k) : nullptr)
+    const Value* next = cur.kind() == value::Kind::Map
+                            ? (cur.map().contains(k) ? &cur.map().at(k) : nullptr)
                         : cur.kind() == value::Kind::AnyMap ? cur.anyMap().findText(k)
                                                             : nullptr;
     if (!next)
-      return errors::fail(fmt::format("failed to set value at path \"{}\": value for key \"{}\" does not exist", path, k));
+      return errors::fail(fmt::format(
+          "failed to set value at path \"{}\": value for key \"{}\" does not exist", path, k));
     if (!next->isAnyMapKind())
-      return errors::fail(fmt::format("failed to set value at path \"{}\": value for key \"{}\" was not a map", path, k));
+      return errors::fail(fmt::format(
+          "failed to set value at path \"{}\": value for key \"{}\" was not a map", path, k));
     cur = *next;
   }
   if (cur.isNil() || cur.isNilMap()) return errors::fail("assignment to entry in nil map");
-  if (cur.kind() == value::Kind::Map) cur.map()[last] = v;
-  else cur.anyMap().set(Value::String(last), v);
+  if (cur.kind() == value::Kind::Map)
+    cur.map()[last] = v;
+  else
+    cur.anyMap().set(Value::String(last), v);
   return values;
 }
 
-void add(gotmpl::FuncMap& m, const std::string& name, std::vector<Param> params, std::optional<Param> tail,
-         std::function<Result(Args)> fn) {
+void add(gotmpl::FuncMap& m, const std::string& name, std::vector<Param> params,
+         std::optional<Param> tail, std::function<Result(Args)> fn) {
   m[name] = gotmpl::Func{std::move(params), tail, std::move(fn)};
 }
 
@@ -112,7 +130,8 @@ gotmpl::FuncMap Context::createFuncMap() const {
     add(m, "readFile", {Param::String}, std::nullopt, inert);
   } else {
     std::string dir = basePath;
-    add(m, "exec", {Param::String, Param::List}, Param::String, [dir](Args a) { return execCommand(dir, a); });
+    add(m, "exec", {Param::String, Param::List}, Param::String,
+        [dir](Args a) { return execCommand(dir, a); });
     Context copy = *this;  // the function table may outlive the caller's context object
     add(m, "readFile", {Param::String}, std::nullopt,
         [copy](Args a) { return readFileAt(copy, a[0].asString()); });
@@ -131,10 +150,12 @@ gotmpl::FuncMap Context::createFuncMap() const {
       [](Args a) { return setValueAtPath(a[0].asString(), a[1], a[2]); });
   add(m, "requiredEnv", {Param::String}, std::nullopt, [](Args a) -> Result {
     const char* v = std::getenv(a[0].asString().c_str());
-    if (!v || !*v) return errors::fail(fmt::format("required env var `{}` is not set", a[0].asString()));
+    if (!v || !*v)
+      return errors::fail(fmt::format("required env var `{}` is not set", a[0].asString()));
     return Value::String(v);
   });
-  add(m, "get", {Param::String, Param::Any}, std::nullopt, [](Args a) { return get(a[0].asString(), a[1]); });
+  add(m, "get", {Param::String, Param::Any}, std::nullopt,
+      [](Args a) { return get(a[0].asString(), a[1]); });
   add(m, "getOrNil", {Param::String, Param::Any}, std::nullopt,
       [](Args a) { return getOrNil(a[0].asString(), a[1]); });
   return m;
