@@ -2,6 +2,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstdlib>
+#include <type_traits>
+
 #include "app/errors.h"
 #include "cli/exit_error.h"
 #include "cmd/child_exit.h"
@@ -32,14 +35,39 @@ std::string helmBinaryOption(const cli::Context& c) {
   return resolved ? *resolved : bin;
 }
 
-// The action as the traversal calls it, with the --helm-binary program set first.
+template <class Result>
+Result failedWith(errors::Error e) {
+  if constexpr (std::is_same_v<Result, errors::Errors>)
+    return {std::move(e)};
+  else
+    return {false, {std::move(e)}};
+}
+
+// The action as the traversal calls it, with the --helm-binary program set
+// first and, in auto mode, its version asked before anything else runs (a
+// program that cannot tell fails the state file once, not every release).
 template <class Result, class Fn>
 auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& action) {
   return [bin = helmBinaryOption(c), &ctx, &action](state::HelmState& st,
                                                     helmexec::Interface& helm) -> Result {
     if (!bin.empty()) helm.SetHelmBinary(bin);
+    if (auto v = helm.HelmVersion(); !v) return failedWith<Result>(v.error());
     return action(st, helm, ctx);
   };
+}
+
+// --helm-version, else $QUAYDECK_HELM_VERSION, else Helm 2's forms.
+errors::Result<helmexec::HelmVersionsPtr> helmVersions(const cli::Context& c) {
+  std::string text = c.GlobalString("helm-version"), from = "--helm-version";
+  if (text.empty()) {
+    const char* env = std::getenv("QUAYDECK_HELM_VERSION");
+    text = env ? env : "";
+    from = "QUAYDECK_HELM_VERSION";
+  }
+  if (text.empty()) return std::make_shared<helmexec::HelmVersions>(2);
+  auto v = helmexec::parseHelmVersion(text);
+  if (!v) return errors::fail(errors::Errorf("{}: {}", from, v.error().message()));
+  return std::make_shared<helmexec::HelmVersions>(*v);
 }
 
 }  // namespace
@@ -49,6 +77,8 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
     cli::ShowAppHelp(c);
     return errors::fail(fmt::format("err: extraneous arguments: {}", fmt::join(c.Args(), ", ")));
   }
+  auto versions = helmVersions(c);
+  if (!versions) return errors::fail(versions.error());
   app::App a;
   a.KubeContext = c.GlobalString("kube-context");
   a.Logger = loggerOf(c);
@@ -58,8 +88,8 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   a.Namespace = c.GlobalString("namespace");
   a.Selectors = c.GlobalStringSlice("selector");
   app::useRealFileSystem(a);
-  a.newHelm = [](helmexec::LoggerPtr l, const std::string& kubeContext) {
-    return helmexec::New(std::move(l), kubeContext);
+  a.newHelm = [v = *versions](helmexec::LoggerPtr l, const std::string& kubeContext) {
+    return helmexec::New(std::move(l), kubeContext, v);
   };
   return std::pair{std::move(a), c.GlobalString("file")};
 }

@@ -3,6 +3,7 @@
 // its output shown through write.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,33 +15,50 @@ namespace helmexec {
 
 class execer : public Interface {
  public:
-  execer(LoggerPtr logger, std::string kubeContext, RunnerPtr runner)
-      : runner_(std::move(runner)), logger_(std::move(logger)), kubeContext_(std::move(kubeContext)) {}
+  execer(LoggerPtr logger, std::string kubeContext, RunnerPtr runner, HelmVersionsPtr versions)
+      : runner_(std::move(runner)),
+        logger_(std::move(logger)),
+        kubeContext_(std::move(kubeContext)),
+        versions_(std::move(versions)) {}
 
-  errors::Status AddRepo(const std::string& name, const std::string& repository, const std::string& certfile,
-                         const std::string& keyfile, const std::string& username,
-                         const std::string& password) override;
+  errors::Status AddRepo(const std::string& name, const std::string& repository,
+                         const std::string& certfile, const std::string& keyfile,
+                         const std::string& username, const std::string& password) override;
   errors::Status UpdateRepo() override;
   errors::Status BuildDeps(const std::string& chart) override;
   errors::Result<std::string> DecryptSecret(const std::string& name) override;
-  errors::Status DeleteRelease(const std::string& name, const Flags& flags) override;
-  errors::Status DiffRelease(const std::string& name, const std::string& chart, const Flags& flags) override;
+  errors::Status DeleteRelease(const std::string& name, const std::string& ns,
+                               const Flags& flags) override;
+  errors::Status DiffRelease(const std::string& name, const std::string& chart,
+                             const Flags& flags) override;
   errors::Status Fetch(const std::string& chart, const Flags& flags) override;
   errors::Status Lint(const std::string& chart, const Flags& flags) override;
-  errors::Status ReleaseStatus(const std::string& name) override;
+  errors::Status ReleaseStatus(const std::string& name, const std::string& ns) override;
   void SetExtraArgs(const Flags& args) override;
   void SetHelmBinary(const std::string& bin) override;
-  errors::Status SyncRelease(const std::string& name, const std::string& chart, const Flags& flags) override;
-  errors::Status TemplateRelease(const std::string& chart, const Flags& flags) override;
-  errors::Status TestRelease(const std::string& name, const Flags& flags) override;
+  errors::Status SyncRelease(const std::string& name, const std::string& chart,
+                             const Flags& flags) override;
+  errors::Status TemplateRelease(const std::string& name, const std::string& chart,
+                                 const Flags& flags) override;
+  errors::Status TestRelease(const std::string& name, const std::string& ns,
+                             const Flags& flags) override;
   errors::Status UpdateDeps(const std::string& chart) override;
+  errors::Result<int> HelmVersion() override;
+  void WarnOnce(const std::string& msg) override;
 
  private:
-  /// Appends extra arguments and the kube context, traces, runs; the runner's result unchanged.
-  Output exec(Flags args);
+  /// Appends extra arguments (without the Tiller option from Helm 3 on) and the
+  /// kube context, traces, runs; the runner's result unchanged.
+  Output exec(Flags args, int version);
   /// Shows Helm's output at info level; nothing for empty output.
   void write(const std::string& out);
-  /// exec then write, returning the run's status.
+  /// The argument list of an operation for a Helm major version.
+  using Forms = std::function<Flags(int version)>;
+  /// exec then write of the forms for this executor's version, returning the
+  /// run's status; a run of Helm 2 forms that Helm rejected as such gets a
+  /// hint line on its error (same kind, so exit statuses still count).
+  errors::Status runForms(const Forms& forms);
+  /// runForms of a list that is the same in every version.
   errors::Status run(Flags args);
 
   std::string helmBinary_ = "helm";
@@ -48,6 +66,7 @@ class execer : public Interface {
   LoggerPtr logger_;
   std::string kubeContext_;
   Flags extra_;
+  HelmVersionsPtr versions_;
   std::mutex decryptionMutex;
   // Binary and extra arguments are set before workers start; the lock keeps a
   // late setter (template after its downloads) race-free all the same.

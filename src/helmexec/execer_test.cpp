@@ -34,9 +34,9 @@ std::vector<OpCase> operationTable() {
        "Upgrading stable/nginx"},
       {"SyncRelease without flags", [](Interface& h) { return h.SyncRelease("web", "stable/nginx", {}); },
        {"upgrade", "--install", "--reset-values", "web", "stable/nginx"}, "Upgrading stable/nginx"},
-      {"ReleaseStatus", [](Interface& h) { return h.ReleaseStatus("web"); }, {"status", "web"},
+      {"ReleaseStatus", [](Interface& h) { return h.ReleaseStatus("web", "ns"); }, {"status", "web"},
        "Getting status web"},
-      {"TemplateRelease", [f](Interface& h) { return h.TemplateRelease("/c/app", f); },
+      {"TemplateRelease", [f](Interface& h) { return h.TemplateRelease("web", "/c/app", f); },
        {"template", "/c/app", "--namespace", "ns", "--values", "/tmp/v"}, ""},
       {"DiffRelease", [f](Interface& h) { return h.DiffRelease("web", "stable/nginx", f); },
        {"diff", "upgrade", "--allow-unreleased", "web", "stable/nginx", "--namespace", "ns", "--values", "/tmp/v"},
@@ -45,9 +45,9 @@ std::vector<OpCase> operationTable() {
        {"lint", "/c/app", "--namespace", "ns", "--values", "/tmp/v"}, "Linting /c/app"},
       {"Fetch", [](Interface& h) { return h.Fetch("stable/nginx", {"--version", "1.2.3", "--untar", "--untardir", "/d"}); },
        {"fetch", "stable/nginx", "--version", "1.2.3", "--untar", "--untardir", "/d"}, "Fetching stable/nginx"},
-      {"DeleteRelease", [](Interface& h) { return h.DeleteRelease("web", {"--purge"}); },
+      {"DeleteRelease", [](Interface& h) { return h.DeleteRelease("web", "ns", {"--purge"}); },
        {"delete", "web", "--purge"}, "Deleting web"},
-      {"TestRelease", [](Interface& h) { return h.TestRelease("web", {"--cleanup", "--timeout", "300"}); },
+      {"TestRelease", [](Interface& h) { return h.TestRelease("web", "ns", {"--cleanup", "--timeout", "300"}); },
        {"test", "web", "--cleanup", "--timeout", "300"}, "Testing web"},
   };
 }
@@ -131,7 +131,7 @@ TEST(Execer, WriteShowsOutputVerbatimOnceTheRunEnds) {
   for (const auto& c : cases) {
     LogCapture log(c.threshold);
     auto runner = std::make_shared<FakeRunner>([&](const Call&) { return Output{c.out, {}}; });
-    ASSERT_TRUE(NewWithRunner(log.logger, "", runner)->ReleaseStatus("web"));
+    ASSERT_TRUE(NewWithRunner(log.logger, "", runner)->ReleaseStatus("web", ""));
     EXPECT_EQ(log.text(), c.shown);
   }
 }
@@ -145,7 +145,7 @@ TEST(Execer, FailuresPassThroughUnchangedAfterTheOutput) {
     return Output{"", errors::fail("exec: \"helm\": executable file not found in $PATH")};
   });
   auto helm = NewWithRunner(log.logger, "", runner);
-  auto st = helm->ReleaseStatus("web");
+  auto st = helm->ReleaseStatus("web", "");
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), "exit status 1");
   EXPECT_EQ(proc::exitCodeOf(st.error()), 1);
@@ -173,7 +173,7 @@ TEST(Execer, RealRunnerStartErrorIsReturnedNotACrash) {
   LogCapture log(Level::Info);
   auto helm = New(log.logger, "");
   helm->SetHelmBinary("quaydeck-no-such-helm");
-  auto st = helm->ReleaseStatus("web");
+  auto st = helm->ReleaseStatus("web", "");
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), "exec: \"quaydeck-no-such-helm\": executable file not found in $PATH");
   EXPECT_EQ(log.text(), "Getting status web\n");

@@ -47,7 +47,7 @@ TEST(ShellRunner, ParallelExecutorRunsOverAChannel) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&] {
       while (auto j = jobs.receive()) {
-        auto st = helm->DeleteRelease(std::to_string(*j), {});
+        auto st = helm->DeleteRelease(std::to_string(*j), "", {});
         results.send({*j, st});
       }
       wg.done();

@@ -34,14 +34,14 @@ class StandInTest : public ::testing::Test {
 };
 
 TEST_F(StandInTest, ExitStatusesCallersRelyOn) {
-  auto st = helm->ReleaseStatus("web");
+  auto st = helm->ReleaseStatus("web", "");
   ASSERT_FALSE(st);
   EXPECT_EQ(proc::exitCodeOf(st.error()), 1) << "not installed";
   auto diff = helm->DiffRelease("web", "stable/nginx", {"--detailed-exitcode"});
   ASSERT_FALSE(diff);
   EXPECT_EQ(proc::exitCodeOf(diff.error()), 2) << "changes found";
   ASSERT_TRUE(helm->SyncRelease("web", "stable/nginx", {}));
-  EXPECT_TRUE(helm->ReleaseStatus("web"));
+  EXPECT_TRUE(helm->ReleaseStatus("web", ""));
   EXPECT_TRUE(helm->DiffRelease("web", "stable/nginx", {"--detailed-exitcode"}));
   EXPECT_NE(log->text().find("Getting status web\nError: release: \"web\" not found\n\n"), std::string::npos);
 }

@@ -14,7 +14,7 @@ const yaml::Schema<HelmSpec>& yamlSchema(const HelmSpec*) {
        field("args", &HelmSpec::Args), field("verify", &HelmSpec::Verify),
        field("devel", &HelmSpec::Devel), field("wait", &HelmSpec::Wait),
        field("timeout", &HelmSpec::Timeout), field("recreatePods", &HelmSpec::RecreatePods),
-       field("force", &HelmSpec::Force)}};
+       field("force", &HelmSpec::Force), field("createNamespace", &HelmSpec::CreateNamespace)}};
   return s;
 }
 
@@ -40,7 +40,8 @@ const yaml::Schema<ReleaseSpec>& yamlSchema(const ReleaseSpec*) {
        field("namespace", &ReleaseSpec::Namespace), field("labels", &ReleaseSpec::Labels),
        field("values", &ReleaseSpec::Values), field("secrets", &ReleaseSpec::Secrets),
        field("set", &ReleaseSpec::SetValues), field("env", &ReleaseSpec::EnvValues),
-       field("valuesPathPrefix", &ReleaseSpec::ValuesPathPrefix)}};
+       field("valuesPathPrefix", &ReleaseSpec::ValuesPathPrefix),
+       field("createNamespace", &ReleaseSpec::CreateNamespace)}};
   return s;
 }
 

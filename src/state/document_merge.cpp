@@ -31,6 +31,7 @@ void mergeHelmSpec(HelmSpec& into, HelmSpec&& from) {
   fillEmpty(into.Timeout, std::move(from.Timeout));
   fillEmpty(into.RecreatePods, std::move(from.RecreatePods));
   fillEmpty(into.Force, std::move(from.Force));
+  fillEmpty(into.CreateNamespace, std::move(from.CreateNamespace));
 }
 
 }  // namespace

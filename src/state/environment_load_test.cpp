@@ -41,21 +41,29 @@ class DecryptingHelm : public helmexec::Interface {
   }
   errors::Status UpdateRepo() override { return unused(); }
   errors::Status BuildDeps(const std::string&) override { return unused(); }
-  errors::Status DeleteRelease(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status DeleteRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+    return unused();
+  }
   errors::Status DiffRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
     return unused();
   }
   errors::Status Fetch(const std::string&, const helmexec::Flags&) override { return unused(); }
   errors::Status Lint(const std::string&, const helmexec::Flags&) override { return unused(); }
-  errors::Status ReleaseStatus(const std::string&) override { return unused(); }
+  errors::Status ReleaseStatus(const std::string&, const std::string&) override { return unused(); }
   void SetExtraArgs(const helmexec::Flags&) override {}
   void SetHelmBinary(const std::string&) override {}
   errors::Status SyncRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
     return unused();
   }
-  errors::Status TemplateRelease(const std::string&, const helmexec::Flags&) override { return unused(); }
-  errors::Status TestRelease(const std::string&, const helmexec::Flags&) override { return unused(); }
+  errors::Status TemplateRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+    return unused();
+  }
+  errors::Status TestRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+    return unused();
+  }
   errors::Status UpdateDeps(const std::string&) override { return unused(); }
+  errors::Result<int> HelmVersion() override { return 2; }
+  void WarnOnce(const std::string&) override {}
 
  private:
   static errors::Status unused() { return errors::fail("not expected in environment loading"); }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,6 +28,13 @@ class RecordingHelm : public helmexec::Interface {
   /// Operations (by Helm command word, e.g. "add", "update", "build", "dec",
   /// "upgrade") whose first argument is listed here fail with "NAME failed".
   std::map<std::string, std::set<std::string>> failing;
+  /// The Helm version whose forms the flag builders write for this executor.
+  int version = 2;
+  /// The warnings given through WarnOnce, each once.
+  std::vector<std::string> warnings() const {
+    std::lock_guard lock(mu_);
+    return warnings_;
+  }
 
   std::vector<Call> calls() const {
     std::lock_guard lock(mu_);
@@ -60,8 +68,10 @@ class RecordingHelm : public helmexec::Interface {
     if (!ok) return errors::fail("write failed");
     return path;
   }
-  errors::Status DeleteRelease(const std::string& name, const helmexec::Flags& flags) override {
-    return record(with({"delete", name}, flags), "delete", name);
+  // The namespace is recorded only from Helm 3 on, where Helm is given it.
+  errors::Status DeleteRelease(const std::string& name, const std::string& ns,
+                               const helmexec::Flags& flags) override {
+    return record(scoped(with({"delete", name}, flags), ns), "delete", name);
   }
   errors::Status DiffRelease(const std::string& name, const std::string& chart,
                              const helmexec::Flags& flags) override {
@@ -73,8 +83,8 @@ class RecordingHelm : public helmexec::Interface {
   errors::Status Lint(const std::string& chart, const helmexec::Flags& flags) override {
     return record(with({"lint", chart}, flags), "lint", chart);
   }
-  errors::Status ReleaseStatus(const std::string& name) override {
-    return record({"status", name}, "status", name);
+  errors::Status ReleaseStatus(const std::string& name, const std::string& ns) override {
+    return record(scoped({"status", name}, ns), "status", name);
   }
   void SetExtraArgs(const helmexec::Flags& args) override {
     record(with({"set-extra-args"}, args), "", "");
@@ -84,14 +94,27 @@ class RecordingHelm : public helmexec::Interface {
                              const helmexec::Flags& flags) override {
     return record(with({"upgrade", name, chart}, flags), "upgrade", name);
   }
-  errors::Status TemplateRelease(const std::string& chart, const helmexec::Flags& flags) override {
-    return record(with({"template", chart}, flags), "template", chart);
+  errors::Status TemplateRelease(const std::string& name, const std::string& chart,
+                                 const helmexec::Flags& flags) override {
+    Call call = version == 2 ? Call{"template", chart} : Call{"template", name, chart};
+    return record(with(call, flags), "template", chart);
   }
-  errors::Status TestRelease(const std::string& name, const helmexec::Flags& flags) override {
-    return record(with({"test", name}, flags), "test", name);
+  errors::Status TestRelease(const std::string& name, const std::string& ns,
+                             const helmexec::Flags& flags) override {
+    return record(scoped(with({"test", name}, flags), ns), "test", name);
+  }
+  errors::Result<int> HelmVersion() override { return version; }
+  void WarnOnce(const std::string& msg) override {
+    std::lock_guard lock(mu_);
+    if (std::find(warnings_.begin(), warnings_.end(), msg) == warnings_.end())
+      warnings_.push_back(msg);
   }
 
  private:
+  Call scoped(Call call, const std::string& ns) const {
+    if (version >= 3 && !ns.empty()) call.insert(call.end(), {"--namespace", ns});
+    return call;
+  }
   static Call with(Call head, const helmexec::Flags& flags) {
     head.insert(head.end(), flags.begin(), flags.end());
     return head;
@@ -106,6 +129,7 @@ class RecordingHelm : public helmexec::Interface {
 
   mutable std::mutex mu_;
   std::vector<Call> calls_;
+  std::vector<std::string> warnings_;
 };
 
 /// A logger writing to a private temporary file; text() reads what was logged.

@@ -38,8 +38,8 @@ class ScriptedHelm : public RecordingHelm {
   /// Endings of `status NAME` and `diff NAME ...` by release name; unlisted runs succeed.
   std::map<std::string, Ending> status, diff;
 
-  errors::Status ReleaseStatus(const std::string& name) override {
-    (void)RecordingHelm::ReleaseStatus(name);
+  errors::Status ReleaseStatus(const std::string& name, const std::string& ns) override {
+    (void)RecordingHelm::ReleaseStatus(name, ns);
     return scripted(status, name);
   }
   errors::Status DiffRelease(const std::string& name, const std::string& chart,

@@ -62,11 +62,14 @@ errors::Errors syncOne(const HelmState& st, helmexec::Interface& helm, const syn
   }
   // An unanswered status query is reported: passing over it would leave the
   // release installed while the sync claims success.
-  if (auto status = helm.ReleaseStatus(r.Name); !status) {
+  const std::string ns = releaseNamespace(st, r);
+  if (auto status = helm.ReleaseStatus(r.Name, ns); !status) {
     if (notInstalled(status.error())) return {};
     return {NewReleaseError(r, status.error())};
   }
-  if (auto s = helm.DeleteRelease(r.Name, {"--purge"}); !s) return {NewReleaseError(r, s.error())};
+  auto purge = deleteFlags(helm, true);
+  if (!purge) return {NewReleaseError(r, purge.error())};
+  if (auto s = helm.DeleteRelease(r.Name, ns, *purge); !s) return {NewReleaseError(r, s.error())};
   return {};
 }
 
@@ -109,7 +112,7 @@ errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmSta
   std::vector<ReleaseSpec> detected;
   for (const ReleaseSpec& r : st.Releases) {
     if (!r.Installed.has_value() || *r.Installed) continue;
-    auto status = helm.ReleaseStatus(r.Name);
+    auto status = helm.ReleaseStatus(r.Name, releaseNamespace(st, r));
     if (status) {
       detected.push_back(r);
       continue;

@@ -101,7 +101,8 @@ struct chartOperation {
   const char* command;
   errors::Result<helmexec::Flags> (*flags)(const HelmState&, helmexec::Interface&,
                                            const ReleaseSpec&);
-  errors::Status (helmexec::Interface::*run)(const std::string&, const helmexec::Flags&);
+  errors::Status (*run)(helmexec::Interface&, const ReleaseSpec&, const std::string& chart,
+                        const helmexec::Flags&);
 };
 
 errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chartOperation& op,
@@ -125,7 +126,7 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
     }
     appendValuesFiles(additionalValues, flags, errs);
     if (errs.empty()) {
-      if (auto ran = (helm.*op.run)(chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());
+      if (auto ran = op.run(helm, r, chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());
     }
     triggerCleanupEventOrWarn(st, r, op.command);
   }
@@ -155,15 +156,22 @@ std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
 errors::Errors TemplateReleases(HelmState& st, helmexec::Interface& helm,
                                 const std::vector<std::string>& additionalValues,
                                 const std::vector<std::string>& args, int workerLimit) {
-  static const chartOperation op{"template", flagsForTemplate,
-                                 &helmexec::Interface::TemplateRelease};
+  static const chartOperation op{
+      "template", flagsForTemplate,
+      [](helmexec::Interface& helm, const ReleaseSpec& r, const std::string& chart, const helmexec::Flags& flags) {
+        return helm.TemplateRelease(r.Name, chart, flags);
+      }};
   return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
 }
 
 errors::Errors LintReleases(HelmState& st, helmexec::Interface& helm,
                             const std::vector<std::string>& additionalValues,
                             const std::vector<std::string>& args, int workerLimit) {
-  static const chartOperation op{"lint", flagsForLint, &helmexec::Interface::Lint};
+  static const chartOperation op{
+      "lint", flagsForLint,
+      [](helmexec::Interface& helm, const ReleaseSpec&, const std::string& chart, const helmexec::Flags& flags) {
+        return helm.Lint(chart, flags);
+      }};
   return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
 }
 

@@ -29,6 +29,7 @@ struct HelmSpec {
   int64_t Timeout = 0;          // timeout
   bool RecreatePods = false;    // recreatePods
   bool Force = false;           // force
+  std::optional<bool> CreateNamespace;  // createNamespace (Helm 3 and 4; unset: true)
 };
 
 struct RepositorySpec {
@@ -89,6 +90,7 @@ struct ReleaseSpec {
   std::vector<SetValue> SetValues;            // set
   std::vector<SetValue> EnvValues;            // env
   std::string ValuesPathPrefix;               // valuesPathPrefix
+  std::optional<bool> CreateNamespace;        // createNamespace
 
   /// Temporary files written for this release; removed by HelmState::Clean.
   /// Guarded because a signal watcher may read it while a worker appends.

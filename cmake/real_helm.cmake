@@ -1,0 +1,20 @@
+# Links the real Helm programs that scripts/bootstrap cached into the build
+# directory as helm-3 and helm-4, for the tests that run them. A missing one
+# leaves no link; those tests then skip (or fail under CI).
+if(DEFINED ENV{QD_HELM_CACHE})
+  set(qd_helm_cache "$ENV{QD_HELM_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(qd_helm_cache "$ENV{XDG_CACHE_HOME}/quaydeck-helm")
+else()
+  set(qd_helm_cache "$ENV{HOME}/.cache/quaydeck-helm")
+endif()
+foreach(pair "3;v3.17.3" "4;v4.1.4")
+  list(GET pair 0 major)
+  list(GET pair 1 version)
+  set(link ${CMAKE_BINARY_DIR}/helm-${major})
+  if(EXISTS ${qd_helm_cache}/${version}/helm)
+    file(CREATE_LINK ${qd_helm_cache}/${version}/helm ${link} SYMBOLIC)
+  else()
+    file(REMOVE ${link})
+  endif()
+endforeach()
