@@ -1,5 +1,6 @@
 #include "helmexec/execer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "helmexec/test_doubles.h"
@@ -177,6 +178,121 @@ TEST(Execer, RealRunnerStartErrorIsReturnedNotACrash) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), "exec: \"quaydeck-no-such-helm\": executable file not found in $PATH");
   EXPECT_EQ(log.text(), "Getting status web\n");
+}
+
+// The forms of every operation for each version, one row per operation.
+TEST(Execer, CommandFormsPerHelmVersion) {
+  const Flags v{"--values", "/tmp/v"};
+  const struct {
+    std::string label;
+    std::function<errors::Status(Interface&)> op;
+    Flags helm2, helm3, helm4;
+  } cases[] = {
+      {"status", [](Interface& h) { return h.ReleaseStatus("web", "prod"); },
+       {"status", "web"},
+       {"status", "web", "--namespace", "prod"},
+       {"status", "web", "--namespace", "prod"}},
+      {"status in Helm's current namespace", [](Interface& h) { return h.ReleaseStatus("web", ""); },
+       {"status", "web"},
+       {"status", "web"},
+       {"status", "web"}},
+      {"delete", [](Interface& h) { return h.DeleteRelease("web", "prod", {"--keep-history"}); },
+       {"delete", "web", "--keep-history"},
+       {"uninstall", "web", "--keep-history", "--namespace", "prod"},
+       {"uninstall", "web", "--keep-history", "--namespace", "prod"}},
+      {"test", [](Interface& h) { return h.TestRelease("web", "prod", {"--timeout", "300s"}); },
+       {"test", "web", "--timeout", "300s"},
+       {"test", "web", "--timeout", "300s", "--namespace", "prod"},
+       {"test", "web", "--timeout", "300s", "--namespace", "prod"}},
+      {"template", [v](Interface& h) { return h.TemplateRelease("web", "/c/app", v); },
+       {"template", "/c/app", "--values", "/tmp/v"},
+       {"template", "web", "/c/app", "--values", "/tmp/v"},
+       {"template", "web", "/c/app", "--values", "/tmp/v"}},
+      {"template without a name", [v](Interface& h) { return h.TemplateRelease("", "/c/app", v); },
+       {"template", "/c/app", "--values", "/tmp/v"},
+       {"template", "/c/app", "--values", "/tmp/v"},
+       {"template", "/c/app", "--values", "/tmp/v"}},
+      {"fetch", [](Interface& h) { return h.Fetch("stable/app", {"--untar", "--untardir", "/d"}); },
+       {"fetch", "stable/app", "--untar", "--untardir", "/d"},
+       {"pull", "stable/app", "--untar", "--untardir", "/d"},
+       {"pull", "stable/app", "--untar", "--untardir", "/d"}},
+      {"upgrade", [v](Interface& h) { return h.SyncRelease("web", "/c/app", v); },
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--values", "/tmp/v"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--values", "/tmp/v"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--values", "/tmp/v"}},
+      {"diff", [v](Interface& h) { return h.DiffRelease("web", "/c/app", v); },
+       {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--values", "/tmp/v"},
+       {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--values", "/tmp/v"},
+       {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--values", "/tmp/v"}},
+  };
+  for (int version : {2, 3, 4}) {
+    for (const auto& c : cases) {
+      LogCapture log(Level::Warn);
+      auto runner = std::make_shared<FakeRunner>();
+      auto helm = NewWithRunner(log.logger, "", runner, std::make_shared<HelmVersions>(version));
+      ASSERT_TRUE(c.op(*helm)) << c.label;
+      const Flags& want = version == 2 ? c.helm2 : version == 3 ? c.helm3 : c.helm4;
+      EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", want}})) << c.label << " " << version;
+      EXPECT_EQ(log.text(), "") << c.label;
+    }
+  }
+}
+
+TEST(Execer, TillerOptionDroppedFromHelm3OnWithOneWarning) {
+  for (int version : {2, 3, 4}) {
+    LogCapture log(Level::Warn);
+    auto runner = std::make_shared<FakeRunner>();
+    auto helm = NewWithRunner(log.logger, "c1", runner, std::make_shared<HelmVersions>(version));
+    helm->SetExtraArgs({"--tiller-namespace=kube-system", "--debug", "--tiller-namespace", "tn"});
+    ASSERT_TRUE(helm->UpdateRepo());
+    ASSERT_TRUE(helm->Lint("/c", {}));
+    Flags extra = version == 2 ? Flags{"--tiller-namespace=kube-system", "--debug", "--tiller-namespace", "tn"}
+                               : Flags{"--debug"};
+    Flags update{"repo", "update"}, lint{"lint", "/c"};
+    for (Flags* f : {&update, &lint}) {
+      f->insert(f->end(), extra.begin(), extra.end());
+      f->insert(f->end(), {"--kube-context", "c1"});
+    }
+    EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", update}, {"helm", lint}})) << version;
+    EXPECT_EQ(log.text(), version == 2 ? "" : fmt::format("--tiller-namespace is dropped: Helm {} has no Tiller\n", version));
+  }
+}
+
+TEST(Execer, Helm2FormsRejectedGetAHintAndKeepTheExitStatus) {
+  const std::string rejected = "Error: unknown flag: --purge\n";
+  for (int version : {2, 3}) {
+    LogCapture log(Level::Info);
+    auto runner = std::make_shared<FakeRunner>([&](const Call&) {
+      return Output{rejected, errors::fail(errors::WithKind<proc::ExitError>("exit status 1", 1, false, 0))};
+    });
+    auto helm = NewWithRunner(log.logger, "", runner, std::make_shared<HelmVersions>(version));
+    auto st = helm->DeleteRelease("web", "", {"--purge"});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message(),
+              version == 2 ? "exit status 1\nthis Helm rejects Helm 2 command forms; run with --helm-version auto"
+                           : "exit status 1");
+    EXPECT_EQ(proc::exitCodeOf(st.error()), 1);
+  }
+}
+
+TEST(Execer, AutoAsksTheProgramOnceForAllExecutorsOfARun) {
+  auto runner = std::make_shared<FakeRunner>([](const Call& c) {
+    if (c.args.at(0) == "version") return Output{c.command == "/opt/helm4" ? "v4.1.4+g05fa379\n" : "v3.17.3\n", {}};
+    return Output{};
+  });
+  auto versions = std::make_shared<HelmVersions>(kAskHelm);
+  for (int i = 0; i < 2; ++i) {
+    auto helm = NewWithRunner(nullptr, "", runner, versions);
+    ASSERT_TRUE(helm->ReleaseStatus("web", "prod"));
+    helm->SetHelmBinary("/opt/helm4");
+    ASSERT_TRUE(helm->Fetch("r/c", {}));
+  }
+  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", {"version", "--short"}},
+                                                {"helm", {"status", "web", "--namespace", "prod"}},
+                                                {"/opt/helm4", {"version", "--short"}},
+                                                {"/opt/helm4", {"pull", "r/c"}},
+                                                {"helm", {"status", "web", "--namespace", "prod"}},
+                                                {"/opt/helm4", {"pull", "r/c"}}}));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ errors::Result<int> parseHelmVersion(const std::string& text) {
 }
 
 errors::Result<int> majorFromVersionOutput(const std::string& output) {
+  // Helm may warn first (a group-readable kubeconfig, say): the first line
+  // that reads as a version decides.
   std::string_view rest = output;
   while (!rest.empty()) {
     size_t end = rest.find('\n');
@@ -23,15 +25,14 @@ errors::Result<int> majorFromVersionOutput(const std::string& output) {
     rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.starts_with("Client: ")) line.remove_prefix(8);
-    if (line.empty()) continue;
-    // The first line that says anything decides.
+    if (line.size() < 2 || line[0] != 'v' || line[1] < '0' || line[1] > '9') continue;
     for (int major : {2, 3, 4})
       if (line.starts_with("v" + std::to_string(major) + ".")) return major;
     break;
   }
-  return errors::fail(errors::Errorf(
-      "cannot tell the Helm version: \"helm version --short\" printed {}, not v2., v3. or v4.",
-      value::quote(output)));
+  return errors::fail(
+      errors::Errorf("cannot tell the Helm version: \"helm version --short\" printed {}, not v2., v3. or v4.",
+                     value::quote(output)));
 }
 
 std::string helm2FormsHint(const std::string& output) {

@@ -1,0 +1,113 @@
+#include "helmexec/helm_version.h"
+
+#include <gtest/gtest.h>
+
+#include "helmexec/test_doubles.h"
+#include "proc/exit_error.h"
+#include "value/format.h"
+
+namespace helmexec {
+namespace {
+
+using testing::Call;
+using testing::FakeRunner;
+using testing::LogCapture;
+
+TEST(HelmVersion, ParsesTheOptionValue) {
+  EXPECT_EQ(parseHelmVersion("2"), 2);
+  EXPECT_EQ(parseHelmVersion("3"), 3);
+  EXPECT_EQ(parseHelmVersion("4"), 4);
+  EXPECT_EQ(parseHelmVersion("auto"), kAskHelm);
+  for (const char* bad : {"", "5", "v3", "Auto", "3.17"}) {
+    auto v = parseHelmVersion(bad);
+    ASSERT_FALSE(v) << bad;
+    EXPECT_EQ(v.error().message(), fmt::format("invalid Helm version \"{}\": expected 2, 3, 4 or auto", bad));
+  }
+}
+
+TEST(HelmVersion, ReadsTheMajorVersionFromVersionShort) {
+  const struct {
+    std::string out;
+    int want;  // 0: an error
+  } cases[] = {
+      {"v3.17.3+ge4da497\n", 3},
+      {"v4.1.4+g05fa379\n", 4},
+      {"v2.17.0+ga690bad", 2},
+      {"Client: v2.16.1+gbbdfe5e\nError: could not find tiller\n", 2},
+      {"\n  v3.0.0\n", 3},
+      {"v5.0.0\n", 0},
+      {"v30.1.0\n", 0},
+      {"WARNING: Kubernetes configuration file is group-readable.\nv3.17.3\n", 3},
+      {"version 3\n", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    auto got = majorFromVersionOutput(c.out);
+    if (c.want != 0) {
+      EXPECT_EQ(got, c.want) << c.out;
+      continue;
+    }
+    ASSERT_FALSE(got) << c.out;
+    EXPECT_EQ(got.error().message(), "cannot tell the Helm version: \"helm version --short\" printed " +
+                                         value::quote(c.out) + ", not v2., v3. or v4.");
+  }
+}
+
+TEST(HelmVersion, HintOnlyForTheRejectedHelm2Forms) {
+  const std::string hint = "this Helm rejects Helm 2 command forms; run with --helm-version auto";
+  const struct {
+    std::string out;
+    bool hinted;
+  } cases[] = {
+      {"Error: unknown flag: --name\n", true},
+      {"Error: unknown flag: --purge\n", true},
+      {"Error: unknown flag: --cleanup", true},
+      {"Flag --x has been deprecated\nError: unknown flag: --recreate-pods\n", true},
+      {"Error: unknown flag: --tiller-namespace\n", true},
+      {"Error: invalid argument \"300\" for \"--timeout\" flag: time: missing unit in duration \"300\"\n", true},
+      {"Error: unknown flag: --namespaces\n", false},
+      {"Error: unknown flag: --force-replace\n", false},
+      {"Error: release: \"web\" not found\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(helm2FormsHint(c.out), c.hinted ? hint : "") << c.out;
+}
+
+TEST(HelmVersions, AutoAsksEachProgramOncePerRun) {
+  LogCapture log(Level::Info);
+  FakeRunner runner([](const Call& c) {
+    if (c.command == "helm3") return Output{"v3.17.3+ge4da497\n", {}};
+    if (c.command == "odd") return Output{"1.0\n", {}};
+    return Output{"", errors::fail("exec: \"none\": executable file not found in $PATH")};
+  });
+  HelmVersions v(kAskHelm);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(v.forProgram("helm3", runner, *log.logger), 3);
+    auto odd = v.forProgram("odd", runner, *log.logger);
+    ASSERT_FALSE(odd);
+    EXPECT_EQ(odd.error().message(),
+              "cannot tell the Helm version: \"helm version --short\" printed \"1.0\\n\", not v2., v3. or v4.");
+    auto none = v.forProgram("none", runner, *log.logger);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(),
+              "cannot tell the Helm version: exec: \"none\": executable file not found in $PATH");
+  }
+  EXPECT_EQ(runner.calls(), (std::vector<Call>{{"helm3", {"version", "--short"}},
+                                               {"odd", {"version", "--short"}},
+                                               {"none", {"version", "--short"}}}));
+  HelmVersions fixed(4);
+  EXPECT_EQ(fixed.forProgram("helm3", runner, *log.logger), 4);
+  EXPECT_EQ(runner.calls().size(), 3u) << "a fixed version asks nobody";
+}
+
+TEST(HelmVersions, EachWarningOncePerRun) {
+  LogCapture log(Level::Info);
+  HelmVersions v;
+  v.warnOnce(*log.logger, "a");
+  v.warnOnce(*log.logger, "b");
+  v.warnOnce(*log.logger, "a");
+  EXPECT_EQ(log.text(), "a\nb\n");
+}
+
+}  // namespace
+}  // namespace helmexec
