@@ -12,6 +12,7 @@ namespace standin {
 struct Call {
   std::string home;  ///< $HELM_STAND_IN_HOME, absolute
   Invocation inv;    ///< the arguments after the command words
+  int major = 2;     ///< the Helm major version played (namespaced releases from 3 on)
 };
 
 int upgradeCmd(const Call& c);

@@ -18,7 +18,8 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::string> fromEnv(const char* var, std::string_view word, std::string_view subject) {
+std::optional<std::string> fromEnv(const char* var, std::string_view word,
+                                   std::string_view subject) {
   const char* spec = std::getenv(var);
   if (spec == nullptr) return std::nullopt;
   return matchFault(spec, word, subject);
@@ -36,7 +37,8 @@ void writeNoise(int fd, char fill, size_t n) {
 }
 }  // namespace
 
-std::optional<std::string> matchFault(std::string_view spec, std::string_view word, std::string_view subject) {
+std::optional<std::string> matchFault(std::string_view spec, std::string_view word,
+                                      std::string_view subject) {
   while (!spec.empty()) {
     size_t comma = spec.find(',');
     std::string_view entry = trim(spec.substr(0, comma));
@@ -75,8 +77,8 @@ std::optional<int> applyFaults(std::string_view word, std::string_view subject) 
     std::raise(sig);
   }
   if (auto f = fromEnv("HELM_STAND_IN_FAIL", word, subject)) {
-    std::fprintf(stderr, "Error: injected failure for %.*s %.*s\n", static_cast<int>(word.size()), word.data(),
-                 static_cast<int>(subject.size()), subject.data());
+    std::fprintf(stderr, "Error: injected failure for %.*s %.*s\n", static_cast<int>(word.size()),
+                 word.data(), static_cast<int>(subject.size()), subject.data());
     return std::atoi(f->c_str());
   }
   return std::nullopt;

@@ -11,7 +11,8 @@
 namespace standin {
 
 /// The VALUE of the first entry of `spec` that matches the call, if any.
-std::optional<std::string> matchFault(std::string_view spec, std::string_view word, std::string_view subject);
+std::optional<std::string> matchFault(std::string_view spec, std::string_view word,
+                                      std::string_view subject);
 
 /// Applies HELM_STAND_IN_NOISE, _DELAY, _KILL and _FAIL, in that order, to the
 /// call; returns the exit status to end with when a failure is injected.

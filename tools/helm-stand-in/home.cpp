@@ -21,7 +21,8 @@ std::string trimNl(std::string s) {
 errors::Status makeDirs(const std::string& path) {
   if (path.empty() || fs::dirExists(path)) return {};
   if (auto st = makeDirs(fs::dir(path)); !st) return st;
-  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return errors::fail(fs::pathError("mkdir", path, errno));
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    return errors::fail(fs::pathError("mkdir", path, errno));
   return {};
 }
 
@@ -55,6 +56,15 @@ errors::Status saveRelease(const std::string& home, const std::string& name, con
 
 errors::Status removeRelease(const std::string& home, const std::string& name) {
   return fs::removeAll(home + "/releases/" + name);
+}
+
+bool namespaceExists(const std::string& home, const std::string& ns) {
+  return ns == "default" || fs::fileExists(home + "/namespaces/" + ns);
+}
+
+errors::Status createNamespace(const std::string& home, const std::string& ns) {
+  if (auto st = makeDirs(home + "/namespaces"); !st) return st;
+  return fs::writeFile(home + "/namespaces/" + ns, "");
 }
 
 std::optional<Repo> loadRepo(const std::string& home, const std::string& name) {

@@ -3,6 +3,7 @@
 //   releases/NAME/namespace  the namespace it went to
 //   releases/NAME/revision   how many upgrades it has seen
 //   repos/NAME               the repository's URL, then its directory
+//   namespaces/NS            a namespace made by --create-namespace ("default" always exists)
 #pragma once
 
 #include <optional>
@@ -24,6 +25,9 @@ struct Release {
 std::optional<Release> loadRelease(const std::string& home, const std::string& name);
 errors::Status saveRelease(const std::string& home, const std::string& name, const Release& r);
 errors::Status removeRelease(const std::string& home, const std::string& name);
+
+bool namespaceExists(const std::string& home, const std::string& ns);
+errors::Status createNamespace(const std::string& home, const std::string& ns);
 
 struct Repo {
   std::string url;

@@ -8,6 +8,7 @@
 
 #include "call_log.h"
 #include "commands.h"
+#include "dialect.h"
 #include "faults.h"
 #include "home.h"
 
@@ -17,13 +18,23 @@ namespace {
 struct Form {
   std::vector<std::string> words;  ///< the command words, e.g. {"repo", "add"}
   std::function<int(const Call&)> run;
+  int since = 2;  ///< the first Helm major version that has the command
 };
+
+int versionCmd(const Call& c) {
+  if (c.inv.has("--short"))
+    std::printf("%s\n", versionText().c_str());
+  else
+    std::printf("Client: helm-stand-in\n");
+  return 0;
+}
 
 const std::vector<Form>& forms() {
   static const std::vector<Form> table = {
       {{"upgrade"}, upgradeCmd},
       {{"status"}, statusCmd},
       {{"delete"}, deleteCmd},
+      {{"uninstall"}, deleteCmd, 3},
       {{"diff", "upgrade"}, diffCmd},
       {{"test"}, testCmd},
       {{"repo", "add"}, repoAddCmd},
@@ -31,18 +42,19 @@ const std::vector<Form>& forms() {
       {{"dependency", "build"}, [](const Call& c) { return dependencyCmd(c, "build"); }},
       {{"dependency", "update"}, [](const Call& c) { return dependencyCmd(c, "update"); }},
       {{"fetch"}, fetchCmd},
+      {{"pull"}, fetchCmd, 3},
       {{"template"}, templateCmd},
       {{"lint"}, lintCmd},
       {{"secrets", "dec"}, secretsDecCmd},
       {{"secrets", "enc"}, secretsEncCmd},
-      {{"version"}, [](const Call&) { return std::printf("Client: helm-stand-in\n"), 0; }},
+      {{"version"}, versionCmd},
   };
   return table;
 }
 
-const Form* findForm(const std::vector<std::string>& args) {
+const Form* findForm(const std::vector<std::string>& args, int major) {
   for (const auto& f : forms()) {
-    if (args.size() < f.words.size()) continue;
+    if (args.size() < f.words.size() || major < f.since) continue;
     if (std::equal(f.words.begin(), f.words.end(), args.begin())) return &f;
   }
   return nullptr;
@@ -50,13 +62,18 @@ const Form* findForm(const std::vector<std::string>& args) {
 
 int run(const std::vector<std::string>& args) {
   logCall(args);
-  const Form* form = findForm(args);
+  const int major = majorVersion();
+  const Form* form = findForm(args, major);
   if (form == nullptr) {
-    std::string words = args.empty() ? "" : args[0] + (args.size() > 1 && args[1][0] != '-' ? " " + args[1] : "");
+    std::string words =
+        args.empty() ? "" : args[0] + (args.size() > 1 && args[1][0] != '-' ? " " + args[1] : "");
     return fail("unknown command \"" + words + "\" for \"helm\"");
   }
   Call call;
-  call.inv = parseInvocation(std::vector<std::string>(args.begin() + form->words.size(), args.end()));
+  call.major = major;
+  call.inv =
+      parseInvocation(std::vector<std::string>(args.begin() + form->words.size(), args.end()));
+  if (auto refused = refusedForm(form->words[0], call.inv, major)) return *refused;
   if (auto injected = applyFaults(form->words[0], call.inv.arg(0))) return *injected;
   auto h = home();
   if (!h) return fail(h.error().message());

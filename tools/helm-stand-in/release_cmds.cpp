@@ -10,6 +10,16 @@ namespace standin {
 namespace {
 std::string notFound(const std::string& name) { return "release: \"" + name + "\" not found"; }
 
+// From Helm 3 on a release lives in a namespace, and a command finds it only
+// in the one it names (--namespace, else "default").
+std::string requestedNamespace(const Call& c) { return c.inv.option("--namespace", "default"); }
+
+std::optional<Release> findRelease(const Call& c, const std::string& name) {
+  auto r = validName(name) ? loadRelease(c.home, name) : std::nullopt;
+  if (r && c.major >= 3 && r->namespace_ != requestedNamespace(c)) return std::nullopt;
+  return r;
+}
+
 // A chart reference that names a path must be a chart directory; "repo/chart"
 // and plain names are taken as repository charts and not checked.
 std::optional<std::string> checkChart(const std::string& chart) {
@@ -31,7 +41,9 @@ Desired desiredSpec(const Invocation& inv, const std::string& chart) {
   auto values = renderValues(inv);
   if (values.error) return {"", values.error};
   std::string version = inv.option("--version");
-  return {"chart: " + chart + "\nversion: " + (version.empty() ? "(latest)" : version) + "\n" + values.text, {}};
+  return {"chart: " + chart + "\nversion: " + (version.empty() ? "(latest)" : version) + "\n" +
+              values.text,
+          {}};
 }
 }  // namespace
 
@@ -45,49 +57,65 @@ int upgradeCmd(const Call& c) {
   Release r;
   r.spec = want.spec;
   r.namespace_ = c.inv.option("--namespace", current ? current->namespace_ : "default");
+  if (c.major >= 3) {
+    // The stand-in keeps one release per name, whatever its namespace.
+    if (current && current->namespace_ != requestedNamespace(c))
+      return fail("cannot re-use a name that is still in use");
+    if (!namespaceExists(c.home, r.namespace_)) {
+      if (!c.inv.has("--create-namespace"))
+        return fail("create: failed to create: namespaces \"" + r.namespace_ + "\" not found");
+      if (auto st = createNamespace(c.home, r.namespace_); !st) return fail(st.error().message());
+    }
+  }
   r.revision = current ? current->revision + 1 : 1;
   if (auto st = saveRelease(c.home, name, r); !st) return fail(st.error().message());
-  if (current) std::printf("Release \"%s\" has been upgraded.\n", name.c_str());
-  else std::printf("Release \"%s\" does not exist. Installing it now.\n", name.c_str());
-  std::printf("NAME:   %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n", name.c_str(), r.namespace_.c_str(),
-              r.revision);
+  if (current)
+    std::printf("Release \"%s\" has been upgraded.\n", name.c_str());
+  else
+    std::printf("Release \"%s\" does not exist. Installing it now.\n", name.c_str());
+  std::printf("NAME:   %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n", name.c_str(),
+              r.namespace_.c_str(), r.revision);
   return 0;
 }
 
 int statusCmd(const Call& c) {
   const std::string name = c.inv.arg(0);
-  auto r = validName(name) ? loadRelease(c.home, name) : std::nullopt;
+  auto r = findRelease(c, name);
   if (!r) return fail(notFound(name));
-  std::printf("NAME: %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n\n%s", name.c_str(), r->namespace_.c_str(),
-              r->revision, r->spec.c_str());
+  std::printf("NAME: %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n\n%s", name.c_str(),
+              r->namespace_.c_str(), r->revision, r->spec.c_str());
   return 0;
 }
 
 int deleteCmd(const Call& c) {
   const std::string name = c.inv.arg(0);
-  if (!validName(name) || !loadRelease(c.home, name)) return fail(notFound(name));
+  if (!findRelease(c, name)) return fail(notFound(name));
   if (auto st = removeRelease(c.home, name); !st) return fail(st.error().message());
-  std::printf("release \"%s\" deleted\n", name.c_str());
+  std::printf("release \"%s\" %s\n", name.c_str(), c.major == 2 ? "deleted" : "uninstalled");
   return 0;
 }
 
 int diffCmd(const Call& c) {
   const std::string name = c.inv.arg(0), chart = c.inv.arg(1);
-  if (!validName(name) || chart.empty()) return fail("diff upgrade needs a release name and a chart");
+  if (!validName(name) || chart.empty())
+    return fail("diff upgrade needs a release name and a chart");
   auto want = desiredSpec(c.inv, chart);
   if (want.error) return fail(*want.error);
   auto current = loadRelease(c.home, name);
   if (!current && !c.inv.has("--allow-unreleased")) return fail(notFound(name));
   bool changed = !current || current->spec != want.spec;
-  if (!current) std::printf("%s: new release\n%s", name.c_str(), lineDiff("", want.spec).c_str());
-  else if (changed) std::printf("%s: changed\n%s", name.c_str(), lineDiff(current->spec, want.spec).c_str());
-  else std::printf("%s: no changes\n", name.c_str());
+  if (!current)
+    std::printf("%s: new release\n%s", name.c_str(), lineDiff("", want.spec).c_str());
+  else if (changed)
+    std::printf("%s: changed\n%s", name.c_str(), lineDiff(current->spec, want.spec).c_str());
+  else
+    std::printf("%s: no changes\n", name.c_str());
   return changed && c.inv.has("--detailed-exitcode") ? 2 : 0;
 }
 
 int testCmd(const Call& c) {
   const std::string name = c.inv.arg(0);
-  if (!validName(name) || !loadRelease(c.home, name)) return fail(notFound(name));
+  if (!findRelease(c, name)) return fail(notFound(name));
   std::printf("RUNNING: %s-test\nPASSED: %s-test\n", name.c_str(), name.c_str());
   if (c.inv.has("--cleanup")) std::printf("cleaned up %s-test\n", name.c_str());
   return 0;

@@ -25,7 +25,8 @@ int repoAddCmd(const Call& c) {
   if (auto dir = localDir(url)) {
     auto abs = fs::abs(*dir);
     if (!abs || !fs::dirExists(*abs)) {
-      return fail("Looks like \"" + url + "\" is not a valid chart repository or cannot be reached");
+      return fail("Looks like \"" + url +
+                  "\" is not a valid chart repository or cannot be reached");
     }
     r.dir = *abs;
   }
@@ -39,8 +40,10 @@ int repoUpdateCmd(const Call& c) {
   for (const auto& name : repoNames(c.home)) {
     auto r = loadRepo(c.home, name);
     bool ok = r && (r->dir.empty() || fs::dirExists(r->dir));
-    if (ok) std::printf("...Successfully got an update from the \"%s\" chart repository\n", name.c_str());
-    else std::printf("...Unable to get an update from the \"%s\" chart repository\n", name.c_str());
+    if (ok)
+      std::printf("...Successfully got an update from the \"%s\" chart repository\n", name.c_str());
+    else
+      std::printf("...Unable to get an update from the \"%s\" chart repository\n", name.c_str());
   }
   std::printf("Update Complete.\n");
   return 0;

@@ -9,7 +9,8 @@ namespace standin {
 
 namespace {
 constexpr std::string_view kMarker = "#stand-in-encrypted\n";
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64(std::string_view in) {
   std::string out;
@@ -74,7 +75,8 @@ int secretsEncCmd(const Call& c) {
   auto content = readInput(path);
   if (!content) return 1;
   if (content->starts_with(kMarker)) return fail("already encrypted: " + path);
-  if (auto st = fs::writeFile(path, std::string(kMarker) + base64(*content)); !st) return fail(st.error().message());
+  if (auto st = fs::writeFile(path, std::string(kMarker) + base64(*content)); !st)
+    return fail(st.error().message());
   std::printf("Encrypted %s\n", path.c_str());
   return 0;
 }

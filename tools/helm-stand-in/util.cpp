@@ -27,7 +27,9 @@ std::string chartField(const std::string& chartDir, const std::string& key) {
     if (line.rfind(key + ":", 0) != 0) continue;
     std::string v = line.substr(key.size() + 1);
     while (!v.empty() && (v.front() == ' ' || v.front() == '"' || v.front() == '\'')) v.erase(0, 1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '"' || v.back() == '\'' || v.back() == '\r')) v.pop_back();
+    while (!v.empty() &&
+           (v.back() == ' ' || v.back() == '"' || v.back() == '\'' || v.back() == '\r'))
+      v.pop_back();
     return v;
   }
   return "";

@@ -254,6 +254,53 @@ class StandInTest(unittest.TestCase):
             self.assertEqual(code, 1, args)
             self.assertTrue(err.startswith("Error: unknown command"), err)
 
+    def test_version_short_names_the_version_played(self):
+        for env, want in (({}, "v2.17.0\n"), ({"HELM_STAND_IN_VERSION": "v4.1.4"}, "v4.1.4\n")):
+            self.assertEqual(self.helm("version", "--short", env=env), (0, want, ""))
+
+    def test_each_version_refuses_the_forms_of_the_others(self):
+        chart = self.chart("charts/app")
+        up = ("upgrade", "--install", "--reset-values", "web", chart)
+        cases = [  # version, arguments, the error ("" accepted)
+            ("v3.17.3", ("delete", "web", "--purge"), "unknown flag: --purge"),
+            ("v4.1.4", ("test", "web", "--cleanup"), "unknown flag: --cleanup"),
+            ("v3.17.3", ("template", chart, "--name", "web"), "unknown flag: --name"),
+            ("v3.17.3", ("status", "web", "--tiller-namespace", "kube-system"), "unknown flag: --tiller-namespace"),
+            ("v3.17.3", up + ("--timeout", "300"),
+             'invalid argument "300" for "--timeout" flag: time: missing unit in duration "300"'),
+            ("v4.1.4", up + ("--recreate-pods",), "unknown flag: --recreate-pods"),
+            ("v3.17.3", up + ("--force-replace",), "unknown flag: --force-replace"),
+            ("v2.17.0", up + ("--create-namespace",), "unknown flag: --create-namespace"),
+            ("v2.17.0", ("test", "web", "--timeout", "300s"),
+             'invalid argument "300s" for "--timeout" flag: strconv.ParseInt: parsing "300s": invalid syntax'),
+            ("v2.17.0", ("uninstall", "web"), 'unknown command "uninstall web" for "helm"'),
+            ("v2.17.0", ("pull", "r/app"), 'unknown command "pull r/app" for "helm"'),
+            ("v3.17.3", up + ("--timeout", "300s", "--recreate-pods", "--force"), ""),
+            ("v4.1.4", up + ("--timeout", "5m", "--force-replace", "--wait"), ""),
+        ]
+        for version, args, error in cases:
+            code, _, err = self.helm(*args, env={"HELM_STAND_IN_VERSION": version})
+            if error:
+                self.assertEqual((code, err), (1, f"Error: {error}\n"), (version, args))
+            else:
+                self.assertEqual(code, 0, (version, args, err))
+
+    def test_later_versions_keep_releases_in_namespaces(self):
+        chart = self.chart("charts/app")
+        v3 = {"HELM_STAND_IN_VERSION": "v3.17.3"}
+        up = ("upgrade", "--install", "--reset-values", "web", chart, "--namespace", "prod")
+        code, _, err = self.helm(*up, env=v3)
+        self.assertEqual((code, err), (1, 'Error: create: failed to create: namespaces "prod" not found\n'))
+        self.assertEqual(self.helm(*up, "--create-namespace", env=v3)[0], 0)
+        self.assertEqual(self.helm(*up, env=v3)[0], 0, "the namespace exists now")
+        self.assertEqual(self.helm("status", "web", env=v3)[0], 1, "not in the default namespace")
+        self.assertEqual(self.helm("test", "web", "--namespace", "prod", "--timeout", "300s", env=v3)[0], 0)
+        code, out, _ = self.helm("template", "web", chart, "--namespace", "prod", env=v3)
+        self.assertIn("# release: web\n# namespace: prod\n", out)
+        self.assertEqual(self.helm("uninstall", "web", "--namespace", "prod", "--keep-history", env=v3),
+                         (0, 'release "web" uninstalled\n', ""))
+        self.assertEqual(self.helm("status", "web", "--namespace", "prod", env=v3)[0], 1)
+
     def test_home_must_be_set(self):
         code, _, err = self.helm("status", "web", env={"HELM_STAND_IN_HOME": ""})
         self.assertEqual((code, err), (1, "Error: HELM_STAND_IN_HOME is not set\n"))
