@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "fs/fs.h"
 #include "helmexec/execer.h"
@@ -31,8 +30,10 @@ class DecryptSecretTest : public ::testing::Test {
     ASSERT_TRUE(fs::writeFile(secret, "encrypted"));
   }
   void TearDown() override {
-    if (savedTmp.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    if (savedTmp.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", savedTmp.c_str(), 1);
     ASSERT_TRUE(fs::removeAll(work));
     ASSERT_TRUE(fs::removeAll(tmp));
   }
@@ -56,7 +57,8 @@ TEST_F(DecryptSecretTest, ReturnsOwnerOnlyCopyAndRemovesDec) {
   helm->SetExtraArgs({"--x"});
   auto path = helm->DecryptSecret(secret);
   ASSERT_TRUE(path) << path.error().message();
-  EXPECT_EQ(runner->calls().at(0).args, (Flags{"secrets", "dec", secret, "--x", "--kube-context", "c1"}));
+  EXPECT_EQ(runner->calls().at(0).args,
+            (Flags{"secrets", "dec", secret, "--x", "--kube-context", "c1"}));
   EXPECT_EQ(fs::dir(*path), fs::clean(tmp));
   EXPECT_TRUE(fs::base(*path).starts_with("secret"));
   EXPECT_EQ(fs::stat(*path)->mode & 07777, 0600u);
@@ -74,10 +76,14 @@ TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
   } cases[] = {
       {"plug-in fails",
        [](const Call&) {
-         return Output{"Error: sops failed\n", errors::fail(errors::WithKind<proc::ExitError>("exit status 1", 1, false, 0))};
+         return Output{"Error: sops failed\n", errors::fail(errors::WithKind<proc::ExitError>(
+                                                   "exit status 1", 1, false, 0))};
        },
        "exit status 1", false},
-      {"helm cannot start", [](const Call&) { return Output{"", errors::fail("exec: \"helm\": executable file not found in $PATH")}; },
+      {"helm cannot start",
+       [](const Call&) {
+         return Output{"", errors::fail("exec: \"helm\": executable file not found in $PATH")};
+       },
        "exec: \"helm\": executable file not found in $PATH", false},
       {"no .dec written", [](const Call&) { return Output{}; },
        "open " + secret + ".dec: no such file or directory", false},

@@ -23,33 +23,64 @@ struct OpCase {
 std::vector<OpCase> operationTable() {
   const Flags f{"--namespace", "ns", "--values", "/tmp/v"};
   return {
-      {"AddRepo", [](Interface& h) { return h.AddRepo("stable", "https://x", "", "", "", ""); },
-       {"repo", "add", "stable", "https://x"}, "Adding repo stable https://x"},
-      {"UpdateRepo", [](Interface& h) { return h.UpdateRepo(); }, {"repo", "update"}, "Updating repo"},
-      {"UpdateDeps", [](Interface& h) { return h.UpdateDeps("./app"); }, {"dependency", "update", "./app"},
+      {"AddRepo",
+       [](Interface& h) { return h.AddRepo("stable", "https://x", "", "", "", ""); },
+       {"repo", "add", "stable", "https://x"},
+       "Adding repo stable https://x"},
+      {"UpdateRepo",
+       [](Interface& h) { return h.UpdateRepo(); },
+       {"repo", "update"},
+       "Updating repo"},
+      {"UpdateDeps",
+       [](Interface& h) { return h.UpdateDeps("./app"); },
+       {"dependency", "update", "./app"},
        "Updating dependency ./app"},
-      {"BuildDeps", [](Interface& h) { return h.BuildDeps("./app"); }, {"dependency", "build", "./app"},
+      {"BuildDeps",
+       [](Interface& h) { return h.BuildDeps("./app"); },
+       {"dependency", "build", "./app"},
        "Building dependency ./app"},
-      {"SyncRelease", [f](Interface& h) { return h.SyncRelease("web", "stable/nginx", f); },
-       {"upgrade", "--install", "--reset-values", "web", "stable/nginx", "--namespace", "ns", "--values", "/tmp/v"},
+      {"SyncRelease",
+       [f](Interface& h) { return h.SyncRelease("web", "stable/nginx", f); },
+       {"upgrade", "--install", "--reset-values", "web", "stable/nginx", "--namespace", "ns",
+        "--values", "/tmp/v"},
        "Upgrading stable/nginx"},
-      {"SyncRelease without flags", [](Interface& h) { return h.SyncRelease("web", "stable/nginx", {}); },
-       {"upgrade", "--install", "--reset-values", "web", "stable/nginx"}, "Upgrading stable/nginx"},
-      {"ReleaseStatus", [](Interface& h) { return h.ReleaseStatus("web", "ns"); }, {"status", "web"},
+      {"SyncRelease without flags",
+       [](Interface& h) { return h.SyncRelease("web", "stable/nginx", {}); },
+       {"upgrade", "--install", "--reset-values", "web", "stable/nginx"},
+       "Upgrading stable/nginx"},
+      {"ReleaseStatus",
+       [](Interface& h) { return h.ReleaseStatus("web", "ns"); },
+       {"status", "web"},
        "Getting status web"},
-      {"TemplateRelease", [f](Interface& h) { return h.TemplateRelease("web", "/c/app", f); },
-       {"template", "/c/app", "--namespace", "ns", "--values", "/tmp/v"}, ""},
-      {"DiffRelease", [f](Interface& h) { return h.DiffRelease("web", "stable/nginx", f); },
-       {"diff", "upgrade", "--allow-unreleased", "web", "stable/nginx", "--namespace", "ns", "--values", "/tmp/v"},
+      {"TemplateRelease",
+       [f](Interface& h) { return h.TemplateRelease("web", "/c/app", f); },
+       {"template", "/c/app", "--namespace", "ns", "--values", "/tmp/v"},
+       ""},
+      {"DiffRelease",
+       [f](Interface& h) { return h.DiffRelease("web", "stable/nginx", f); },
+       {"diff", "upgrade", "--allow-unreleased", "web", "stable/nginx", "--namespace", "ns",
+        "--values", "/tmp/v"},
        "Comparing web stable/nginx"},
-      {"Lint", [f](Interface& h) { return h.Lint("/c/app", f); },
-       {"lint", "/c/app", "--namespace", "ns", "--values", "/tmp/v"}, "Linting /c/app"},
-      {"Fetch", [](Interface& h) { return h.Fetch("stable/nginx", {"--version", "1.2.3", "--untar", "--untardir", "/d"}); },
-       {"fetch", "stable/nginx", "--version", "1.2.3", "--untar", "--untardir", "/d"}, "Fetching stable/nginx"},
-      {"DeleteRelease", [](Interface& h) { return h.DeleteRelease("web", "ns", {"--purge"}); },
-       {"delete", "web", "--purge"}, "Deleting web"},
-      {"TestRelease", [](Interface& h) { return h.TestRelease("web", "ns", {"--cleanup", "--timeout", "300"}); },
-       {"test", "web", "--cleanup", "--timeout", "300"}, "Testing web"},
+      {"Lint",
+       [f](Interface& h) { return h.Lint("/c/app", f); },
+       {"lint", "/c/app", "--namespace", "ns", "--values", "/tmp/v"},
+       "Linting /c/app"},
+      {"Fetch",
+       [](Interface& h) {
+         return h.Fetch("stable/nginx", {"--version", "1.2.3", "--untar", "--untardir", "/d"});
+       },
+       {"fetch", "stable/nginx", "--version", "1.2.3", "--untar", "--untardir", "/d"},
+       "Fetching stable/nginx"},
+      {"DeleteRelease",
+       [](Interface& h) { return h.DeleteRelease("web", "ns", {"--purge"}); },
+       {"delete", "web", "--purge"},
+       "Deleting web"},
+      {"TestRelease",
+       [](Interface& h) {
+         return h.TestRelease("web", "ns", {"--cleanup", "--timeout", "300"});
+       },
+       {"test", "web", "--cleanup", "--timeout", "300"},
+       "Testing web"},
   };
 }
 
@@ -62,7 +93,8 @@ TEST(Execer, ArgumentListsAndInfoMessages) {
       if (decorated) helm->SetExtraArgs({"--tiller-namespace", "kube-system"});
       ASSERT_TRUE(c.op(*helm)) << c.label;
       Flags want = c.args;
-      if (decorated) want.insert(want.end(), {"--tiller-namespace", "kube-system", "--kube-context", "c1"});
+      if (decorated)
+        want.insert(want.end(), {"--tiller-namespace", "kube-system", "--kube-context", "c1"});
       EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", want}})) << c.label;
       EXPECT_EQ(log.text(), c.info.empty() ? "" : c.info + "\n") << c.label;
     }
@@ -87,12 +119,17 @@ TEST(Execer, AddRepoKeepsOnlyWholePairs) {
       {"", "", "", "pw", {}},
       {"c.pem", "k.pem", "", "", {"--cert-file", "c.pem", "--key-file", "k.pem"}},
       {"", "", "me", "pw", {"--username", "me", "--password", "pw"}},
-      {"c.pem", "k.pem", "me", "pw", {"--cert-file", "c.pem", "--key-file", "k.pem", "--username", "me", "--password", "pw"}},
+      {"c.pem",
+       "k.pem",
+       "me",
+       "pw",
+       {"--cert-file", "c.pem", "--key-file", "k.pem", "--username", "me", "--password", "pw"}},
   };
   for (const auto& c : cases) {
     LogCapture log(Level::Info);
     auto runner = std::make_shared<FakeRunner>();
-    ASSERT_TRUE(NewWithRunner(log.logger, "", runner)->AddRepo("r", "u", c.cert, c.key, c.user, c.pass));
+    ASSERT_TRUE(
+        NewWithRunner(log.logger, "", runner)->AddRepo("r", "u", c.cert, c.key, c.user, c.pass));
     Flags want{"repo", "add", "r", "u"};
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(runner->calls().at(0).args, want);
@@ -115,8 +152,10 @@ TEST(Execer, TraceMasksThePasswordButHelmGetsIt) {
 
 TEST(Execer, MaskedCommandLine) {
   EXPECT_EQ(maskedCommandLine("helm", {"status", "web"}), "helm status web");
-  EXPECT_EQ(maskedCommandLine("helm", {"--password"}), "helm --password") << "nothing follows: nothing to mask";
-  EXPECT_EQ(maskedCommandLine("h", {"--password", "--password", "x"}), "h --password ******** ********");
+  EXPECT_EQ(maskedCommandLine("helm", {"--password"}), "helm --password")
+      << "nothing follows: nothing to mask";
+  EXPECT_EQ(maskedCommandLine("h", {"--password", "--password", "x"}),
+            "h --password ******** ********");
 }
 
 TEST(Execer, WriteShowsOutputVerbatimOnceTheRunEnds) {
@@ -124,10 +163,11 @@ TEST(Execer, WriteShowsOutputVerbatimOnceTheRunEnds) {
     Level threshold;
     std::string out, shown;
   } cases[] = {
-      {Level::Info, "", "Getting status web\n"},                            // no empty line for no output
-      {Level::Info, "100% done %s %d", "Getting status web\n100% done %s %d\n"},  // an argument, never a format
+      {Level::Info, "", "Getting status web\n"},  // no empty line for no output
+      {Level::Info, "100% done %s %d",
+       "Getting status web\n100% done %s %d\n"},  // an argument, never a format
       {Level::Info, "deployed\n", "Getting status web\ndeployed\n\n"},
-      {Level::Warn, "deployed\n", ""},                                      // quiet hides Helm's output
+      {Level::Warn, "deployed\n", ""},  // quiet hides Helm's output
   };
   for (const auto& c : cases) {
     LogCapture log(c.threshold);
@@ -176,7 +216,8 @@ TEST(Execer, RealRunnerStartErrorIsReturnedNotACrash) {
   helm->SetHelmBinary("quaydeck-no-such-helm");
   auto st = helm->ReleaseStatus("web", "");
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message(), "exec: \"quaydeck-no-such-helm\": executable file not found in $PATH");
+  EXPECT_EQ(st.error().message(),
+            "exec: \"quaydeck-no-such-helm\": executable file not found in $PATH");
   EXPECT_EQ(log.text(), "Getting status web\n");
 }
 
@@ -188,39 +229,52 @@ TEST(Execer, CommandFormsPerHelmVersion) {
     std::function<errors::Status(Interface&)> op;
     Flags helm2, helm3, helm4;
   } cases[] = {
-      {"status", [](Interface& h) { return h.ReleaseStatus("web", "prod"); },
+      {"status",
+       [](Interface& h) { return h.ReleaseStatus("web", "prod"); },
        {"status", "web"},
        {"status", "web", "--namespace", "prod"},
        {"status", "web", "--namespace", "prod"}},
-      {"status in Helm's current namespace", [](Interface& h) { return h.ReleaseStatus("web", ""); },
+      {"status in Helm's current namespace",
+       [](Interface& h) { return h.ReleaseStatus("web", ""); },
        {"status", "web"},
        {"status", "web"},
        {"status", "web"}},
-      {"delete", [](Interface& h) { return h.DeleteRelease("web", "prod", {"--keep-history"}); },
+      {"delete",
+       [](Interface& h) { return h.DeleteRelease("web", "prod", {"--keep-history"}); },
        {"delete", "web", "--keep-history"},
        {"uninstall", "web", "--keep-history", "--namespace", "prod"},
        {"uninstall", "web", "--keep-history", "--namespace", "prod"}},
-      {"test", [](Interface& h) { return h.TestRelease("web", "prod", {"--timeout", "300s"}); },
+      {"test",
+       [](Interface& h) {
+         return h.TestRelease("web", "prod", {"--timeout", "300s"});
+       },
        {"test", "web", "--timeout", "300s"},
        {"test", "web", "--timeout", "300s", "--namespace", "prod"},
        {"test", "web", "--timeout", "300s", "--namespace", "prod"}},
-      {"template", [v](Interface& h) { return h.TemplateRelease("web", "/c/app", v); },
+      {"template",
+       [v](Interface& h) { return h.TemplateRelease("web", "/c/app", v); },
        {"template", "/c/app", "--values", "/tmp/v"},
        {"template", "web", "/c/app", "--values", "/tmp/v"},
        {"template", "web", "/c/app", "--values", "/tmp/v"}},
-      {"template without a name", [v](Interface& h) { return h.TemplateRelease("", "/c/app", v); },
+      {"template without a name",
+       [v](Interface& h) { return h.TemplateRelease("", "/c/app", v); },
        {"template", "/c/app", "--values", "/tmp/v"},
        {"template", "/c/app", "--values", "/tmp/v"},
        {"template", "/c/app", "--values", "/tmp/v"}},
-      {"fetch", [](Interface& h) { return h.Fetch("stable/app", {"--untar", "--untardir", "/d"}); },
+      {"fetch",
+       [](Interface& h) {
+         return h.Fetch("stable/app", {"--untar", "--untardir", "/d"});
+       },
        {"fetch", "stable/app", "--untar", "--untardir", "/d"},
        {"pull", "stable/app", "--untar", "--untardir", "/d"},
        {"pull", "stable/app", "--untar", "--untardir", "/d"}},
-      {"upgrade", [v](Interface& h) { return h.SyncRelease("web", "/c/app", v); },
+      {"upgrade",
+       [v](Interface& h) { return h.SyncRelease("web", "/c/app", v); },
        {"upgrade", "--install", "--reset-values", "web", "/c/app", "--values", "/tmp/v"},
        {"upgrade", "--install", "--reset-values", "web", "/c/app", "--values", "/tmp/v"},
        {"upgrade", "--install", "--reset-values", "web", "/c/app", "--values", "/tmp/v"}},
-      {"diff", [v](Interface& h) { return h.DiffRelease("web", "/c/app", v); },
+      {"diff",
+       [v](Interface& h) { return h.DiffRelease("web", "/c/app", v); },
        {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--values", "/tmp/v"},
        {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--values", "/tmp/v"},
        {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--values", "/tmp/v"}},
@@ -246,7 +300,8 @@ TEST(Execer, TillerOptionDroppedFromHelm3OnWithOneWarning) {
     helm->SetExtraArgs({"--tiller-namespace=kube-system", "--debug", "--tiller-namespace", "tn"});
     ASSERT_TRUE(helm->UpdateRepo());
     ASSERT_TRUE(helm->Lint("/c", {}));
-    Flags extra = version == 2 ? Flags{"--tiller-namespace=kube-system", "--debug", "--tiller-namespace", "tn"}
+    Flags extra = version == 2 ? Flags{"--tiller-namespace=kube-system", "--debug",
+                                       "--tiller-namespace", "tn"}
                                : Flags{"--debug"};
     Flags update{"repo", "update"}, lint{"lint", "/c"};
     for (Flags* f : {&update, &lint}) {
@@ -254,7 +309,10 @@ TEST(Execer, TillerOptionDroppedFromHelm3OnWithOneWarning) {
       f->insert(f->end(), {"--kube-context", "c1"});
     }
     EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", update}, {"helm", lint}})) << version;
-    EXPECT_EQ(log.text(), version == 2 ? "" : fmt::format("--tiller-namespace is dropped: Helm {} has no Tiller\n", version));
+    EXPECT_EQ(log.text(),
+              version == 2
+                  ? ""
+                  : fmt::format("--tiller-namespace is dropped: Helm {} has no Tiller\n", version));
   }
 }
 
@@ -263,21 +321,25 @@ TEST(Execer, Helm2FormsRejectedGetAHintAndKeepTheExitStatus) {
   for (int version : {2, 3}) {
     LogCapture log(Level::Info);
     auto runner = std::make_shared<FakeRunner>([&](const Call&) {
-      return Output{rejected, errors::fail(errors::WithKind<proc::ExitError>("exit status 1", 1, false, 0))};
+      return Output{rejected,
+                    errors::fail(errors::WithKind<proc::ExitError>("exit status 1", 1, false, 0))};
     });
     auto helm = NewWithRunner(log.logger, "", runner, std::make_shared<HelmVersions>(version));
     auto st = helm->DeleteRelease("web", "", {"--purge"});
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().message(),
-              version == 2 ? "exit status 1\nthis Helm rejects Helm 2 command forms; run with --helm-version auto"
-                           : "exit status 1");
+    EXPECT_EQ(
+        st.error().message(),
+        version == 2
+            ? "exit status 1\nthis Helm rejects Helm 2 command forms; run with --helm-version auto"
+            : "exit status 1");
     EXPECT_EQ(proc::exitCodeOf(st.error()), 1);
   }
 }
 
 TEST(Execer, AutoAsksTheProgramOnceForAllExecutorsOfARun) {
   auto runner = std::make_shared<FakeRunner>([](const Call& c) {
-    if (c.args.at(0) == "version") return Output{c.command == "/opt/helm4" ? "v4.1.4+g05fa379\n" : "v3.17.3\n", {}};
+    if (c.args.at(0) == "version")
+      return Output{c.command == "/opt/helm4" ? "v4.1.4+g05fa379\n" : "v3.17.3\n", {}};
     return Output{};
   });
   auto versions = std::make_shared<HelmVersions>(kAskHelm);

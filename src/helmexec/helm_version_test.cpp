@@ -21,7 +21,8 @@ TEST(HelmVersion, ParsesTheOptionValue) {
   for (const char* bad : {"", "5", "v3", "Auto", "3.17"}) {
     auto v = parseHelmVersion(bad);
     ASSERT_FALSE(v) << bad;
-    EXPECT_EQ(v.error().message(), fmt::format("invalid Helm version \"{}\": expected 2, 3, 4 or auto", bad));
+    EXPECT_EQ(v.error().message(),
+              fmt::format("invalid Helm version \"{}\": expected 2, 3, 4 or auto", bad));
   }
 }
 
@@ -48,8 +49,9 @@ TEST(HelmVersion, ReadsTheMajorVersionFromVersionShort) {
       continue;
     }
     ASSERT_FALSE(got) << c.out;
-    EXPECT_EQ(got.error().message(), "cannot tell the Helm version: \"helm version --short\" printed " +
-                                         value::quote(c.out) + ", not v2., v3. or v4.");
+    EXPECT_EQ(got.error().message(),
+              "cannot tell the Helm version: \"helm version --short\" printed " +
+                  value::quote(c.out) + ", not v2., v3. or v4.");
   }
 }
 
@@ -64,7 +66,9 @@ TEST(HelmVersion, HintOnlyForTheRejectedHelm2Forms) {
       {"Error: unknown flag: --cleanup", true},
       {"Flag --x has been deprecated\nError: unknown flag: --recreate-pods\n", true},
       {"Error: unknown flag: --tiller-namespace\n", true},
-      {"Error: invalid argument \"300\" for \"--timeout\" flag: time: missing unit in duration \"300\"\n", true},
+      {"Error: invalid argument \"300\" for \"--timeout\" flag: time: missing unit in duration "
+       "\"300\"\n",
+       true},
       {"Error: unknown flag: --namespaces\n", false},
       {"Error: unknown flag: --force-replace\n", false},
       {"Error: release: \"web\" not found\n", false},
@@ -86,7 +90,8 @@ TEST(HelmVersions, AutoAsksEachProgramOncePerRun) {
     auto odd = v.forProgram("odd", runner, *log.logger);
     ASSERT_FALSE(odd);
     EXPECT_EQ(odd.error().message(),
-              "cannot tell the Helm version: \"helm version --short\" printed \"1.0\\n\", not v2., v3. or v4.");
+              "cannot tell the Helm version: \"helm version --short\" printed \"1.0\\n\", not v2., "
+              "v3. or v4.");
     auto none = v.forProgram("none", runner, *log.logger);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(),

@@ -12,7 +12,8 @@ namespace {
 class Redact : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* s : {"hunter2", "tok-123", "tok-123-long", "overlapAB", "ABtail", "", "e", "7", "-x-"})
+    for (const char* s :
+         {"hunter2", "tok-123", "tok-123-long", "overlapAB", "ABtail", "", "e", "7", "-x-"})
       registerSecret(s);
   }
 };
@@ -41,10 +42,13 @@ TEST_F(Redact, MasksRegisteredTextsAndPasswordValues) {
       // the numbered lines of the rendering debug logs
       {" 3:   password: pw\n10: password: x", " 3:   password: ********\n10: password: ********"},
       // a block scalar: every line of the block, up to the next key of the same level
-      {"password: |\n  line1\n\n  line2\nuser: me", "password: ********\n  ********\n\n  ********\nuser: me"},
-      {"a:\n  password: >-\n    folded\n  next: 1", "a:\n  password: ********\n    ********\n  next: 1"},
+      {"password: |\n  line1\n\n  line2\nuser: me",
+       "password: ********\n  ********\n\n  ********\nuser: me"},
+      {"a:\n  password: >-\n    folded\n  next: 1",
+       "a:\n  password: ********\n    ********\n  next: 1"},
       // not a password key
-      {"passwords: x\npassword_file: y\nmypassword: z", "passwords: x\npassword_file: y\nmypassword: z"},
+      {"passwords: x\npassword_file: y\nmypassword: z",
+       "passwords: x\npassword_file: y\nmypassword: z"},
       {"password:\n  nested: v", "password:\n  nested: v"},
       {"password:x", "password:x"},
       {"--password secret", "--password secret"},

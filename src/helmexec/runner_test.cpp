@@ -1,8 +1,8 @@
 #include "helmexec/runner.h"
 
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "chan/channel.h"
 #include "fs/fs.h"

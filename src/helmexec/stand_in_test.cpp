@@ -1,8 +1,8 @@
 // The executor with its real runner against the Helm stand-in: exit statuses
 // the callers rely on and the files DecryptSecret leaves behind.
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "fs/fs.h"
 #include "helmexec/helmexec.h"
@@ -43,7 +43,8 @@ TEST_F(StandInTest, ExitStatusesCallersRelyOn) {
   ASSERT_TRUE(helm->SyncRelease("web", "stable/nginx", {}));
   EXPECT_TRUE(helm->ReleaseStatus("web", ""));
   EXPECT_TRUE(helm->DiffRelease("web", "stable/nginx", {"--detailed-exitcode"}));
-  EXPECT_NE(log->text().find("Getting status web\nError: release: \"web\" not found\n\n"), std::string::npos);
+  EXPECT_NE(log->text().find("Getting status web\nError: release: \"web\" not found\n\n"),
+            std::string::npos);
 }
 
 TEST_F(StandInTest, DecryptSecretLeavesOnlyItsOwnCopy) {

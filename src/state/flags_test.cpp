@@ -138,8 +138,13 @@ TEST_F(Builders, LaterHelmForms) {
     Flags upgrade, tmpl;
   } cases[] = {
       {2, {"--version", "1.2.3", "--wait", "--timeout", "300", "--force"}, {"--name", "web"}},
-      {3, {"--version", "1.2.3", "--wait", "--timeout", "300s", "--force", "--create-namespace"}, {}},
-      {4, {"--version", "1.2.3", "--wait", "--timeout", "300s", "--force-replace", "--create-namespace"}, {}},
+      {3,
+       {"--version", "1.2.3", "--wait", "--timeout", "300s", "--force", "--create-namespace"},
+       {}},
+      {4,
+       {"--version", "1.2.3", "--wait", "--timeout", "300s", "--force-replace",
+        "--create-namespace"},
+       {}},
   };
   for (const auto& c : cases) {
     helm.version = c.version;
@@ -193,7 +198,8 @@ TEST(FlagsForUpgrade, Helm4DropsRecreatePodsWithOneWarning) {
   EXPECT_EQ(flagsForUpgrade(st, helm, a), Flags{});
   EXPECT_EQ(flagsForUpgrade(st, helm, b), Flags{});
   EXPECT_EQ(helm.warnings(),
-            std::vector<std::string>{"--recreate-pods is dropped: Helm 4 has no such option of helm upgrade"});
+            std::vector<std::string>{
+                "--recreate-pods is dropped: Helm 4 has no such option of helm upgrade"});
   helm.version = 3;  // deprecated there, but still taken
   EXPECT_EQ(flagsForUpgrade(st, helm, a), Flags{"--recreate-pods"});
 }
@@ -218,7 +224,8 @@ TEST(DeleteAndTestFlags, PerVersion) {
     EXPECT_EQ(testFlags(helm, c.cleanup, 300), c.test) << c.version;
     std::vector<std::string> warned;
     if (c.cleanup && c.version != 2)
-      warned.push_back(fmt::format("--cleanup is dropped: Helm {} has no such option of helm test", c.version));
+      warned.push_back(
+          fmt::format("--cleanup is dropped: Helm {} has no such option of helm test", c.version));
     EXPECT_EQ(helm.warnings(), warned) << c.version;
   }
 }
@@ -226,7 +233,9 @@ TEST(DeleteAndTestFlags, PerVersion) {
 // An executor that cannot tell its Helm version fails every builder with that error.
 TEST(Flags, AnUnknownVersionFailsTheBuilders) {
   struct Unknown : RecordingHelm {
-    errors::Result<int> HelmVersion() override { return errors::fail("cannot tell the Helm version"); }
+    errors::Result<int> HelmVersion() override {
+      return errors::fail("cannot tell the Helm version");
+    }
   } helm;
   HelmState st;
   ReleaseSpec r;
