@@ -22,10 +22,11 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "state_templa
     TEMPLATE = _f.read()
 
 
-def template_cases(work, n):
-    """A case file of n state-file-like templates over a few hundred values."""
+def template_cases(work, n, releases):
+    """A case file of n renders of the state-file-like template, each over an
+    environment of `releases` services (two thirds of them rendered as releases)."""
     cases = [{"name": f"case{i}", "template": TEMPLATE, "kind": "env", "envName": "default",
-              "namespace": "", "values": _env_values(150 + i % 50)} for i in range(n)]
+              "namespace": "", "values": _env_values(releases)} for i in range(n)]
     path = os.path.join(work, "cases.yaml")
     with open(path, "w") as f:
         json.dump(cases, f)  # JSON is YAML
@@ -129,6 +130,38 @@ def sync_state(work, releases):
     return path
 
 
+SPAWN_ALL = r"""
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+extern char** environ;
+/* spawn-all HELM N: starts N children of HELM at once, each with an upgrade
+   argument list like a sync's, then reaps them all: the bound a sync of N
+   releases at unlimited concurrency cannot beat. */
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  int n = atoi(argv[2]);
+  for (int i = 0; i < n; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "r%04d", i);
+    char* args[] = {argv[1], "upgrade", "--install", name, "stable/app", "--namespace", "bench",
+                    "--reset-values", NULL};
+    pid_t pid;
+    if (posix_spawn(&pid, argv[1], NULL, NULL, args, environ) != 0) return 1;
+  }
+  int status, failed = 0;
+  while (wait(&status) > 0) failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  return failed;
+}
+"""
+
+
+def spawn_all(work):
+    """The posix_spawn bound for running many Helm calls at once."""
+    return _program(work, "spawn-all", SPAWN_ALL)
+
+
 def arg_list(work, n):
     """n argument lines for the xargs lower bound."""
     path = os.path.join(work, "args.txt")
@@ -143,3 +176,20 @@ def measure_helper(work, source):
     exe = os.path.join(work, "measure")
     subprocess.run(["cc", "-O2", "-o", exe, source], check=True)
     return exe
+
+
+def chart_cases(work, scales):
+    """A case file of chart-shaped templates (bench/charts) over generated values,
+    each chart at every scale; the largest values files reach about 200 KB."""
+    import chart_values
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "charts")
+    cases = []
+    for name, make in chart_values.CHARTS.items():
+        with open(os.path.join(here, name + ".gotmpl")) as f:
+            template = f.read()
+        for s in scales:
+            cases.append({"name": f"{name}-{s}", "template": template, "data": make(s)})
+    path = os.path.join(work, "charts.yaml")
+    with open(path, "w") as f:
+        json.dump(cases, f)
+    return path
