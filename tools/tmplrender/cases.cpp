@@ -37,7 +37,8 @@ value::Value topLevel(const value::Value* v) {
 
 // `key` of a case decoded from its own node, so top-level keys keep their text as written
 // ("n", "yes", "1.0"), as a decoded values file's do.
-value::Value topLevelAsWritten(const yaml::Node& item, std::string_view key, const value::Value& fallback) {
+value::Value topLevelAsWritten(const yaml::Node& item, std::string_view key,
+                               const value::Value& fallback) {
   const yaml::Node& r = item.resolved();
   if (r.kind != yaml::NodeKind::Mapping) return topLevel(&fallback);
   for (size_t i = 0; i < r.pairCount(); ++i) {
@@ -48,6 +49,47 @@ value::Value topLevelAsWritten(const yaml::Node& item, std::string_view key, con
   return value::Value();
 }
 
+// Fills `c` from the fields of one case, or fails.
+void assign(Case& c, const value::Value& item, const value::Value* values) {
+  c.name = text(item, "name");
+  c.tmpl = text(item, "template");
+  c.data = topLevel(field(item, "data"));
+  c.values = values ? *values : value::Value();
+  c.envName = text(item, "envName");
+  c.ns = text(item, "namespace");
+  c.kind = text(item, "kind");
+  c.missingKey = text(item, "missingkey");
+  c.basePath = text(item, "basePath");
+}
+
+// A case written as a plain mapping (no merge keys, no aliases) is decoded
+// field by field, each once: its environment values straight from their node.
+// Returns false for any other shape, which the whole-list path takes.
+errors::Result<bool> readPlainCase(const yaml::Node& node, Case& c) {
+  if (node.kind != yaml::NodeKind::Mapping) return false;
+  for (const yaml::Node& child : node.children)
+    if (child.kind == yaml::NodeKind::Alias || child.isMergeKey()) return false;
+  value::Value item = value::Value::NewAnyMap();
+  std::optional<value::Value> values;
+  for (size_t i = 0; i < node.pairCount(); ++i) {
+    auto key = yaml::toNestedValue(node.key(i));
+    if (!key) return errors::fail(key.error());
+    if (key->isList() || key->isAnyMapKind()) return false;
+    if (key->isString() && key->asString() == "values") {
+      auto v = yaml::toValue(node.val(i));
+      if (!v) return errors::fail(v.error());
+      values = std::move(*v);
+      item.anyMap().set(*key, value::Value::Bool(true));
+      continue;
+    }
+    auto v = yaml::toNestedValue(node.val(i));
+    if (!v) return errors::fail(v.error());
+    item.anyMap().set(std::move(*key), std::move(*v));
+  }
+  assign(c, item, values ? &*values : nullptr);
+  return true;
+}
+
 }  // namespace
 
 errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
@@ -55,26 +97,36 @@ errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
   if (!docs) return errors::fail(docs.error());
   std::vector<Case> cases;
   if (docs->empty()) return cases;
+  const yaml::Node& listNode = (*docs)[0].resolved();
+  if (listNode.kind == yaml::NodeKind::Sequence) {
+    bool plain = true;
+    for (const yaml::Node& itemNode : listNode.children) {
+      Case c;
+      auto ok = readPlainCase(itemNode, c);
+      if (!ok) return errors::fail(ok.error());
+      if (!*ok) {
+        plain = false;
+        break;
+      }
+      cases.push_back(std::move(c));
+    }
+    if (plain) return cases;
+    cases.clear();
+  }
   auto list = yaml::toValue((*docs)[0]);
   if (!list) return errors::fail(list.error());
   if (list->isNil()) return cases;
   if (!list->isList()) return errors::fail("cases must be a list");
-  const yaml::Node& listNode = (*docs)[0].resolved();
   for (size_t i = 0; i < list->list().size(); ++i) {
     const value::Value& item = list->list()[i];
     const yaml::Node& itemNode = listNode.children[i];
-    Case c;
-    c.name = text(item, "name");
-    c.tmpl = text(item, "template");
-    c.data = topLevel(field(item, "data"));
-    // Environment values keep their keys as written; plain data keys are read as the reference reads them.
+    // Environment values keep their keys as written; plain data keys are read as the reference
+    // reads them.
     const value::Value* values = field(item, "values");
-    c.values = values ? topLevelAsWritten(itemNode, "values", *values) : value::Value();
-    c.envName = text(item, "envName");
-    c.ns = text(item, "namespace");
-    c.kind = text(item, "kind");
-    c.missingKey = text(item, "missingkey");
-    c.basePath = text(item, "basePath");
+    value::Value asWritten =
+        values ? topLevelAsWritten(itemNode, "values", *values) : value::Value();
+    Case c;
+    assign(c, item, values ? &asWritten : nullptr);
     cases.push_back(std::move(c));
   }
   return cases;
