@@ -1,5 +1,6 @@
 // Values to YAML text through libyaml's emitter: block style, 2-space indent,
 // keys sorted, texts quoted only where they would read back as another kind.
+#include <fmt/format.h>
 #include <yaml.h>
 
 #include <algorithm>
@@ -7,12 +8,11 @@
 #include <random>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "value/format.h"
 #include "yaml/base64.h"
 #include "yaml/key_sort.h"
 #include "yaml/resolve.h"
+#include "yaml/writer_direct.h"
 #include "yaml/yaml.h"
 
 namespace yaml {
@@ -37,26 +37,60 @@ std::string bomQuoted(std::string_view s) {
   for (size_t i = 3; i < s.size();) {
     char32_t c = value::decodeUtf8(s, i);
     switch (c) {
-      case 0: out += "\\0"; continue;
-      case 7: out += "\\a"; continue;
-      case 8: out += "\\b"; continue;
-      case 9: out += "\\t"; continue;
-      case 0xA: out += "\\n"; continue;
-      case 0xB: out += "\\v"; continue;
-      case 0xC: out += "\\f"; continue;
-      case 0xD: out += "\\r"; continue;
-      case 0x1B: out += "\\e"; continue;
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case 0x85: out += "\\N"; continue;
-      case 0xA0: out += "\\_"; continue;
-      case 0x2028: out += "\\L"; continue;
-      case 0x2029: out += "\\P"; continue;
-      default: break;
+      case 0:
+        out += "\\0";
+        continue;
+      case 7:
+        out += "\\a";
+        continue;
+      case 8:
+        out += "\\b";
+        continue;
+      case 9:
+        out += "\\t";
+        continue;
+      case 0xA:
+        out += "\\n";
+        continue;
+      case 0xB:
+        out += "\\v";
+        continue;
+      case 0xC:
+        out += "\\f";
+        continue;
+      case 0xD:
+        out += "\\r";
+        continue;
+      case 0x1B:
+        out += "\\e";
+        continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case 0x85:
+        out += "\\N";
+        continue;
+      case 0xA0:
+        out += "\\_";
+        continue;
+      case 0x2028:
+        out += "\\L";
+        continue;
+      case 0x2029:
+        out += "\\P";
+        continue;
+      default:
+        break;
     }
-    if (c <= 0xFF) out += fmt::format("\\x{:02X}", uint32_t(c));
-    else if (c <= 0xFFFF) out += fmt::format("\\u{:04X}", uint32_t(c));
-    else out += fmt::format("\\U{:08X}", uint32_t(c));
+    if (c <= 0xFF)
+      out += fmt::format("\\x{:02X}", uint32_t(c));
+    else if (c <= 0xFFFF)
+      out += fmt::format("\\u{:04X}", uint32_t(c));
+    else
+      out += fmt::format("\\U{:08X}", uint32_t(c));
   }
   return out + "\"";
 }
@@ -148,7 +182,8 @@ class Emitter {
       if (out_[i] == '\'' && (i + 1 == out_.size() || out_[i + 1] == '\n')) {
         size_t sp = out.size();
         while (sp > 0 && out[sp - 1] == ' ') --sp;
-        if (sp < out.size() && endsInUnicodeBreak(std::string_view(out).substr(0, sp))) out.resize(sp);
+        if (sp < out.size() && endsInUnicodeBreak(std::string_view(out).substr(0, sp)))
+          out.resize(sp);
       }
       out += out_[i];
     }
@@ -167,7 +202,7 @@ class Emitter {
   }
 
   [[gnu::noinline]] errors::Status scalar(std::string_view text, yaml_scalar_style_t style,
-                        const char* tag = nullptr) {
+                                          const char* tag = nullptr) {
     yaml_event_t ev;
     int implicit = tag == nullptr;
     yaml_scalar_event_initialize(&ev, nullptr, reinterpret_cast<const yaml_char_t*>(tag),
@@ -203,9 +238,12 @@ class Emitter {
     if (v.kind() == Kind::Uint) return scalar(std::to_string(v.asUint()), YAML_PLAIN_SCALAR_STYLE);
     double f = v.asFloat();
     std::string s;
-    if (std::isnan(f)) s = ".nan";
-    else if (std::isinf(f)) s = f > 0 ? ".inf" : "-.inf";
-    else s = value::formatFloat(f, 'g', -1, v.goType() == value::GoType::Float32 ? 32 : 64);
+    if (std::isnan(f))
+      s = ".nan";
+    else if (std::isinf(f))
+      s = f > 0 ? ".inf" : "-.inf";
+    else
+      s = value::formatFloat(f, 'g', -1, v.goType() == value::GoType::Float32 ? 32 : 64);
     return scalar(s, YAML_PLAIN_SCALAR_STYLE);
   }
 
@@ -290,17 +328,35 @@ class Emitter {
     if (++depth_ > kMaxDepth) return errors::fail("yaml: exceeded max depth of 10000");
     errors::Status st;
     switch (v.kind()) {
-      case Kind::Null: st = scalar("null", YAML_PLAIN_SCALAR_STYLE); break;
-      case Kind::Bool: st = scalar(v.asBool() ? "true" : "false", YAML_PLAIN_SCALAR_STYLE); break;
+      case Kind::Null:
+        st = scalar("null", YAML_PLAIN_SCALAR_STYLE);
+        break;
+      case Kind::Bool:
+        st = scalar(v.asBool() ? "true" : "false", YAML_PLAIN_SCALAR_STYLE);
+        break;
       case Kind::Int:
       case Kind::Uint:
-      case Kind::Float: st = number(v); break;
-      case Kind::String: st = text(v.asString()); break;
-      case Kind::List: st = list(v.list()); break;
-      case Kind::Map: st = map(v.map()); break;
-      case Kind::AnyMap: st = anyMap(v.anyMap()); break;
-      case Kind::Record: st = record(v.record()); break;
-      case Kind::Time: st = scalar(rfc3339(v.time()), YAML_PLAIN_SCALAR_STYLE); break;
+      case Kind::Float:
+        st = number(v);
+        break;
+      case Kind::String:
+        st = text(v.asString());
+        break;
+      case Kind::List:
+        st = list(v.list());
+        break;
+      case Kind::Map:
+        st = map(v.map());
+        break;
+      case Kind::AnyMap:
+        st = anyMap(v.anyMap());
+        break;
+      case Kind::Record:
+        st = record(v.record());
+        break;
+      case Kind::Time:
+        st = scalar(rfc3339(v.time()), YAML_PLAIN_SCALAR_STYLE);
+        break;
     }
     --depth_;
     return st;
@@ -316,6 +372,11 @@ class Emitter {
 
 }  // namespace
 
-errors::Result<std::string> toYaml(const Value& v) { return Emitter().document(v); }
+errors::Result<std::string> writeThroughEmitter(const Value& v) { return Emitter().document(v); }
+
+errors::Result<std::string> toYaml(const Value& v) {
+  if (auto direct = writeDirect(v)) return std::move(*direct);
+  return writeThroughEmitter(v);
+}
 
 }  // namespace yaml
