@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/signal_watcher.h"
+#include "app/terminate_handler.h"
 #include "cli/app.h"
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
@@ -147,11 +148,15 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the blocked mask
   // and only the watcher sees the signals.
   app::blockShutdownSignals();
+  app::installTerminateHandler();
   // A reader of our output that went away must not end a run half-way, with
   // releases part-deployed and temporary files left: the writes just fail.
   // Children start with the default again.
   std::signal(SIGPIPE, SIG_IGN);
-  app::startSignalWatcher();
+  if (auto st = app::startSignalWatcher(); !st) {
+    std::fprintf(stderr, "%s\n", st.error().message().c_str());
+    return 1;
+  }
   int code = run(argc, argv);
   app::signalWatcher().beforeExit();
   return code;

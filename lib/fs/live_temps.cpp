@@ -1,10 +1,14 @@
 #include "fs/live_temps.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
+#include "fs/error.h"
 #include "fs/file.h"
 
 namespace fs {
@@ -12,8 +16,8 @@ namespace fs {
 namespace {
 
 struct Registry {
-  std::mutex mu;
-  std::set<std::string> paths;
+  std::timed_mutex mu;
+  std::map<std::string, TempKind> paths;
   bool sealed = false;
   std::thread::id sealer;  // the sweeping thread, the only one still let through
 };
@@ -28,17 +32,47 @@ Registry& registry() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+// Called with the lock held: a thread other than the sealer stops here for good.
+void stopUnlessSealer(Registry& r, std::unique_lock<std::timed_mutex>& lock) {
+  if (!r.sealed || r.sealer == std::this_thread::get_id()) return;
+  lock.unlock();
+  blockForever();
+}
+
+void sealLocked(Registry& r) {
+  if (r.sealed) return;
+  r.sealed = true;
+  r.sealer = std::this_thread::get_id();
+}
+
+errors::Status unlinkIfPresent(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  return errors::fail(pathError("remove", path, errno));
+}
+
+errors::Errors sweep(std::map<std::string, TempKind> live) {
+  errors::Errors errs;
+  // Reverse order takes a file inside a temporary directory before the
+  // directory; removeAll would manage either way.
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    const auto& [path, kind] = *it;
+    errors::Status st = kind == TempKind::File   ? remove(path)
+                        : kind == TempKind::Tree ? removeAll(path)
+                                                 : unlinkIfPresent(path);
+    if (!st) errs.push_back(st.error());
+  }
+  return errs;
+}
+
 }  // namespace
 
-errors::Result<std::string> trackTemp(const std::function<errors::Result<std::string>()>& make) {
+errors::Result<std::string> trackTemp(TempKind kind,
+                                      const std::function<errors::Result<std::string>()>& make) {
   Registry& r = registry();
   std::unique_lock lock(r.mu);
-  if (r.sealed) {
-    lock.unlock();
-    blockForever();
-  }
+  stopUnlessSealer(r, lock);
   auto path = make();
-  if (path) r.paths.insert(*path);
+  if (path && !r.sealed) r.paths.emplace(*path, kind);
   return path;
 }
 
@@ -46,8 +80,8 @@ errors::Status untrackTemp(const std::string& path, const std::function<errors::
   Registry& r = registry();
   std::unique_lock lock(r.mu);
   if (r.sealed) {
+    stopUnlessSealer(r, lock);
     lock.unlock();
-    if (r.sealer != std::this_thread::get_id()) blockForever();
     return remove();
   }
   auto st = remove();
@@ -55,21 +89,45 @@ errors::Status untrackTemp(const std::string& path, const std::function<errors::
   return st;
 }
 
-errors::Errors removeLiveTempsAndSeal() {
-  std::set<std::string> live;
+void expectTemp(const std::string& path) {
+  Registry& r = registry();
+  std::unique_lock lock(r.mu);
+  stopUnlessSealer(r, lock);
+  if (!r.sealed) r.paths.emplace(path, TempKind::Expected);
+}
+
+void removeExpected(const std::string& path) {
+  (void)untrackTemp(path, [&] { return unlinkIfPresent(path); });
+}
+
+void sealTemps() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mu);
+  sealLocked(r);
+}
+
+errors::Errors removeSealedTemps() {
+  std::map<std::string, TempKind> live;
   {
     Registry& r = registry();
     std::lock_guard lock(r.mu);
-    r.sealed = true;
-    r.sealer = std::this_thread::get_id();
+    sealLocked(r);
     live.swap(r.paths);
   }
-  errors::Errors errs;
-  // Reverse order takes a file inside a temporary directory before the
-  // directory; removeAll would manage either way.
-  for (auto it = live.rbegin(); it != live.rend(); ++it)
-    if (auto st = removeAll(*it); !st) errs.push_back(st.error());
-  return errs;
+  return sweep(std::move(live));
+}
+
+void removeLiveTempsQuietly() {
+  std::map<std::string, TempKind> live;
+  {
+    Registry& r = registry();
+    std::unique_lock lock(r.mu, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::seconds(2))) return;
+    sealLocked(r);
+    if (r.sealer != std::this_thread::get_id()) return;  // a sweep is under way elsewhere
+    live.swap(r.paths);
+  }
+  (void)sweep(std::move(live));
 }
 
 }  // namespace fs

@@ -68,7 +68,7 @@ errors::Result<TempFile> createTemp(std::string_view dir, std::string_view prefi
   std::string stem = pattern(dir, prefix);
   int fd = -1;
   // Recorded as live while still under the registry's lock (see live_temps.h).
-  auto path = trackTemp([&]() -> errors::Result<std::string> {
+  auto path = trackTemp(TempKind::File, [&]() -> errors::Result<std::string> {
     for (int i = 0; i < kAttempts; ++i) {
       std::string path = stem + randomSuffix();
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -83,7 +83,7 @@ errors::Result<TempFile> createTemp(std::string_view dir, std::string_view prefi
 
 errors::Result<std::string> makeTempDir(std::string_view dir, std::string_view prefix) {
   std::string stem = pattern(dir, prefix);
-  return trackTemp([&]() -> errors::Result<std::string> {
+  return trackTemp(TempKind::Tree, [&]() -> errors::Result<std::string> {
     for (int i = 0; i < kAttempts; ++i) {
       std::string path = stem + randomSuffix();
       if (::mkdir(path.c_str(), 0700) == 0) return path;

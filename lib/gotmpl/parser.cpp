@@ -491,8 +491,8 @@ std::optional<std::string> parseInto(Template::Impl& impl) {
     main.parseMain();
   } catch (const ParseError& e) {
     return e.msg;
-  } catch (const stack::Exhausted&) {
-    return fmt::format("template: {}: nesting too deep", impl.name);
+  } catch (const stack::Exhausted& e) {
+    return fmt::format("template: {}: nesting too deep: {}", impl.name, e.message());
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 
 namespace gotmpl::stack {
 
@@ -44,6 +45,13 @@ void* trampoline(void* p) {
 
 }  // namespace
 
+std::string Exhausted::message() const {
+  std::string text = std::generic_category().message(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return "cannot start a thread with a larger stack: " + text;
+}
+
 bool low() {
   thread_local uintptr_t limit = computeLimit();
   char probe;
@@ -56,9 +64,9 @@ void runOnFreshStack(const std::function<void()>& fn) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kFreshStack);
   pthread_t t;
-  if (pthread_create(&t, &attr, trampoline, &job) != 0) {
+  if (int rc = pthread_create(&t, &attr, trampoline, &job); rc != 0) {
     pthread_attr_destroy(&attr);
-    throw Exhausted{};
+    throw Exhausted{rc};
   }
   pthread_attr_destroy(&attr);
   pthread_join(t, nullptr);

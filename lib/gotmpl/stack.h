@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -14,7 +15,11 @@ namespace gotmpl::stack {
 /// True when the calling thread is near the end of its stack.
 bool low();
 /// Thrown when no thread with a fresh stack can be had.
-struct Exhausted {};
+struct Exhausted {
+  int err;  ///< why the thread could not be created (an errno value)
+  /// "cannot start a thread with a larger stack: resource temporarily unavailable"
+  std::string message() const;
+};
 
 /// Runs `fn` on a new thread with a large stack and waits for it. An exception
 /// thrown by `fn` is rethrown in the caller; Exhausted when no thread starts.

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "fs/error.h"
 #include "fs/file.h"
+#include "proc/children.h"
 #include "proc/exit_error.h"
 #include "proc/look_path.h"
 
@@ -67,9 +70,10 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-void resetSignals(posix_spawnattr_t& attr) {
-  sigset_t none, all;
-  sigemptyset(&none);
+// The signals a child gets back at their default disposition: all but the
+// two that cannot be caught, and SIGHUP when ignored.
+sigset_t defaultedSignals() {
+  sigset_t all;
   sigfillset(&all);
   sigdelset(&all, SIGKILL);
   sigdelset(&all, SIGSTOP);
@@ -84,13 +88,90 @@ void resetSignals(posix_spawnattr_t& attr) {
   // started us (nohup): Helm must survive the hangup as the tool does.
   struct sigaction hup {};
   if (::sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler == SIG_IGN) sigdelset(&all, SIGHUP);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  return all;
 }
+
+// Where the child's standard streams come from: a descriptor, or -1 for /dev/null.
+struct ChildIo {
+  int in = -1, out = -1, err = -1;
+  const char* dir = nullptr;
+};
 
 errors::Error startError(const std::string& path, int err) {
   return errors::New("fork/exec " + path + ": " + fs::errnoText(err));
+}
+
+errors::Result<pid_t> posixSpawn(const std::string& path, char* const* argv, const ChildIo& io) {
+  SpawnSetup s;
+  sigset_t none, defaulted = defaultedSignals();
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&s.attr, &none);
+  posix_spawnattr_setsigdefault(&s.attr, &defaulted);
+  posix_spawnattr_setpgroup(&s.attr, 0);
+  posix_spawnattr_setflags(&s.attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  if (io.in >= 0)
+    posix_spawn_file_actions_adddup2(&s.actions, io.in, 0);
+  else
+    posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&s.actions, io.out, 1);
+  if (io.err >= 0)
+    posix_spawn_file_actions_adddup2(&s.actions, io.err, 2);
+  else
+    posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
+  if (io.dir) posix_spawn_file_actions_addchdir_np(&s.actions, io.dir);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv, environ);
+  if (rc != 0) return errors::fail(startError(path, rc));
+  return pid;
+}
+
+// In the forked child: only async-signal-safe calls, no allocation.
+[[noreturn]] void execChild(const char* path, char* const* argv, const ChildIo& io, mode_t mask,
+                            const sigset_t& defaulted, int report) {
+  auto fail = [report] {
+    int e = errno;
+    (void)!::write(report, &e, sizeof e);
+    ::_exit(127);
+  };
+  ::setpgid(0, 0);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&defaulted, sig) == 1) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int in = io.in >= 0 ? io.in : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int err = io.err >= 0 ? io.err : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(io.out, 1) < 0 || ::dup2(err, 2) < 0) fail();
+  if (io.dir && ::chdir(io.dir) != 0) fail();
+  ::umask(mask);
+  ::execve(path, argv, environ);
+  fail();
+}
+
+// posix_spawn cannot set a umask, so a child that needs one is forked; the
+// mask then changes in the child only.
+errors::Result<pid_t> forkExec(const std::string& path, char* const* argv, const ChildIo& io,
+                               mode_t mask) {
+  Pipe report;
+  if (!report.open()) return errors::fail(startError(path, errno));
+  const sigset_t defaulted = defaultedSignals();
+  pid_t pid = ::fork();
+  if (pid < 0) return errors::fail(startError(path, errno));
+  if (pid == 0) execChild(path.c_str(), argv, io, mask, defaulted, report.wr);
+  ::setpgid(pid, pid);  // also here, so a stop right after the start finds the group
+  report.closeWrite();
+  int childErr = 0;
+  ssize_t n;
+  while ((n = ::read(report.rd, &childErr, sizeof childErr)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return pid;  // closed on exec: the program runs
+  int wstatus;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  return errors::fail(startError(path, childErr));
 }
 
 // Feeds input to the child's stdin and closes it. SIGPIPE is blocked on this
@@ -129,9 +210,8 @@ std::string drain(int fd) {
 
 errors::Status waitFor(pid_t pid) {
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return errors::fail(errors::New("wait: " + fs::errnoText(errno)));
-  }
+  if (detail::waitAndReap(pid, wstatus) < 0)
+    return errors::fail(errors::New("wait: " + fs::errnoText(errno)));
   return fromWaitStatus(wstatus);
 }
 
@@ -142,6 +222,22 @@ std::vector<char*> argvOf(const std::string& command, const std::vector<std::str
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
+}
+
+// Starts the thread that feeds the child's stdin before the child exists, so
+// that a thread which cannot be had fails the call with nothing started.
+errors::Result<std::jthread> startFeeder(const std::string& command, Pipe& in,
+                                         const std::string& input,
+                                         std::optional<errors::Error>& result) {
+  int fd = in.wr;
+  try {
+    std::jthread t([&result, fd, &input] { result = feed(fd, input); });
+    in.wr = -1;  // the feeder closes it
+    return t;
+  } catch (const std::system_error& e) {
+    return errors::fail(errors::New("cannot start a thread to feed the input of " + command + ": " +
+                                    fs::errnoText(e.code().value())));
+  }
 }
 
 }  // namespace
@@ -155,7 +251,8 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
   }
   if (!opts.dir.empty()) {
     if (auto st = fs::stat(opts.dir); !st) {
-      res.status = errors::fail(fs::pathError("chdir", opts.dir, errors::errorAs<fs::PathError>(st.error())->err));
+      res.status = errors::fail(
+          fs::pathError("chdir", opts.dir, errors::errorAs<fs::PathError>(st.error())->err));
       return res;
     }
   }
@@ -164,32 +261,37 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
     res.status = errors::fail(errors::New("pipe: " + fs::errnoText(errno)));
     return res;
   }
-  SpawnSetup s;
-  resetSignals(s.attr);
-  if (opts.input) posix_spawn_file_actions_adddup2(&s.actions, in.rd, 0);
-  else posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&s.actions, out.wr, 1);
-  if (opts.capture == Capture::Merged) posix_spawn_file_actions_adddup2(&s.actions, out.wr, 2);
-  else posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
-  if (!opts.dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, opts.dir.c_str());
-
-  pid_t pid = 0;
-  auto argv = argvOf(command, args);
-  int rc = ::posix_spawn(&pid, path->c_str(), &s.actions, &s.attr, argv.data(), environ);
-  if (rc != 0) {
-    res.status = errors::fail(startError(*path, rc));
-    return res;
-  }
-  out.closeWrite();  // only the child may hold the write end, or we never see EOF
-  in.closeRead();
   std::jthread feeder;
   if (opts.input) {
-    int fd = in.wr;
-    in.wr = -1;  // the feeder closes it
-    feeder = std::jthread([&res, fd, &input = *opts.input] { res.inputError = feed(fd, input); });
+    auto t = startFeeder(command, in, *opts.input, res.inputError);
+    if (!t) {
+      res.status = errors::fail(t.error());
+      return res;
+    }
+    feeder = std::move(*t);
+  }
+  ChildIo io{.in = opts.input ? in.rd : -1,
+             .out = out.wr,
+             .err = opts.capture == Capture::Merged ? out.wr : -1,
+             .dir = opts.dir.empty() ? nullptr : opts.dir.c_str()};
+  auto argv = argvOf(command, args);
+  auto pid = [&] {
+    detail::StartGuard guard;  // a stop waits for the start and then sees the child
+    auto p = opts.umask ? forkExec(*path, argv.data(), io, *opts.umask)
+                        : posixSpawn(*path, argv.data(), io);
+    if (p) guard.started(*p);
+    return p;
+  }();
+  out.closeWrite();  // only the child may hold the write end, or we never see EOF
+  in.closeRead();    // a feeder of a child that never started sees a broken pipe
+  if (!pid) {
+    if (feeder.joinable()) feeder.join();
+    res.inputError.reset();
+    res.status = errors::fail(pid.error());
+    return res;
   }
   res.output = drain(out.rd);
-  res.status = waitFor(pid);
+  res.status = waitFor(*pid);
   if (feeder.joinable()) feeder.join();
   return res;
 }

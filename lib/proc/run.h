@@ -4,11 +4,14 @@
 // started with posix_spawn with separate arguments. The child inherits the
 // environment, starts with an empty signal mask and default dispositions (the
 // tool itself blocks or ignores some signals; only an ignored SIGHUP, as nohup
-// leaves it, stays ignored), and holds no pipe end other than
-// its own: every descriptor made here is close-on-exec. Output is drained while
-// the child runs, so a child printing megabytes never blocks on a full pipe.
-// Safe to call from many threads at once.
+// leaves it, stays ignored), runs in a process group of its own (see
+// children.h), and holds no pipe end other than its own: every descriptor
+// made here is close-on-exec. Output is drained while the child runs, so a
+// child printing megabytes never blocks on a full pipe. Safe to call from
+// many threads at once.
 #pragma once
+
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -27,16 +30,20 @@ struct Options {
   std::string dir;                   ///< working directory; empty means the tool's own
   std::optional<std::string> input;  ///< bytes fed to stdin through a pipe; unset means /dev/null
   Capture capture = Capture::Merged;
+  /// The child's file-mode creation mask; unset means the tool's own. The
+  /// tool's mask is never changed, so other threads are not affected.
+  std::optional<mode_t> umask;
 };
 
 struct Outcome {
-  std::string output;    ///< the captured bytes; empty when the child did not start
+  std::string output;     ///< the captured bytes; empty when the child did not start
   errors::Status status;  ///< ExitError for a failing child, a plain error when it could not start
   /// Set when feeding `input` failed ("write |1: broken pipe"); the child ran regardless.
   std::optional<errors::Error> inputError;
 };
 
 /// Runs `command` with `args` (argv[1..]) and waits for it to end.
-Outcome run(const std::string& command, const std::vector<std::string>& args, const Options& opts = {});
+Outcome run(const std::string& command, const std::vector<std::string>& args,
+            const Options& opts = {});
 
 }  // namespace proc

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -9,13 +10,14 @@
 #include <sstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "fs/file.h"
 #include "fs/temp.h"
 #include "proc/exit_error.h"
 
 namespace {
+
+// The two ways a child is started: posix_spawn, and fork for a child with a mask of its own.
+const std::optional<mode_t> kStartPaths[] = {std::nullopt, 077};
 
 proc::Outcome sh(const std::string& script, const proc::Options& opts = {}) {
   return proc::run("sh", {"-c", script}, opts);
@@ -65,7 +67,8 @@ TEST(Run, ExitStatusAndSignals) {
     EXPECT_EQ(e->signaled, c.signaled);
     EXPECT_EQ(e->signal, c.signo);
     EXPECT_EQ(proc::exitCodeOf(r.status.error()), c.code);
-    EXPECT_EQ(r.output, c.script.starts_with("echo partial") ? "partial\n" : "") << "output is kept on failure";
+    EXPECT_EQ(r.output, c.script.starts_with("echo partial") ? "partial\n" : "")
+        << "output is kept on failure";
   }
 }
 
@@ -75,21 +78,43 @@ TEST(Run, StartFailuresArePlainErrorsWithoutOutput) {
   const struct {
     std::string command, dir, msg;
   } cases[] = {
-      {"no-such-program-qd", "", "exec: \"no-such-program-qd\": executable file not found in $PATH"},
+      {"no-such-program-qd", "",
+       "exec: \"no-such-program-qd\": executable file not found in $PATH"},
       {"sh", "/no/such/dir", "chdir /no/such/dir: no such file or directory"},
       {"/no/such/prog", "", "fork/exec /no/such/prog: no such file or directory"},
       {tmp + "/noexec", "", "fork/exec " + tmp + "/noexec: permission denied"},
   };
   for (const auto& c : cases) {
-    proc::Options o;
-    o.dir = c.dir;
-    auto r = proc::run(c.command, {"-c", "echo never"}, o);
-    ASSERT_FALSE(r.status) << c.command;
-    EXPECT_EQ(r.status.error().message(), c.msg);
-    EXPECT_EQ(errors::errorAs<proc::ExitError>(r.status.error()), nullptr);
-    EXPECT_EQ(r.output, "");
+    for (auto mask : kStartPaths) {
+      proc::Options o;
+      o.dir = c.dir;
+      o.umask = mask;
+      auto r = proc::run(c.command, {"-c", "echo never"}, o);
+      ASSERT_FALSE(r.status) << c.command;
+      EXPECT_EQ(r.status.error().message(), c.msg);
+      EXPECT_EQ(errors::errorAs<proc::ExitError>(r.status.error()), nullptr);
+      EXPECT_EQ(r.output, "");
+    }
   }
   ASSERT_TRUE(fs::removeAll(tmp));
+}
+
+TEST(Run, UmaskAndProcessGroupAreTheChildsOwn) {
+  const mode_t ours = ::umask(022);
+  for (auto mask : kStartPaths) {
+    proc::Options o;
+    o.umask = mask;
+    // pid, then the process group (the fifth field of its stat line), then the mask
+    auto r = sh("echo $$ $(cut -d' ' -f5 /proc/$$/stat) $(umask)", o);
+    ASSERT_TRUE(r.status);
+    std::istringstream in(r.output);
+    std::string pid, group, childMask;
+    in >> pid >> group >> childMask;
+    EXPECT_EQ(pid, group) << "the child leads a process group of its own";
+    EXPECT_EQ(childMask, mask ? "0077" : "0022");
+    EXPECT_EQ(::umask(022), 022) << "the tool's own mask is untouched";
+  }
+  ::umask(ours);
 }
 
 TEST(Run, WorkingDirectoryAndSeparateArguments) {
@@ -97,7 +122,8 @@ TEST(Run, WorkingDirectoryAndSeparateArguments) {
   proc::Options o;
   o.dir = tmp;
   // Each argument arrives whole: no word splitting, no globbing, no expansion.
-  auto r = proc::run("sh", {"-c", "pwd -P; printf '[%s]' \"$@\"", "sh", "a b", "*", "$HOME", ""}, o);
+  auto r =
+      proc::run("sh", {"-c", "pwd -P; printf '[%s]' \"$@\"", "sh", "a b", "*", "$HOME", ""}, o);
   ASSERT_TRUE(r.status);
   char* real = ::realpath(tmp.c_str(), nullptr);
   EXPECT_EQ(r.output, std::string(real) + "\n[a b][*][$HOME][]");
@@ -108,10 +134,14 @@ TEST(Run, WorkingDirectoryAndSeparateArguments) {
 TEST(Run, InputThroughPipe) {
   proc::Options o;
   o.input = std::string(4 << 20, 'y') + "end";
-  auto r = proc::run("cat", {}, o);  // reads and writes at once: needs the feeder thread
-  ASSERT_TRUE(r.status);
-  EXPECT_EQ(r.output, *o.input);
-  EXPECT_FALSE(r.inputError);
+  for (auto mask : kStartPaths) {
+    o.umask = mask;
+    auto r = proc::run("cat", {}, o);  // reads and writes at once: needs the feeder thread
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.output, *o.input);
+    EXPECT_FALSE(r.inputError);
+  }
+  o.umask.reset();
 
   auto none = proc::run("cat", {});
   ASSERT_TRUE(none.status);
@@ -132,12 +162,16 @@ TEST(Run, ChildGetsCleanSignalState) {
   pthread_sigmask(SIG_BLOCK, &block, &old);
   auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
   auto oldHup = ::signal(SIGHUP, SIG_DFL);  // even when the tests run under nohup
-  auto r = proc::run("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+  for (auto mask : kStartPaths) {
+    proc::Options o;
+    o.umask = mask;
+    auto r = proc::run("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}, o);
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  }
   ::signal(SIGHUP, oldHup);
   ::signal(SIGPIPE, oldPipe);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  ASSERT_TRUE(r.status);
-  EXPECT_EQ(r.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 // Started under nohup, the tool ignores SIGHUP and so must its children; any
@@ -145,11 +179,15 @@ TEST(Run, ChildGetsCleanSignalState) {
 TEST(Run, IgnoredHangupIsPassedOn) {
   auto oldHup = ::signal(SIGHUP, SIG_IGN);
   auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
-  auto r = proc::run("grep", {"-E", "^SigIgn", "/proc/self/status"});
+  for (auto mask : kStartPaths) {
+    proc::Options o;
+    o.umask = mask;
+    auto r = proc::run("grep", {"-E", "^SigIgn", "/proc/self/status"}, o);
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.output, "SigIgn:\t0000000000000001\n");
+  }
   ::signal(SIGPIPE, oldPipe);
   ::signal(SIGHUP, oldHup);
-  ASSERT_TRUE(r.status);
-  EXPECT_EQ(r.output, "SigIgn:\t0000000000000001\n");
 }
 
 std::set<std::string> inheritableFds() {
@@ -168,10 +206,15 @@ TEST(Run, NoPipeOfAnotherRunLeaksIntoAChild) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto allowed = inheritableFds();
   allowed.insert({"0", "1", "2"});
-  auto r = sh("ls /proc/$$/fd");  // the shell's descriptors, listed by another process
-  ASSERT_TRUE(r.status);
-  std::istringstream in(r.output);
-  for (std::string fd; std::getline(in, fd);) EXPECT_TRUE(allowed.count(fd)) << "leaked fd " << fd;
+  for (auto mask : kStartPaths) {
+    proc::Options o;
+    o.umask = mask;
+    auto r = sh("ls /proc/$$/fd", o);  // the shell's descriptors, listed by another process
+    ASSERT_TRUE(r.status);
+    std::istringstream in(r.output);
+    for (std::string fd; std::getline(in, fd);)
+      EXPECT_TRUE(allowed.count(fd)) << "leaked fd " << fd;
+  }
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
 #include "app/signal_watcher.h"
 
+#include <fmt/format.h>
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
 
-#include <fmt/format.h>
-
+#include "chan/pool.h"
 #include "fs/file.h"
 #include "fs/live_temps.h"
+#include "proc/children.h"
 
 namespace app {
 
 namespace {
+
+// How long the children get to end on the forwarded signal before they are killed.
+constexpr std::chrono::seconds kChildGrace{10};
 
 sigset_t shutdownSignals() {
   sigset_t set;
@@ -73,10 +78,21 @@ void SignalWatcher::handle(int sig) {
 }
 
 void SignalWatcher::handleLocked(int sig) {
-  if (!armed_.load()) defaultAction(sig);
+  // No thread makes or removes a temporary file from here on, and no child
+  // starts; the ones running get the signal and a grace period. Only then is
+  // the sweep safe: a decryption ending now could still write its copy.
+  fs::sealTemps();
+  proc::stopChildren(sig, kChildGrace);
+  if (!armed_.load()) {
+    // Before any state is loaded the signal ends us as it would by default,
+    // but what was made so far (an environment's decrypted copy) goes first.
+    (void)fs::removeSealedTemps();
+    defaultAction(sig);
+  }
   errors::Errors errs;
-  errs.emplace_back(fmt::format("Received [{}] to shutdown ", sig == SIGINT ? "interrupt" : "terminated"));
-  for (auto& e : fs::removeLiveTempsAndSeal()) errs.push_back(std::move(e));
+  errs.emplace_back(
+      fmt::format("Received [{}] to shutdown ", sig == SIGINT ? "interrupt" : "terminated"));
+  for (auto& e : fs::removeSealedTemps()) errs.push_back(std::move(e));
   std::fflush(stdout);
   for (const auto& e : errs) fs::writeAll(out_, fmt::format("err: {}\n", e.message()));
   exit_(sig == SIGINT ? 130 : 143);
@@ -96,11 +112,14 @@ SignalWatcher& signalWatcher() {
   return *w;
 }
 
-void startSignalWatcher() {
+errors::Status startSignalWatcher() {
   // Made here, not in the thread: otherwise the exit path can wait on the
   // thread's first allocation (a new malloc arena) through the static's guard.
   SignalWatcher& w = signalWatcher();
-  std::thread([&w] { w.run(std::stop_token{}); }).detach();
+  auto t = chan::startThread([&w] { w.run(std::stop_token{}); });
+  if (!t) return errors::fail(errors::Errorf("cannot start the signal watcher: {}", t.error()));
+  t->detach();
+  return {};
 }
 
 }  // namespace app

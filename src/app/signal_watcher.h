@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stop_token>
 
+#include "errors/error.h"
+
 namespace app {
 
 /// Blocks SIGINT and SIGTERM in the calling thread; every thread started
@@ -47,7 +49,8 @@ class SignalWatcher {
 
 /// The process's watcher; never destroyed, since a signal may come at any time.
 SignalWatcher& signalWatcher();
-/// Starts the thread that runs signalWatcher() for the rest of the process.
-void startSignalWatcher();
+/// Starts the thread that runs signalWatcher() for the rest of the process;
+/// an error when no thread can be had (the run must not go on unguarded).
+errors::Status startSignalWatcher();
 
 }  // namespace app

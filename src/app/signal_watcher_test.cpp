@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fs/file.h"
+#include "fs/live_temps.h"
 #include "fs/path.h"
 #include "fs/temp.h"
 
@@ -72,6 +73,27 @@ TEST_F(SignalWatcherTest, ArmedSignalRemovesTemporaryFilesAndExits) {
         ::testing::ExitedWithCode(c.code), c.line);
     EXPECT_EQ(left(), std::vector<std::string>{});
   }
+}
+
+// A file removed behind its owner's back is reported as the end of a run
+// reports it; a decrypted copy that a child was writing goes quietly.
+TEST_F(SignalWatcherTest, SweepReportsLostFilesAndTakesCopiesBeingWritten) {
+  EXPECT_EXIT(
+      {
+        app::SignalWatcher& w = startWatcher();
+        auto lost = fs::createTemp(dir_, "values");
+        ::unlink(lost->path().c_str());
+        fs::expectTemp(dir_ + "/secrets.yaml.dec");
+        (void)fs::writeFile(dir_ + "/secrets.yaml.dec", "token: x\n");
+        fs::expectTemp(dir_ + "/never-written.dec");
+        w.arm();
+        ::kill(::getpid(), SIGINT);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      ::testing::ExitedWithCode(130),
+      "^err: Received \\[interrupt\\] to shutdown \n"
+      "err: remove [^\n]*/values[0-9]+: no such file or directory\n$");
+  EXPECT_EQ(left(), std::vector<std::string>{});
 }
 
 TEST_F(SignalWatcherTest, FilesBeingCreatedByWorkersDoNotSurvive) {

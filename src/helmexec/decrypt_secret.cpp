@@ -2,6 +2,7 @@
 
 #include "fs/error.h"
 #include "fs/file.h"
+#include "fs/live_temps.h"
 #include "fs/temp.h"
 #include "helmexec/execer.h"
 
@@ -19,22 +20,26 @@ struct RemoveUnlessKept {
     (void)fs::remove(file.path());
   }
 };
-// The plug-in's clear-text copy next to the input goes on every path: a
-// failure after the plug-in ran must not leave a decrypted secret behind.
-// unlink, not remove: a directory of that name holds no secret and is not ours.
-struct UnlinkOnReturn {
+// The plug-in's clear-text copy next to the input goes on every path, a
+// failed or killed plug-in run included, and a shutdown sweeps it while the
+// plug-in may still be writing it. Unlinked, not removed: a directory of that
+// name holds no secret and is not ours.
+struct DecryptedCopy {
   const std::string& path;
-  ~UnlinkOnReturn() { (void)::unlink(path.c_str()); }
+  explicit DecryptedCopy(const std::string& p) : path(p) { fs::expectTemp(path); }
+  ~DecryptedCopy() { fs::removeExpected(path); }
 };
 }  // namespace
 
 errors::Result<std::string> execer::DecryptSecret(const std::string& name) {
   std::lock_guard lock(decryptionMutex);
   logger_->infof("Decrypting secret {}", name);
-  if (auto st = run({"secrets", "dec", name}); !st) return errors::fail(st.error());
-
   const std::string decrypted = name + ".dec";
-  UnlinkOnReturn decGuard{decrypted};
+  DecryptedCopy decGuard{decrypted};
+  // Owner-only while the clear text sits beside its source.
+  if (auto st = run({"secrets", "dec", name}, /*ownerOnly=*/true); !st)
+    return errors::fail(st.error());
+
   auto tmp = fs::createTemp("", "secret");
   if (!tmp) return errors::fail(tmp.error());
   RemoveUnlessKept guard{*tmp};

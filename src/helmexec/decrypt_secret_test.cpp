@@ -50,15 +50,27 @@ class DecryptSecretTest : public ::testing::Test {
   std::string savedTmp, work, tmp, secret;
 };
 
+// Tells which runs were to keep what the child writes to its owner.
+struct OwnerOnlyProbe : FakeRunner {
+  using FakeRunner::FakeRunner;
+  Output ExecuteOwnerOnly(const std::string& command,
+                          const std::vector<std::string>& args) override {
+    ++ownerOnlyRuns;
+    return Execute(command, args);
+  }
+  int ownerOnlyRuns = 0;
+};
+
 TEST_F(DecryptSecretTest, ReturnsOwnerOnlyCopyAndRemovesDec) {
   LogCapture log(Level::Info, work);
-  auto runner = std::make_shared<FakeRunner>(writesDec("password: hunter2\n"));
+  auto runner = std::make_shared<OwnerOnlyProbe>(writesDec("password: hunter2\n"));
   auto helm = NewWithRunner(log.logger, "c1", runner);
   helm->SetExtraArgs({"--x"});
   auto path = helm->DecryptSecret(secret);
   ASSERT_TRUE(path) << path.error().message();
   EXPECT_EQ(runner->calls().at(0).args,
             (Flags{"secrets", "dec", secret, "--x", "--kube-context", "c1"}));
+  EXPECT_EQ(runner->ownerOnlyRuns, 1) << "the plug-in writes the clear text with umask 077";
   EXPECT_EQ(fs::dir(*path), fs::clean(tmp));
   EXPECT_TRUE(fs::base(*path).starts_with("secret"));
   EXPECT_EQ(fs::stat(*path)->mode & 07777, 0600u);
@@ -80,6 +92,21 @@ TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
                                                    "exit status 1", 1, false, 0))};
        },
        "exit status 1", false},
+      // The clear text is out before the run fails: it goes all the same.
+      {"plug-in writes the copy, then fails",
+       [](const Call& c) {
+         EXPECT_TRUE(fs::writeFile(c.args.at(2) + ".dec", "password: hunter2\n"));
+         return Output{
+             "", errors::fail(errors::WithKind<proc::ExitError>("exit status 3", 3, false, 0))};
+       },
+       "exit status 3", false},
+      {"plug-in writes the copy and is killed",
+       [](const Call& c) {
+         EXPECT_TRUE(fs::writeFile(c.args.at(2) + ".dec", "password: hunter2\n"));
+         return Output{
+             "", errors::fail(errors::WithKind<proc::ExitError>("signal: killed", -1, true, 9))};
+       },
+       "signal: killed", false},
       {"helm cannot start",
        [](const Call&) {
          return Output{"", errors::fail("exec: \"helm\": executable file not found in $PATH")};

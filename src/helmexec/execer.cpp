@@ -50,7 +50,7 @@ std::string maskedCommandLine(const std::string& binary, const Flags& args) {
   return line;
 }
 
-Output execer::exec(Flags args, int version) {
+Output execer::exec(Flags args, int version, bool ownerOnly) {
   std::string binary;
   Flags extra;
   {
@@ -72,7 +72,7 @@ Output execer::exec(Flags args, int version) {
   // Registered secrets (env override values above all) ride in --set pairs.
   if (logger_->enabled(Level::Debug))
     logger_->debug("exec: " + redact(maskedCommandLine(binary, args)));
-  return runner_->Execute(binary, args);
+  return ownerOnly ? runner_->ExecuteOwnerOnly(binary, args) : runner_->Execute(binary, args);
 }
 
 void execer::write(const std::string& out) {
@@ -80,10 +80,10 @@ void execer::write(const std::string& out) {
   logger_->info(out);
 }
 
-errors::Status execer::runForms(const Forms& forms) {
+errors::Status execer::runForms(const Forms& forms, bool ownerOnly) {
   auto version = HelmVersion();
   if (!version) return errors::fail(version.error());
-  auto r = exec(forms(*version), *version);
+  auto r = exec(forms(*version), *version, ownerOnly);
   write(r.out);
   if (r.status || *version != 2) return r.status;
   std::string hint = helm2FormsHint(r.out);
@@ -92,8 +92,8 @@ errors::Status execer::runForms(const Forms& forms) {
   return errors::fail(errors::Error(e.message() + "\n" + hint, e.kindPtr()));
 }
 
-errors::Status execer::run(Flags args) {
-  return runForms([&](int) { return args; });
+errors::Status execer::run(Flags args, bool ownerOnly) {
+  return runForms([&](int) { return args; }, ownerOnly);
 }
 
 errors::Result<int> execer::HelmVersion() {

@@ -48,8 +48,9 @@ class execer : public Interface {
 
  private:
   /// Appends extra arguments (without the Tiller option from Helm 3 on) and the
-  /// kube context, traces, runs; the runner's result unchanged.
-  Output exec(Flags args, int version);
+  /// kube context, traces, runs; the runner's result unchanged. ownerOnly:
+  /// what the child writes is its owner's only (see Runner).
+  Output exec(Flags args, int version, bool ownerOnly = false);
   /// Shows Helm's output at info level; nothing for empty output.
   void write(const std::string& out);
   /// The argument list of an operation for a Helm major version.
@@ -57,9 +58,9 @@ class execer : public Interface {
   /// exec then write of the forms for this executor's version, returning the
   /// run's status; a run of Helm 2 forms that Helm rejected as such gets a
   /// hint line on its error (same kind, so exit statuses still count).
-  errors::Status runForms(const Forms& forms);
+  errors::Status runForms(const Forms& forms, bool ownerOnly = false);
   /// runForms of a list that is the same in every version.
-  errors::Status run(Flags args);
+  errors::Status run(Flags args, bool ownerOnly = false);
 
   std::string helmBinary_ = "helm";
   RunnerPtr runner_;

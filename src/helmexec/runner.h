@@ -24,6 +24,12 @@ class Runner {
   virtual ~Runner() = default;
   /// Runs command (a name looked up on $PATH, or a path) with args and waits for it.
   virtual Output Execute(const std::string& command, const std::vector<std::string>& args) = 0;
+  /// As Execute, but the files the child creates are its owner's only (umask
+  /// 077): for a child that writes secrets in the clear.
+  virtual Output ExecuteOwnerOnly(const std::string& command,
+                                  const std::vector<std::string>& args) {
+    return Execute(command, args);
+  }
 };
 
 using RunnerPtr = std::shared_ptr<Runner>;
@@ -35,6 +41,8 @@ struct ShellRunner : Runner {
   explicit ShellRunner(std::string dir) : Dir(std::move(dir)) {}
   std::string Dir;
   Output Execute(const std::string& command, const std::vector<std::string>& args) override;
+  Output ExecuteOwnerOnly(const std::string& command,
+                          const std::vector<std::string>& args) override;
 };
 
 }  // namespace helmexec

@@ -56,7 +56,7 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
     if (!r.Installed.has_value() || *r.Installed) selected.push_back(std::make_shared<ReleaseSpec>(r));
   std::vector<diffPrepareResult> prepared;
   errors::Errors errs;
-  forEachOnPool(
+  auto pool = forEachOnPool(
       st, concurrency, std::move(selected),
       [&](std::shared_ptr<ReleaseSpec>& r) {
         return prepareOne(st, helm, std::move(r), additionalValues, detailedExitCode,
@@ -69,6 +69,7 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
           prepared.push_back(std::move(res));
         }
       });
+  if (!pool) errs.push_back(pool.error());
   return {std::move(prepared), std::move(errs)};
 }
 
@@ -83,7 +84,7 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
   for (const auto& p : prepared) jobs.push_back(&p);
   std::vector<ReleaseSpec> changed;
   errors::Errors errs;
-  forEachOnPool(
+  auto pool = forEachOnPool(
       st, workerLimit, std::move(jobs),
       [&](const diffPrepareResult* p) -> std::optional<errors::Error> {
         const ReleaseSpec& r = *p->release;
@@ -100,6 +101,7 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
         if (d && d->Code == 2) changed.push_back(d->release);
         errs.push_back(std::move(*res));
       });
+  if (!pool) errs.push_back(pool.error());
   return {std::move(changed), std::move(errs)};
 }
 

@@ -15,15 +15,17 @@ namespace state {
 /// buffered for all items, and hands each result to `collect` in the calling
 /// thread, in the order in which the jobs finished. `after(item)` runs on the
 /// same worker once the result is handed over, so slow follow-up work (cleanup
-/// hooks) does not change the order in which results arrive.
+/// hooks) does not change the order in which results arrive. Fails, with
+/// nothing run, only when not one worker thread can be had.
 template <class Item, class Work, class After, class Collect>
-void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items, Work work,
-                   After after, Collect collect) {
+[[nodiscard]] errors::Status forEachOnPool(const HelmState& st, int concurrency,
+                                           std::vector<Item> items, Work work, After after,
+                                           Collect collect) {
   using Result = std::invoke_result_t<Work&, Item&>;
   const size_t n = items.size();
   chan::Channel<Item> jobs(n);
   chan::Channel<Result> results(n);
-  scatterGather(
+  return scatterGather(
       st, concurrency,
       [&] {
         for (auto& item : items) jobs.send(std::move(item));
@@ -45,10 +47,10 @@ void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items
 }
 
 template <class Item, class Work, class Collect>
-void forEachOnPool(const HelmState& st, int concurrency, std::vector<Item> items, Work work,
-                   Collect collect) {
-  forEachOnPool(st, concurrency, std::move(items), std::move(work), [](Item&) {},
-                std::move(collect));
+[[nodiscard]] errors::Status forEachOnPool(const HelmState& st, int concurrency,
+                                           std::vector<Item> items, Work work, Collect collect) {
+  return forEachOnPool(
+      st, concurrency, std::move(items), std::move(work), [](Item&) {}, std::move(collect));
 }
 
 }  // namespace state

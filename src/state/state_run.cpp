@@ -1,10 +1,9 @@
 #include "state/state_run.h"
 
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "chan/channel.h"
+#include "chan/pool.h"
 
 namespace state {
 
@@ -18,32 +17,28 @@ int workerCount(const HelmState& st, int concurrency) {
   return concurrency < 1 || concurrency > releases ? releases : concurrency;
 }
 
-void scatterGather(const HelmState& st, int concurrency, const std::function<void()>& produceInputs,
-                   const std::function<void(int)>& receiveInputsAndProduceIntermediates,
-                   const std::function<void()>& aggregateIntermediates) {
-  const int n = workerCount(st, concurrency);
-  std::jthread producer(produceInputs);
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(static_cast<size_t>(n));
-    for (int id = 1; id <= n; ++id) {
-      auto work = [&, id] {
-        if (st.logger) st.logger->debugf("worker {}/{} started", id, n);
-        receiveInputsAndProduceIntermediates(id);
-        if (st.logger) st.logger->debugf("worker {}/{} finished", id, n);
-      };
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        // Out of threads (one per release with concurrency 0 on a huge state):
-        // the workers already running drain the queue; with none, give up.
-        if (workers.empty()) throw;
-        if (st.logger) st.logger->debugf("worker {}/{} could not be started", id, n);
-        break;
-      }
-    }
-    aggregateIntermediates();
-  }  // the workers are joined here
+errors::Status scatterGather(const HelmState& st, int concurrency,
+                             const std::function<void()>& produceInputs,
+                             const std::function<void(int)>& receiveInputsAndProduceIntermediates,
+                             const std::function<void()>& aggregateIntermediates) {
+  const int wanted = workerCount(st, concurrency);
+  chan::Stages stages{
+      .produce = produceInputs,
+      .work =
+          [&](int id, int n) {
+            if (st.logger) st.logger->debugf("worker {}/{} started", id, n);
+            receiveInputsAndProduceIntermediates(id);
+            if (st.logger) st.logger->debugf("worker {}/{} finished", id, n);
+          },
+      .aggregate = aggregateIntermediates,
+  };
+  auto started = chan::runPool(wanted, stages);
+  if (!started) return errors::fail(started.error());
+  // Out of threads (one per release with concurrency 0 on a huge state, or a
+  // process limit): the workers that did start drained the queue.
+  if (*started < wanted && st.logger)
+    st.logger->debugf("only {} of {} workers could be started", *started, wanted);
+  return {};
 }
 
 namespace {
@@ -63,7 +58,7 @@ errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
   errors::Errors errs;
   const helmexec::LoggerPtr& log = st.logger;
 
-  scatterGather(
+  auto pool = scatterGather(
       st, concurrency,
       [&] {
         for (const auto& r : inputs) releases.send(r);
@@ -91,6 +86,7 @@ errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
           if (log) log->debugf("received result for {}", i);
         }
       });
+  if (!pool) errs.push_back(pool.error());
   return errs;
 }
 

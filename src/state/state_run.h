@@ -17,12 +17,16 @@ int workerCount(const HelmState& st, int concurrency);
 /// 1-based) as threads and `aggregateIntermediates` in the calling thread;
 /// returns once every worker has finished. The callers own the queues: the
 /// producer must close its queue, the aggregator take exactly one result per item.
-void scatterGather(const HelmState& st, int concurrency, const std::function<void()>& produceInputs,
-                   const std::function<void(int)>& receiveInputsAndProduceIntermediates,
-                   const std::function<void()>& aggregateIntermediates);
+/// Fewer workers run when no more threads can be had; when not even one
+/// can, nothing runs and the error says so.
+[[nodiscard]] errors::Status scatterGather(
+    const HelmState& st, int concurrency, const std::function<void()>& produceInputs,
+    const std::function<void(int)>& receiveInputsAndProduceIntermediates,
+    const std::function<void()>& aggregateIntermediates);
 
 /// Runs `do_` once for a copy of every release of the state, in parallel. One
-/// plain error "release \"NAME\" failed: CAUSE" per failure, in arrival order.
+/// plain error "release \"NAME\" failed: CAUSE" per failure, in arrival order;
+/// the one error of a pool that could not start when nothing ran.
 errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
                                      const std::function<errors::Status(ReleaseSpec)>& do_);
 

@@ -48,7 +48,7 @@ std::set<int> runItems(const HelmState& st, int concurrency) {
   std::mutex mu;
   std::set<int> workers;
   int received = 0;
-  scatterGather(
+  auto pool = scatterGather(
       st, concurrency,
       [&] {
         for (size_t i = 0; i < st.Releases.size(); ++i) items.send(static_cast<int>(i));
@@ -64,6 +64,7 @@ std::set<int> runItems(const HelmState& st, int concurrency) {
       [&] {
         for (size_t i = 0; i < st.Releases.size(); ++i) received += done.receive().has_value();
       });
+  EXPECT_TRUE(pool);
   EXPECT_EQ(received, static_cast<int>(st.Releases.size()));
   return workers;
 }

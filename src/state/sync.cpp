@@ -82,13 +82,14 @@ std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
   for (auto& r : st.Releases) jobs.push_back(&r);
   std::vector<syncPrepareResult> prepared;
   errors::Errors errs;
-  forEachOnPool(
+  auto pool = forEachOnPool(
       st, concurrency, std::move(jobs),
       [&](ReleaseSpec* r) { return prepareOne(st, helm, *r, additionalValues); },
       [&](syncPrepareResult res) {
         errs.insert(errs.end(), res.errors.begin(), res.errors.end());
         prepared.push_back(std::move(res));
       });
+  if (!pool) errs.push_back(pool.error());
   return {std::move(prepared), std::move(errs)};
 }
 
@@ -99,11 +100,12 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
   std::vector<const syncPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);
   errors::Errors errs;
-  forEachOnPool(
+  auto pool = forEachOnPool(
       st, workerLimit, std::move(jobs),
       [&](const syncPrepareResult* p) { return syncOne(st, helm, *p); },
       [&](const syncPrepareResult* p) { triggerCleanupEventOrWarn(st, *p->release, "sync"); },
       [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); });
+  if (!pool) errs.push_back(pool.error());
   return errs;
 }
 

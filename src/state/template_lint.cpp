@@ -144,10 +144,11 @@ std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
   for (const auto& r : st.Releases) jobs.push_back(&r);
   lockedErrors errs;
   chartPathMap chartPaths;
-  forEachOnPool(
+  auto pool = forEachOnPool(
       st, concurrency, std::move(jobs),
       [&](const ReleaseSpec* r) { return downloadOne(st, helm, root, *r, errs); },
       [&](downloadResults res) { chartPaths[res.releaseName] = std::move(res.chartPath); });
+  if (!pool) errs.add(pool.error());
   auto failed = errs.take();
   if (!failed.empty()) return {{}, std::move(failed)};
   return {std::move(chartPaths), {}};

@@ -1,0 +1,80 @@
+#include "chan/pool.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "fs/error.h"
+
+namespace chan {
+
+namespace {
+
+// Threads wait here until the pool knows how many it has: then they all run,
+// or, when the pool gives up, they end without running anything.
+class Gate {
+ public:
+  void open(bool run) {
+    std::lock_guard lock(mu_);
+    state_ = run ? Run : Cancel;
+    changed_.notify_all();
+  }
+  bool pass() {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return state_ != Closed; });
+    return state_ == Run;
+  }
+
+ private:
+  enum { Closed, Run, Cancel } state_ = Closed;
+  std::mutex mu_;
+  std::condition_variable changed_;
+};
+
+}  // namespace
+
+errors::Result<std::jthread> startThread(std::function<void()> fn) {
+  try {
+    return std::jthread(std::move(fn));
+  } catch (const std::system_error& e) {
+    return errors::fail(errors::New("cannot start a thread: " + fs::errnoText(e.code().value())));
+  }
+}
+
+errors::Result<int> runPool(int workers, const Stages& stages, const ThreadStarter& start) {
+  auto gate = std::make_shared<Gate>();
+  int count = 0;
+  std::vector<std::jthread> threads;  // joined on every way out
+  auto cancel = [&](errors::Error err) -> errors::Result<int> {
+    gate->open(false);
+    return errors::fail(std::move(err));
+  };
+
+  auto producer = start([gate, &stages] {
+    if (gate->pass()) stages.produce();
+  });
+  if (!producer) return cancel(producer.error());
+  threads.push_back(std::move(*producer));
+
+  errors::Status shortfall;
+  threads.reserve(static_cast<size_t>(workers) + 1);
+  for (int id = 1; id <= workers; ++id) {
+    auto t = start([gate, &stages, &count, id] {
+      if (gate->pass()) stages.work(id, count);
+    });
+    if (!t) {
+      shortfall = errors::fail(t.error());
+      break;
+    }
+    threads.push_back(std::move(*t));
+    ++count;
+  }
+  if (workers > 0 && count == 0) return cancel(shortfall.error());
+  gate->open(true);  // count is read by the workers only from here on
+  stages.aggregate();
+  return count;
+}
+
+}  // namespace chan

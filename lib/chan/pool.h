@@ -1,0 +1,35 @@
+// A pool of worker threads over stages whose queues and results the caller
+// owns: one producer, a number of workers, and an aggregator in the calling
+// thread. Threads are had through a starter that may fail (a process or
+// thread limit); the pool then makes do with the workers it got.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+#include "errors/error.h"
+
+namespace chan {
+
+/// Starts a thread that runs fn, or says why none could be started.
+using ThreadStarter = std::function<errors::Result<std::jthread>(std::function<void()>)>;
+
+/// The starter of every pool: a std::jthread; when none can be created, the
+/// error "cannot start a thread: resource temporarily unavailable".
+errors::Result<std::jthread> startThread(std::function<void()> fn);
+
+struct Stages {
+  std::function<void()> produce;  ///< on a thread of its own; ends by closing its queue
+  std::function<void(int id, int count)> work;  ///< on each worker, id 1..count
+  std::function<void()> aggregate;              ///< in the calling thread
+};
+
+/// Starts the producer and up to `workers` workers, runs aggregate, and
+/// returns once every thread has ended. Workers that cannot be started are
+/// done without; the ones that started share the work, and `count` tells them
+/// how many they are. Returns that count. Fails, with no stage run at all,
+/// when the producer cannot be started or (for workers > 0) not one worker.
+errors::Result<int> runPool(int workers, const Stages& stages,
+                            const ThreadStarter& start = startThread);
+
+}  // namespace chan
