@@ -1,5 +1,6 @@
 #include "chan/pool.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -62,7 +63,7 @@ errors::Result<int> runPool(int workers, const Stages& stages, const ThreadStart
   threads.reserve(static_cast<size_t>(workers) + 1);
   for (int id = 1; id <= workers; ++id) {
     auto t = start([gate, &stages, &count, id] {
-      if (gate->pass()) stages.work(id, count);
+      if (gate->pass() && id <= count) stages.work(id, count);
     });
     if (!t) {
       shortfall = errors::fail(t.error());
@@ -72,7 +73,10 @@ errors::Result<int> runPool(int workers, const Stages& stages, const ThreadStart
     ++count;
   }
   if (workers > 0 && count == 0) return cancel(shortfall.error());
-  gate->open(true);  // count is read by the workers only from here on
+  // At a thread or process limit, half of what was had goes back: the work
+  // starts child processes, which need room under the same limit.
+  if (!shortfall) count = std::max(1, count / 2);
+  gate->open(true);  // count is read by the workers only from here on; the surplus ends at once
   stages.aggregate();
   return count;
 }

@@ -25,10 +25,12 @@ struct Stages {
 };
 
 /// Starts the producer and up to `workers` workers, runs aggregate, and
-/// returns once every thread has ended. Workers that cannot be started are
-/// done without; the ones that started share the work, and `count` tells them
-/// how many they are. Returns that count. Fails, with no stage run at all,
-/// when the producer cannot be started or (for workers > 0) not one worker.
+/// returns once every thread has ended. When threads run out, the pool does
+/// without the rest and lets half of the workers it got go again (at least
+/// one stays), leaving room for the child processes the work starts; the
+/// workers that remain share the work, and `count` tells them how many they
+/// are. Returns that count. Fails, with no stage run at all, when the
+/// producer cannot be started or (for workers > 0) not one worker.
 errors::Result<int> runPool(int workers, const Stages& stages,
                             const ThreadStarter& start = startThread);
 

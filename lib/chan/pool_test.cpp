@@ -59,16 +59,21 @@ PoolRun runTen(int workers, const chan::ThreadStarter& start) {
   return r;
 }
 
-TEST(Pool, MakesDoWithTheThreadsItGets) {
+TEST(Pool, MakesDoWithTheThreadsItGetsAndLeavesRoom) {
   const struct {
     int workers, allowed;  // allowed: threads the starter grants, the producer's first
     int want;              // workers that run; -1: the pool fails and runs nothing
   } cases[] = {
-      {4, 100, 4}, {4, 3, 2},  // producer and two workers
-      {4, 2, 1},               // producer and one worker: still every item
-      {4, 1, -1},              // producer only: not one worker
-      {4, 0, -1},              // not even the producer
+      // clang-format off
+      {4, 100, 4},
+      {4, 5, 4},   // exactly enough
+      {8, 7, 3},   // six workers started, half of them let go for the children
+      {4, 3, 1},   // two started, one kept
+      {4, 2, 1},   // producer and one worker: still every item
+      {4, 1, -1},  // producer only: not one worker
+      {4, 0, -1},  // not even the producer
       {1, 2, 1},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()

@@ -16,7 +16,7 @@ namespace fs {
 namespace {
 
 struct Registry {
-  std::timed_mutex mu;
+  std::mutex mu;
   std::map<std::string, TempKind> paths;
   bool sealed = false;
   std::thread::id sealer;  // the sweeping thread, the only one still let through
@@ -33,7 +33,7 @@ Registry& registry() {
 }
 
 // Called with the lock held: a thread other than the sealer stops here for good.
-void stopUnlessSealer(Registry& r, std::unique_lock<std::timed_mutex>& lock) {
+void stopUnlessSealer(Registry& r, std::unique_lock<std::mutex>& lock) {
   if (!r.sealed || r.sealer == std::this_thread::get_id()) return;
   lock.unlock();
   blockForever();
@@ -122,7 +122,11 @@ void removeLiveTempsQuietly() {
   {
     Registry& r = registry();
     std::unique_lock lock(r.mu, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::seconds(2))) return;
+    // Polled, for the holder may be the thread that is aborting; two seconds at most.
+    for (int waited = 0; !lock.try_lock(); ++waited) {
+      if (waited == 2000) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     sealLocked(r);
     if (r.sealer != std::this_thread::get_id()) return;  // a sweep is under way elsewhere
     live.swap(r.paths);

@@ -14,8 +14,8 @@ namespace proc {
 namespace {
 
 struct Registry {
-  std::timed_mutex mu;
-  std::condition_variable_any ended;
+  std::mutex mu;
+  std::condition_variable ended;
   std::set<pid_t> live;  // started and not yet reaped, so each id is still ours
   bool stopping = false;
 };
@@ -92,7 +92,11 @@ int stopChildren(int sig, std::chrono::milliseconds grace) {
 void signalChildren(int sig) {
   Registry& r = registry();
   std::unique_lock lock(r.mu, std::defer_lock);
-  if (!lock.try_lock_for(std::chrono::seconds(1))) return;
+  // Polled, for a holder may be stuck; about a second at most.
+  for (int tries = 0; !lock.try_lock(); ++tries) {
+    if (tries == 1000) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   signalGroups(r.live, sig);
 }
 

@@ -15,11 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Each case runs in a child process (a death test): a stop is for good.
+// Each case runs in a forked child process (a death test): a stop is for good.
 class StopChildrenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     dir_ = *fs::makeTempDir("", "qd-children-test");
   }
   void TearDown() override { ASSERT_TRUE(fs::removeAll(dir_)); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,12 +17,16 @@
 namespace {
 
 // Every case runs in a child process (a death test): a handled signal ends
-// the process and seals its temporary-file record for good.
+// the process and seals its temporary-file record for good. The child is
+// forked, not run afresh, so that both sides know the directory, which is
+// made outside the record: the sweep takes what the case made in it, and the
+// test sees what is left.
 class SignalWatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    dir_ = *fs::makeTempDir("", "qd-signal-test");
+    GTEST_FLAG_SET(death_test_style, "fast");
+    dir_ = fs::tempDir() + "/qd-signal-testXXXXXX";
+    ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
   }
   void TearDown() override { ASSERT_TRUE(fs::removeAll(dir_)); }
 

@@ -1,0 +1,73 @@
+"""Under a process limit (as shared CI runners and containers set) the tool
+either completes or fails cleanly with status 1, naming what could not be
+started; it never ends by a signal, and leaves no temporary file and no
+decrypted copy behind."""
+
+import glob
+import os
+import pwd
+import shutil
+import subprocess
+
+import harness
+from release_helpers import ReleaseTest
+
+RELEASES = 50
+
+
+def state():
+    return ("environments:\n  default:\n    secrets: [env-secrets.yaml]\n"
+            "releases:\n" + "".join(
+                f"- name: r{i}\n  chart: stable/r{i}\n  values: [{{replicas: {i}}}]\n"
+                f"  secrets: [s{i}.yaml]\n" for i in range(RELEASES)))
+
+
+class ProcessLimits(ReleaseTest):
+    def setUp(self):
+        super().setUp()
+        # The limit binds only an unprivileged user; root is exempt from it.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run the tool as an unprivileged user")
+        for tool in ("prlimit", "setpriv"):
+            if shutil.which(tool) is None:
+                self.skipTest(f"{tool} is not installed")
+        try:
+            self.nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            self.skipTest("no user nobody")
+        self.tree({"quaydeck.yaml": state(), "env-secrets.yaml": "region: eu\n",
+                   **{f"s{i}.yaml": f"token: t{i}\n" for i in range(RELEASES)}})
+        bindir = os.path.join(self.root, "bin")
+        os.makedirs(bindir)
+        os.symlink(harness.HELM_STAND_IN, os.path.join(bindir, "helm"))  # for environment secrets
+        self.path = bindir + os.pathsep + os.environ["PATH"]
+        for d, _, files in os.walk(self.root):
+            for p in [d] + [os.path.join(d, f) for f in files]:
+                os.lchown(p, self.nobody.pw_uid, self.nobody.pw_gid)
+
+    def run_limited(self, nproc):
+        argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
+                f"--reuid={self.nobody.pw_uid}", f"--regid={self.nobody.pw_gid}", "--clear-groups",
+                harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "sync"]
+        p = subprocess.run(argv, cwd=self.work, env=self.env({"PATH": self.path}),
+                           capture_output=True, text=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_exit_one_or_a_complete_run_and_nothing_left(self):
+        outcomes = set()
+        for nproc in (1, 2, 3, 4, 6, 10, 20, 40, 80):
+            with self.subTest(nproc=nproc):
+                code, out, err = self.run_limited(nproc)
+                self.assertIn(code, (0, 1), out + err)
+                if code == 1:
+                    self.assertIn("resource temporarily unavailable", out + err)
+                    self.assertNotIn("terminate called", err)
+                outcomes.add(code)
+                self.assertEqual(os.listdir(self.tmp), [])
+                self.assertEqual(glob.glob(os.path.join(self.work, "*.dec")), [])
+        self.assertIn(1, outcomes, "no limit was tight enough to fail the run")
+        self.assertIn(0, outcomes, "no limit let the run complete")
+
+
+if __name__ == "__main__":
+    harness.main()
