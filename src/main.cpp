@@ -1,7 +1,10 @@
 // quaydeck: the application, its options and commands.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,10 @@
 #include "cli/app.h"
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
+#include "fs/error.h"
 #include "fs/path.h"
+#include "helmexec/logger.h"
+#include "helmexec/redact.h"
 
 namespace {
 
@@ -80,14 +86,15 @@ std::vector<cli::Command> commands() {
               {argsFlag()}, cmd::reposCommand),
       command("charts", "sync releases from state file (helm upgrade --install)",
               {argsFlag(), valuesFlag(), concurrencyFlag()}, cmd::chartsCommand),
-      command("diff", "diff releases from state file against env (helm diff)",
-              {argsFlag(), valuesFlag(), BoolFlag("sync-repos", "", "DEPRECATED"), skipDepsFlag(),
-               BoolFlag("detailed-exitcode", "", "return a non-zero exit code when there are changes"),
-               BoolFlag("suppress-secrets", "",
-                        "suppress secrets in the output. highly recommended to specify on CI/CD "
-                        "use-cases"),
-               concurrencyFlag()},
-              cmd::diffCommand),
+      command(
+          "diff", "diff releases from state file against env (helm diff)",
+          {argsFlag(), valuesFlag(), BoolFlag("sync-repos", "", "DEPRECATED"), skipDepsFlag(),
+           BoolFlag("detailed-exitcode", "", "return a non-zero exit code when there are changes"),
+           BoolFlag("suppress-secrets", "",
+                    "suppress secrets in the output. highly recommended to specify on CI/CD "
+                    "use-cases"),
+           concurrencyFlag()},
+          cmd::diffCommand),
       command("template", "template releases from state file against env (helm template)",
               {argsFlag("pass args to helm template"), valuesFlag(), concurrencyFlag(downloads),
                skipDepsFlag()},
@@ -108,16 +115,50 @@ std::vector<cli::Command> commands() {
       command("status", "retrieve status of releases in state file",
               {concurrencyFlag(), argsFlag()}, cmd::statusCommand),
       command("delete", "delete releases from state file (helm delete)",
-              {argsFlag(), BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
+              {argsFlag(),
+               BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
               cmd::deleteCommand),
       command("test", "test releases from state file (helm test)",
               {BoolFlag("cleanup", "", "delete test pods upon completion"),
                argsFlag("pass additional args to helm exec"),
-               IntFlag("timeout", "", "maximum time for tests to run before being considered failed",
-                       300),
+               IntFlag("timeout", "",
+                       "maximum time for tests to run before being considered failed", 300),
                concurrencyFlag()},
               cmd::testCommand),
   };
+}
+
+// std::cout (help and version texts) written straight to the descriptor, so a
+// failed write is recorded with its own errno like the logger's.
+class StdoutBuf : public std::streambuf {
+ public:
+  ~StdoutBuf() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      pending_.push_back(traits_type::to_char_type(c));
+    if (pending_.size() >= kChunk) sync();
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending_.append(s, static_cast<size_t>(n));
+    if (pending_.size() >= kChunk) sync();
+    return n;
+  }
+  int sync() override {
+    helmexec::writeStdout(pending_);
+    pending_.clear();
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kChunk = 8192;
+  std::string pending_;
+};
+
+void printError(const std::string& message) {
+  std::fprintf(stderr, "%s\n", helmexec::maskUrlPasswords(message).c_str());
 }
 
 int run(int argc, char** argv) {
@@ -130,16 +171,32 @@ int run(int argc, char** argv) {
   app.Commands = commands();
   app.Before = cmd::configureLogging;
 
+  StdoutBuf out;
+  std::streambuf* previous = std::cout.rdbuf(&out);
   std::vector<std::string> args(argv, argv + argc);
   auto st = app.Run(args);
-  std::fflush(stdout);
-  if (st) return 0;
-  if (const auto* e = errors::errorAs<cli::ExitError>(st.error())) {
-    if (!st.error().message().empty()) std::fprintf(stderr, "%s\n", st.error().message().c_str());
-    return e->code;
+  std::cout.flush();
+  std::cout.rdbuf(previous);
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    helmexec::noteOutputWriteError(errno ? errno : EIO);
+  int code = 0;
+  if (!st) {
+    if (const auto* e = errors::errorAs<cli::ExitError>(st.error())) {
+      if (!st.error().message().empty()) printError(st.error().message());
+      code = e->code;
+    } else {
+      printError(st.error().message());
+      code = 3;
+    }
   }
-  std::fprintf(stderr, "%s\n", st.error().message().c_str());
-  return 3;
+  // Output that did not reach its destination is a failed run, even when
+  // every Helm command succeeded.
+  if (int err = helmexec::outputWriteError(); err != 0) {
+    std::fprintf(stderr, "write error: %s\n", fs::errnoText(err).c_str());
+    code = 1;
+  }
+  return code;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
-#include "fs/file.h"
+#include "helmexec/logger.h"
 
 namespace app {
 
@@ -11,11 +11,11 @@ errors::Status clean(const state::HelmState& st, errors::Errors errs) {
   for (const auto& e : errs) {
     std::string line;
     if (const auto* re = errors::errorAs<state::ReleaseError>(e))
-      line = fmt::format("err: release \"{}\" in \"{}\" failed: {}\n", re->release.Name, st.FilePath,
-                         e.message());
+      line = fmt::format("err: release \"{}\" in \"{}\" failed: {}\n", re->release.Name,
+                         st.FilePath, e.message());
     else
       line = fmt::format("err: {}\n", e.message());
-    fs::writeAll(1, line);  // same descriptor as the logger, unbuffered, so the order holds
+    helmexec::writeStdout(line);  // same descriptor as the logger, unbuffered, so the order holds
   }
   return errors::fail(errs.front());
 }

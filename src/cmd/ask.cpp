@@ -6,6 +6,7 @@
 
 #include "funcs/unicode_text.h"
 #include "helmexec/logger.h"
+#include "helmexec/redact.h"
 
 namespace cmd {
 
@@ -37,8 +38,9 @@ std::string normalized(const std::string& s) {
 errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
                                           const std::string& question) {
   for (;;) {
-    std::fprintf(out, "%s [y/n]: ", question.c_str());
-    std::fflush(out);
+    // Chart references may be URLs with credentials.
+    std::fprintf(out, "%s [y/n]: ", helmexec::maskUrlPasswords(question).c_str());
+    if (std::fflush(out) != 0 && out == stdout) helmexec::noteOutputWriteError(errno);
     auto line = readLine(in);
     if (!line) return errors::fail(line.error());
     std::string answer = normalized(*line);

@@ -13,14 +13,14 @@ struct Asked {
   std::string written;
 };
 
-Asked ask(const std::string& input) {
+Asked ask(const std::string& input, const std::string& question = "Apply?") {
   // fmemopen refuses an empty buffer; the null device is an input that ends at once
   std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
                                 : fmemopen(const_cast<char*>(input.data()), input.size(), "r");
   char* buf = nullptr;
   size_t len = 0;
   std::FILE* out = open_memstream(&buf, &len);
-  auto answer = askForConfirmationOn(in, out, "Apply?");
+  auto answer = askForConfirmationOn(in, out, question);
   std::fclose(in);
   std::fclose(out);
   std::string written(buf, len);
@@ -61,6 +61,12 @@ TEST(AskForConfirmation, Answers) {
     for (int i = 0; i < c.prompts; ++i) want += prompt;
     EXPECT_EQ(got.written, want) << c.input;
   }
+}
+
+TEST(AskForConfirmation, QuestionShowsNoUrlPassword) {
+  auto got = ask("y\n", "  web (https://bob:PASS@charts.example.com/web-1.0.tgz) UPDATED");
+  EXPECT_EQ(got.written,
+            "  web (https://bob:********@charts.example.com/web-1.0.tgz) UPDATED [y/n]: ");
 }
 
 TEST(AskForConfirmation, EndOfInputFails) {

@@ -77,7 +77,7 @@ Output execer::exec(Flags args, int version, bool ownerOnly) {
 
 void execer::write(const std::string& out) {
   if (out.empty()) return;
-  logger_->info(out);
+  logger_->logVerbatim(Level::Info, out);
 }
 
 errors::Status execer::runForms(const Forms& forms, bool ownerOnly) {

@@ -2,24 +2,44 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
+#include "helmexec/redact.h"
+
 namespace helmexec {
 
 namespace {
+
+std::atomic<int> firstOutputError{0};
+
+// A failing log stream has nowhere to report to; a failing standard output is
+// remembered, so the run can end with an error instead of losing output.
 void writeAll(int fd, std::string_view s) {
   while (!s.empty()) {
     ssize_t n = ::write(fd, s.data(), s.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // nowhere to report a failing log stream
+      if (fd == STDOUT_FILENO) noteOutputWriteError(errno);
+      return;
     }
     s.remove_prefix(static_cast<size_t>(n));
   }
 }
+
 }  // namespace
+
+void noteOutputWriteError(int err) {
+  if (err == 0 || err == EPIPE) return;
+  int none = 0;
+  firstOutputError.compare_exchange_strong(none, err);
+}
+
+int outputWriteError() { return firstOutputError.load(); }
+
+void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, maskUrlPasswords(text)); }
 
 std::optional<Level> parseLevel(std::string_view name) {
   std::string n;
@@ -35,6 +55,12 @@ std::optional<Level> parseLevel(std::string_view name) {
 }
 
 void Logger::log(Level l, std::string_view msg) {
+  if (!enabled(l)) return;
+  if (msg.find("://") != std::string_view::npos) return logVerbatim(l, maskUrlPasswords(msg));
+  logVerbatim(l, msg);
+}
+
+void Logger::logVerbatim(Level l, std::string_view msg) {
   if (!enabled(l)) return;
   std::string line;
   line.reserve(msg.size() + 1);
@@ -57,7 +83,7 @@ void stdLog(std::string_view msg) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
   std::string line(stamp);
-  line.append(msg);
+  line.append(maskUrlPasswords(msg));
   if (line.empty() || line.back() != '\n') line.push_back('\n');
   writeAll(2, line);
 }

@@ -5,13 +5,13 @@
 // inside a message. No time stamp, no level name.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 namespace helmexec {
 
@@ -28,8 +28,12 @@ class Logger {
   bool enabled(Level l) const { return l >= threshold_; }
   Level threshold() const { return threshold_; }
 
-  /// Writes `msg` verbatim followed by a line feed (no placeholder processing).
+  /// Writes `msg` followed by a line feed (no placeholder processing); the
+  /// password of any URL in it is masked.
   void log(Level l, std::string_view msg);
+  /// Writes another program's output exactly as it printed it, followed by a
+  /// line feed: rendered manifests must reach the reader unchanged.
+  void logVerbatim(Level l, std::string_view out);
 
   void debug(std::string_view msg) { log(Level::Debug, msg); }
   void info(std::string_view msg) { log(Level::Info, msg); }
@@ -61,7 +65,20 @@ using LoggerPtr = std::shared_ptr<Logger>;
 /// NewLogger: a logger on `fd` with the named threshold. The name must be valid.
 LoggerPtr NewLogger(int fd, std::string_view levelName);
 
-/// The standard message log: "YYYY/MM/DD HH:MM:SS msg\n" on standard error, one write.
+/// The standard message log: "YYYY/MM/DD HH:MM:SS msg\n" on standard error, one
+/// write, URL passwords masked.
 void stdLog(std::string_view msg);
+
+/// Writes a text of the tool's own whole to standard output, as the logger
+/// writes its lines: URL passwords masked, a failure remembered for
+/// outputWriteError.
+void writeStdout(std::string_view text);
+
+/// Records a failed write to standard output (errno `err`). A reader that went
+/// away (EPIPE) is no failure worth reporting: nothing is recorded for it.
+void noteOutputWriteError(int err);
+
+/// The errno of the first failed write to standard output, 0 when none failed.
+int outputWriteError();
 
 }  // namespace helmexec

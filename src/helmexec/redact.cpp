@@ -82,7 +82,8 @@ size_t skipSpaces(std::string_view line, size_t i) {
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -165,7 +166,44 @@ std::string maskPasswordLines(std::string_view text) {
   return out;
 }
 
+bool isSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// Where the authority that starts at `from` ends: at the path, query or
+// fragment, or at the first character that cannot be part of a URL in a line
+// of text (blanks, quotes, brackets around the URL).
+size_t authorityEnd(std::string_view text, size_t from) {
+  constexpr std::string_view kEnds = "/?# \t\r\n\"'`<>()";
+  size_t end = text.find_first_of(kEnds, from);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
 }  // namespace
+
+std::string maskUrlPasswords(std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at)) {
+    const size_t hostFrom = at + 3;
+    const size_t end = authorityEnd(text, hostFrom);
+    const bool hasScheme = at > 0 && isSchemeChar(text[at - 1]);
+    // As URL parsers do, the last "@" ends the user information, so an
+    // unescaped "@" in a password is masked with the rest of it.
+    const size_t atSign = text.substr(hostFrom, end - hostFrom).rfind('@');
+    at = end;
+    if (!hasScheme || atSign == std::string_view::npos) continue;
+    const size_t colon = text.substr(hostFrom, atSign).find(':');
+    if (colon == std::string_view::npos) continue;
+    const size_t passFrom = hostFrom + colon + 1;
+    out.append(text.substr(copied, passFrom - copied));
+    out.append(kSecretMask);
+    copied = hostFrom + atSign;
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
+}
 
 void registerSecret(std::string text) {
   if (text.empty()) return;
@@ -177,7 +215,7 @@ void registerSecret(std::string text) {
 std::string redact(std::string_view text) {
   auto spans = secretSpans(text);
   std::string masked = spans.empty() ? std::string(text) : maskSpans(text, spans);
-  return maskPasswordLines(masked);
+  return maskUrlPasswords(maskPasswordLines(masked));
 }
 
 }  // namespace helmexec

@@ -17,9 +17,13 @@ inline constexpr std::string_view kSecretMask = "********";
 /// Adds `text` to the process-wide set of secrets; empty texts are ignored.
 void registerSecret(std::string text);
 
+/// `text` with the password of every URL's user information masked
+/// ("https://bob:********@host/charts"); a URL without one is left alone.
+std::string maskUrlPasswords(std::string_view text);
+
 /// `text` with every occurrence of a registered secret replaced by the mask,
 /// and the value of every YAML line keyed `password` (any case) masked too,
-/// block scalars included.
+/// block scalars included, and URL passwords masked.
 std::string redact(std::string_view text);
 
 }  // namespace helmexec

@@ -2,6 +2,7 @@
 out of the logs, failures reported instead of swallowed."""
 
 import os
+import subprocess
 
 import harness
 from release_helpers import ReleaseTest, plain_releases
@@ -35,6 +36,60 @@ class ApplyStatusCheck(ReleaseTest):
         self.assertEqual((code, err), (1, "exit status 3\n"), out)
         self.assertIn('err: release "c" in "quaydeck.yaml" failed: exit status 3\n', out)
         self.assertNotIn("upgrade", [c[0] for c in self.calls()])
+
+
+class UrlPasswords(ReleaseTest):
+    def test_never_printed_by_the_tool(self):
+        self.write("quaydeck.yaml", """\
+            repositories:
+            - name: r
+              url: https://bob:PASS@charts.example.com/stable
+            """)
+        for level in ("info", "debug"):
+            with self.subTest(level=level):
+                code, out, err = self.run_qd("--log-level", level, "repos", helm="stand-in")
+                self.assertEqual((code, err), (0, ""), out)
+                self.assertNotIn("PASS", out)
+                self.assertIn("Adding repo r https://bob:********@charts.example.com/stable\n", out)
+                if level == "debug":  # the trace and the rendering dump too
+                    self.assertIn(" repo add r https://bob:********@charts.example.com/stable\n", out)
+                    self.assertIn("url: https://bob:********@charts.example.com/stable\n", out)
+        # Helm itself was handed the real URL
+        self.assertIn("https://bob:PASS@charts.example.com/stable", self.helm_calls()[0]["args"])
+
+    def test_masked_in_errors(self):
+        self.write("quaydeck.yaml", '{{ fail "cannot reach oci://bob:PASS@registry.example.com" }}\n')
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual(code, 1, out + err)
+        self.assertNotIn("PASS", out + err)
+        self.assertIn("cannot reach oci://bob:********@registry.example.com\n", err)
+
+
+class OutputWriteErrors(ReleaseTest):
+    def run_to(self, stdout, *args):
+        p = subprocess.run([harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, *args],
+                           cwd=self.work, env=self.env(), stdout=stdout,
+                           stderr=subprocess.PIPE, text=True, timeout=60)
+        return p.returncode, p.stderr
+
+    def test_a_full_device_fails_the_run(self):
+        self.write("quaydeck.yaml", plain_releases("web"))
+        self.write("web.yaml", "x: 1\n")
+        for args in (["sync"], ["--help"]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                code, err = self.run_to(full, *args)
+                self.assertEqual((code, err), (1, "write error: no space left on device\n"))
+        # the run itself went on to the end
+        self.assertEqual([c[0] for c in self.calls()][-1:], ["upgrade"])
+
+    def test_a_reader_that_went_away_is_no_error(self):
+        self.write("quaydeck.yaml", plain_releases("web"))
+        r, w = os.pipe()
+        os.close(r)
+        with os.fdopen(w, "w") as gone:
+            code, err = self.run_to(gone, "sync")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([c[0] for c in self.calls()], ["upgrade"])
 
 
 if __name__ == "__main__":
