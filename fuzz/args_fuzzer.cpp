@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto lines = fuzz::split(fuzz::asText(data, size), '\n');
-  state::HelmState st;
+  model::HelmState st;
   if (lines.size() > 1) st.HelmDefaults.KubeContext = lines[1];
   if (lines.size() > 2) st.HelmDefaults.TillerNamespace = lines[2];
   if (lines.size() > 3) st.HelmDefaults.Args.assign(lines.begin() + 3, lines.end());

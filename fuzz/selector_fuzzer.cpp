@@ -9,11 +9,11 @@
 
 namespace {
 
-state::HelmState sampleState() {
-  state::HelmState st;
+model::HelmState sampleState() {
+  model::HelmState st;
   auto release = [](std::string name, std::string ns, std::string chart,
                     std::map<std::string, std::string> labels) {
-    state::ReleaseSpec r;
+    model::ReleaseSpec r;
     r.Name = std::move(name);
     r.Namespace = std::move(ns);
     r.Chart = std::move(chart);
@@ -27,19 +27,19 @@ state::HelmState sampleState() {
   return st;
 }
 
-std::string key(const state::ReleaseSpec& r) { return r.Name + '\0' + r.Namespace + '\0' + r.Chart; }
+std::string key(const model::ReleaseSpec& r) { return r.Name + '\0' + r.Namespace + '\0' + r.Chart; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto groups = fuzz::split(fuzz::asText(data, size), '\n');
-  static const state::HelmState base = sampleState();
+  static const model::HelmState base = sampleState();
   std::vector<state::LabelFilter> filters;
   for (const auto& g : groups)
     if (auto f = state::ParseLabels(g)) filters.push_back(std::move(*f));
   // The selected releases are exactly those some group matches, each once
   // (their order is free).
-  state::HelmState st = base;
+  model::HelmState st = base;
   if (auto s = state::FilterReleases(st, groups); s) {
     std::multiset<std::string> expected, got;
     for (const auto& r : base.Releases)

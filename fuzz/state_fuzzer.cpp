@@ -22,7 +22,7 @@ state::creator makeCreator(bool strict) {
   return c;
 }
 
-void useState(state::HelmState& st) {
+void useState(model::HelmState& st) {
   for (const auto& r : st.Releases) (void)state::Clone(r);
   (void)args::GetArgs("--wait --set a=1", st);
   std::vector<std::string> groups;

@@ -13,16 +13,16 @@
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
 #include "state/state.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace app {
 
 /// The action for one state file: (processed, errors).
 using ConvergeFn =
-    std::function<std::pair<bool, errors::Errors>(state::HelmState&, helmexec::Interface&)>;
+    std::function<std::pair<bool, errors::Errors>(model::HelmState&, helmexec::Interface&)>;
 /// The action for one state file after selector filtering: its errors.
 using FilteredConvergeFn =
-    std::function<errors::Errors(state::HelmState&, helmexec::Interface&)>;
+    std::function<errors::Errors(model::HelmState&, helmexec::Interface&)>;
 /// Creates the Helm executor for one state file.
 using NewHelmFn = std::function<helmexec::InterfacePtr(helmexec::LoggerPtr, const std::string&)>;
 
@@ -35,9 +35,9 @@ struct App {
   std::vector<std::string> Selectors;
 
   // Every file-system access of the traversal goes through these.
-  state::ReadFileFn readFile;
+  model::ReadFileFn readFile;
   std::function<errors::Result<std::vector<std::string>>(const std::string&)> glob;
-  state::AbsFn abs;
+  model::AbsFn abs;
   std::function<bool(const std::string&)> fileExistsAt;
   std::function<bool(const std::string&)> directoryExistsAt;
   std::function<errors::Result<std::string>()> getwd;
@@ -60,14 +60,14 @@ struct App {
   /// Runs do_ with dir as the working directory, restoring the previous one.
   errors::Status within(const std::string& dir, const std::function<errors::Status()>& do_);
   /// Decodes a rendered state file strictly and applies nesting, order and option overrides.
-  errors::Result<state::HelmState> loadDesiredStateFromYaml(std::string_view yaml,
+  errors::Result<model::HelmState> loadDesiredStateFromYaml(std::string_view yaml,
                                                             const std::string& file,
                                                             const std::string& namespace_,
                                                             const std::string& env);
 
  private:
   errors::Status visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch);
-  errors::Status visitNested(const state::HelmState& st, const ConvergeFn& converge,
+  errors::Status visitNested(const model::HelmState& st, const ConvergeFn& converge,
                              bool& noMatch);
 
   // Absolute paths of the state files being visited, outermost first: a file
@@ -80,6 +80,6 @@ void useRealFileSystem(App& app);
 
 /// Removes the state's temporary files, prints every error behind "err: " on
 /// standard output and returns the first one.
-errors::Status clean(const state::HelmState& st, errors::Errors errs);
+errors::Status clean(const model::HelmState& st, errors::Errors errs);
 
 }  // namespace app

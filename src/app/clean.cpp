@@ -5,7 +5,7 @@
 
 namespace app {
 
-errors::Status clean(const state::HelmState& st, errors::Errors errs) {
+errors::Status clean(const model::HelmState& st, errors::Errors errs) {
   for (auto& e : state::Clean(st)) errs.push_back(std::move(e));
   if (errs.empty()) return {};
   for (const auto& e : errs) {

@@ -6,9 +6,9 @@
 
 namespace app {
 
-errors::Errors Context::SyncReposOnce(const state::HelmState& st, helmexec::RepoUpdater& helm) {
+errors::Errors Context::SyncReposOnce(const model::HelmState& st, helmexec::RepoUpdater& helm) {
   bool allDone = std::all_of(st.Repositories.begin(), st.Repositories.end(),
-                             [&](const state::RepositorySpec& r) { return updatedRepos.contains(r.Name); });
+                             [&](const model::RepositorySpec& r) { return updatedRepos.contains(r.Name); });
   if (allDone) return {};
   // SyncRepos re-adds every repository of the state, also those done before.
   errors::Errors errs = state::SyncRepos(st, helm);

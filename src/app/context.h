@@ -6,14 +6,14 @@
 
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace app {
 
 class Context {
  public:
   /// Adds and updates the state's repositories unless all were done in this run.
-  errors::Errors SyncReposOnce(const state::HelmState& st, helmexec::RepoUpdater& helm);
+  errors::Errors SyncReposOnce(const model::HelmState& st, helmexec::RepoUpdater& helm);
 
  private:
   std::set<std::string> updatedRepos;

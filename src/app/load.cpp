@@ -22,7 +22,7 @@ namespace {
 
 }  // namespace
 
-errors::Result<state::HelmState> App::loadDesiredStateFromYaml(std::string_view yaml,
+errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view yaml,
                                                                const std::string& file,
                                                                const std::string& namespace_,
                                                                const std::string& env) {

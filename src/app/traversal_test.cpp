@@ -45,7 +45,7 @@ class TraversalTest : public ::testing::Test {
   }
   // A converge that records (FilePath, working directory) and answers `processed`.
   app::ConvergeFn recorder(bool processed, errors::Errors errs = {}) {
-    return [=, this](state::HelmState& st, helmexec::Interface&) {
+    return [=, this](model::HelmState& st, helmexec::Interface&) {
       visits_.emplace_back(st.FilePath, *fs::getwd());
       return std::pair{processed, errs};
     };
@@ -222,7 +222,7 @@ TEST_F(TraversalTest, FilteredVisitChecksNamesAfterSelecting) {
         "releases:\n- {name: web, labels: {tier: a}}\n- {name: web, labels: {tier: b}}\n"
         "- {name: db, labels: {tier: a}}\n");
   std::vector<std::vector<std::string>> seen;
-  auto converge = [&](state::HelmState& st, helmexec::Interface&) {
+  auto converge = [&](model::HelmState& st, helmexec::Interface&) {
     std::vector<std::string> names;
     for (const auto& r : st.Releases) names.push_back(r.Name);
     seen.push_back(names);
@@ -249,9 +249,9 @@ TEST_F(TraversalTest, FilteredVisitChecksNamesAfterSelecting) {
 }
 
 TEST(CleanTest, PrintsEveryErrorAndReturnsTheFirst) {
-  state::HelmState st;
+  model::HelmState st;
   st.FilePath = "quaydeck.yaml";
-  state::ReleaseSpec r;
+  model::ReleaseSpec r;
   r.Name = "web";
   ::testing::internal::CaptureStdout();
   auto got = app::clean(st, {state::NewReleaseError(r, errors::New("exit status 1")),
@@ -265,12 +265,12 @@ TEST(CleanTest, PrintsEveryErrorAndReturnsTheFirst) {
 
 TEST(ContextTest, SyncReposOncePerRun) {
   auto repo = [](std::string n) {
-    state::RepositorySpec r;
+    model::RepositorySpec r;
     r.Name = n;
     r.URL = "https://" + n;
     return r;
   };
-  state::HelmState a, b;
+  model::HelmState a, b;
   a.Repositories = {repo("one")};
   b.Repositories = {repo("one"), repo("two")};
   app::Context ctx;
@@ -283,7 +283,7 @@ TEST(ContextTest, SyncReposOncePerRun) {
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[2][2], "one");
   EXPECT_EQ(calls[3][2], "two");
-  EXPECT_TRUE(ctx.SyncReposOnce(state::HelmState{}, helm).empty());
+  EXPECT_TRUE(ctx.SyncReposOnce(model::HelmState{}, helm).empty());
   EXPECT_EQ(helm.calls().size(), 5u);
 }
 

@@ -14,7 +14,7 @@ namespace app {
 namespace {
 
 tmpl::RenderResult render(std::string_view content, const tmpl::ReadFileFn& reader,
-                          const environment::Environment& env, const std::string& ns,
+                          const model::Environment& env, const std::string& ns,
                           const std::string& filename, bool preRender) {
   tmpl::Context ctx{preRender, fs::dir(filename), reader};
   tmpl::FileRenderer r{reader, &ctx, tmpl::EnvironmentTemplateData(env, ns)};
@@ -40,8 +40,8 @@ void twoPassRenderer::debug(std::string_view prefix, std::string_view text) cons
                               prependLineNumbers(helmexec::redact(text))));
 }
 
-environment::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {
-  const environment::Environment nameOnly{env, std::nullopt};
+model::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {
+  const model::Environment nameOnly{env, std::nullopt};
   // The first pass reads no files (readFile and exec are inert), so the plain
   // file-system reader serves.
   tmpl::ReadFileFn fsReader = [](const std::string& p) { return fs::readFile(p); };
@@ -69,7 +69,7 @@ environment::Environment twoPassRenderer::renderEnvironment(std::string_view con
 }
 
 errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
-  environment::Environment e = renderEnvironment(content);
+  model::Environment e = renderEnvironment(content);
   tmpl::RenderResult second = render(content, reader, e, namespace_, filename, false);
   if (second.error) {
     debug("second-pass rendering failed, input", content);

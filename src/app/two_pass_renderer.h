@@ -6,24 +6,24 @@
 #include <string>
 #include <string_view>
 
-#include "environment/environment.h"
+#include "model/environment.h"
 #include "errors/error.h"
 #include "helmexec/logger.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace app {
 
 struct twoPassRenderer {
-  state::ReadFileFn reader;
+  model::ReadFileFn reader;
   std::string env;
   std::string namespace_;
   std::string filename;
   helmexec::LoggerPtr logger;  // may be null: nothing is logged
-  state::AbsFn abs;
+  model::AbsFn abs;
 
   /// The selected environment as the first pass can deduce it; when the pass
   /// fails anywhere, the environment name alone (no values). Never fails.
-  environment::Environment renderEnvironment(std::string_view content) const;
+  model::Environment renderEnvironment(std::string_view content) const;
   /// The state file's text rendered with the selected environment's values.
   errors::Result<std::string> renderTemplate(std::string_view content) const;
 

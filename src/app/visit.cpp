@@ -74,7 +74,7 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   return clean(*executed, std::move(errs));
 }
 
-errors::Status App::visitNested(const state::HelmState& st, const ConvergeFn& converge,
+errors::Status App::visitNested(const model::HelmState& st, const ConvergeFn& converge,
                                 bool& noMatch) {
   bool noMatchInSubQuaydecks = true;
   for (const auto& path : st.Quaydecks) {
@@ -91,7 +91,7 @@ errors::Status App::visitNested(const state::HelmState& st, const ConvergeFn& co
 
 errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
                                                            const FilteredConvergeFn& converge) {
-  return VisitDesiredStates(fileOrDir, [&](state::HelmState& st, helmexec::Interface& helm)
+  return VisitDesiredStates(fileOrDir, [&](model::HelmState& st, helmexec::Interface& helm)
                                            -> std::pair<bool, errors::Errors> {
     if (!Selectors.empty()) {
       if (auto f = state::FilterReleases(st, Selectors); !f) return {false, {f.error()}};

@@ -112,10 +112,10 @@ std::vector<std::string> argMap::emit() const {
   return out;
 }
 
-std::vector<std::string> GetArgs(std::string_view args, const state::HelmState& st) {
+std::vector<std::string> GetArgs(std::string_view args, const model::HelmState& st) {
   argMap am;
   if (!args.empty()) fromCommandLine(args, am);
-  const state::HelmSpec& d = st.HelmDefaults;
+  const model::HelmSpec& d = st.HelmDefaults;
   fromDefaults(d.Args, am);
   if (!d.TillerNamespace.empty()) am.SetArg("--tiller-namespace", d.TillerNamespace, false);
   if (!d.KubeContext.empty()) am.SetArg("--kube-context", d.KubeContext, false);

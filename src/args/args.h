@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/types.h"
+#include "model/records.h"
 
 namespace args {
 
@@ -30,6 +30,6 @@ struct argMap {
 
 /// The `--args` text merged with helmDefaults' args, tillerNamespace and
 /// kubeContext, in that order of precedence; empty when there is nothing to pass.
-std::vector<std::string> GetArgs(std::string_view args, const state::HelmState& st);
+std::vector<std::string> GetArgs(std::string_view args, const model::HelmState& st);
 
 }  // namespace args

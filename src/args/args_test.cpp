@@ -109,7 +109,7 @@ TEST(GetArgs, MergesSourcesFirstWins) {
        {"--wait", "--tiller-namespace=kube-system", "--kube-context=prod"}},
   };
   for (const auto& c : cases) {
-    state::HelmState st;
+    model::HelmState st;
     st.HelmDefaults.Args = c.defaults;
     st.HelmDefaults.TillerNamespace = c.tiller;
     st.HelmDefaults.KubeContext = c.kubeContext;

@@ -6,7 +6,7 @@
 #include "app/context.h"
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace cli {
 class Context;
@@ -15,11 +15,11 @@ class Context;
 namespace cmd {
 
 /// repos: (processed, errors).
-std::pair<bool, errors::Errors> reposAction(const cli::Context& c, state::HelmState& st,
+std::pair<bool, errors::Errors> reposAction(const cli::Context& c, model::HelmState& st,
                                             helmexec::Interface& helm, app::Context& ctx);
 
 #define QD_ACTION(name)                                                                  \
-  errors::Errors name(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm, \
+  errors::Errors name(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm, \
                       app::Context& ctx)
 QD_ACTION(chartsAction);    // charts.cpp
 QD_ACTION(syncAction);      // sync.cpp

@@ -24,8 +24,8 @@ bool onlyChanges(const errors::Errors& errs) {
   return true;
 }
 
-std::string applyQuestion(const std::vector<state::ReleaseSpec>& updated,
-                          const std::vector<state::ReleaseSpec>& deleted) {
+std::string applyQuestion(const std::vector<model::ReleaseSpec>& updated,
+                          const std::vector<model::ReleaseSpec>& deleted) {
   std::vector<std::string> lines;
   for (const auto& r : updated) lines.push_back(fmt::format("  {} ({}) UPDATED", r.Name, r.Chart));
   for (const auto& r : deleted) lines.push_back(fmt::format("  {} ({}) DELETED", r.Name, r.Chart));
@@ -38,10 +38,10 @@ std::string applyQuestion(const std::vector<state::ReleaseSpec>& updated,
 // Puts `keep` in place of the state's releases. The temporary files of the
 // releases left out would no longer reach the state's clean-up, so they are
 // removed here; copies share their records, which tells who stays.
-errors::Errors replaceReleases(state::HelmState& st, std::vector<state::ReleaseSpec> keep) {
-  std::set<const state::GeneratedFiles*> kept;
+errors::Errors replaceReleases(model::HelmState& st, std::vector<model::ReleaseSpec> keep) {
+  std::set<const model::GeneratedFiles*> kept;
   for (const auto& r : keep) kept.insert(r.generatedValues.get());
-  state::HelmState dropped;
+  model::HelmState dropped;
   for (const auto& r : st.Releases)
     if (!kept.contains(r.generatedValues.get())) dropped.Releases.push_back(r);
   st.Releases = std::move(keep);
@@ -50,7 +50,7 @@ errors::Errors replaceReleases(state::HelmState& st, std::vector<state::ReleaseS
 
 }  // namespace
 
-errors::Errors applyAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
                            app::Context& ctx) {
   const bool skipRepoUpdate = c.Bool("skip-repo-update");
   if (skipRepoUpdate && st.logger)
@@ -81,7 +81,7 @@ errors::Errors applyAction(const cli::Context& c, state::HelmState& st, helmexec
       !askForConfirmation(applyQuestion(releases, *toDelete), removeTemporaries))
     return errs;
 
-  std::vector<state::ReleaseSpec> affected = std::move(releases);
+  std::vector<model::ReleaseSpec> affected = std::move(releases);
   affected.insert(affected.end(), toDelete->begin(), toDelete->end());
   auto cleanErrs = replaceReleases(st, std::move(affected));
   auto syncErrs = executeSyncCommand(c, st, helm);

@@ -13,7 +13,7 @@
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace cmd {
 
@@ -25,10 +25,10 @@ errors::Status configureLogging(cli::Context& c);
 
 /// The action of every command but repos.
 using Action =
-    std::function<errors::Errors(state::HelmState&, helmexec::Interface&, app::Context&)>;
+    std::function<errors::Errors(model::HelmState&, helmexec::Interface&, app::Context&)>;
 /// The action of repos: (processed, errors).
 using ProcessedAction = std::function<std::pair<bool, errors::Errors>(
-    state::HelmState&, helmexec::Interface&, app::Context&)>;
+    model::HelmState&, helmexec::Interface&, app::Context&)>;
 
 /// The App for the run and the --file value; fails on positional arguments.
 errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context& c, bool reverse);

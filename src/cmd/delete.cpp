@@ -12,7 +12,7 @@ namespace cmd {
 
 namespace {
 
-std::string deleteQuestion(const std::vector<state::ReleaseSpec>& releases) {
+std::string deleteQuestion(const std::vector<model::ReleaseSpec>& releases) {
   std::vector<std::string> lines;
   for (const auto& r : releases) lines.push_back(fmt::format("  {} ({})", r.Name, r.Chart));
   return fmt::format(
@@ -23,7 +23,7 @@ std::string deleteQuestion(const std::vector<state::ReleaseSpec>& releases) {
 
 }  // namespace
 
-errors::Errors deleteAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+errors::Errors deleteAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
                             app::Context&) {
   const bool purge = c.Bool("purge");
   setExtraArgsFromOption(c, st, helm);

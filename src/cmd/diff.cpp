@@ -5,7 +5,7 @@
 
 namespace cmd {
 
-errors::Errors diffAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+errors::Errors diffAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
                           app::Context& ctx) {
   if (!c.Bool("skip-deps")) {
     if (c.Bool("sync-repos") && st.logger)

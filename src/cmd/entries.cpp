@@ -7,11 +7,11 @@ namespace cmd {
 
 namespace {
 
-using ActionFn = errors::Errors (*)(const cli::Context&, state::HelmState&, helmexec::Interface&,
+using ActionFn = errors::Errors (*)(const cli::Context&, model::HelmState&, helmexec::Interface&,
                                     app::Context&);
 
 Action withOptions(const cli::Context& c, ActionFn fn) {
-  return [&c, fn](state::HelmState& st, helmexec::Interface& helm, app::Context& ctx) {
+  return [&c, fn](model::HelmState& st, helmexec::Interface& helm, app::Context& ctx) {
     return fn(c, st, helm, ctx);
   };
 }
@@ -20,7 +20,7 @@ Action withOptions(const cli::Context& c, ActionFn fn) {
 
 errors::Status reposCommand(cli::Context& c) {
   return VisitAllDesiredStates(
-      c, [&c](state::HelmState& st, helmexec::Interface& helm, app::Context& ctx) {
+      c, [&c](model::HelmState& st, helmexec::Interface& helm, app::Context& ctx) {
         return reposAction(c, st, helm, ctx);
       });
 }

@@ -6,7 +6,7 @@
 
 namespace cmd {
 
-errors::Errors lintAction(const cli::Context& c, state::HelmState& st, helmexec::Interface& helm,
+errors::Errors lintAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
                           app::Context& ctx) {
   if (auto errs = ctx.SyncReposOnce(st, helm); !errs.empty()) return errs;
   if (auto errs = state::PrepareRelease(st, helm, "lint"); !errs.empty()) return errs;

@@ -8,25 +8,25 @@
 #include "cli/context.h"
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace cmd {
 
 /// Sets the merged extra arguments on `helm`, then syncs every release of the
 /// state with the command's --values files and --concurrency.
-errors::Errors executeSyncCommand(const cli::Context& c, state::HelmState& st,
+errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st,
                                   helmexec::Interface& helm);
 
 /// Sets the merged extra arguments on `helm`, then diffs every wanted release
 /// with the command's --values files and --concurrency; cleanup hooks run only
 /// when the running command is diff itself. Returns (changed releases, errors).
-std::pair<std::vector<state::ReleaseSpec>, errors::Errors> executeDiffCommand(
-    const cli::Context& c, const state::HelmState& st, helmexec::Interface& helm,
+std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
+    const cli::Context& c, const model::HelmState& st, helmexec::Interface& helm,
     bool detailedExitCode, bool suppressSecrets);
 
 /// The state's repositories (once per run), then the dependencies of its
 /// local charts; the errors of the first step that fails.
-errors::Errors syncReposAndBuildDeps(state::HelmState& st, helmexec::Interface& helm,
+errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Interface& helm,
                                      app::Context& ctx);
 
 }  // namespace cmd

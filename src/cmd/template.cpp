@@ -7,7 +7,7 @@
 
 namespace cmd {
 
-errors::Errors templateAction(const cli::Context& c, state::HelmState& st,
+errors::Errors templateAction(const cli::Context& c, model::HelmState& st,
                               helmexec::Interface& helm, app::Context& ctx) {
   if (!c.Bool("skip-deps")) {
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;

@@ -5,20 +5,20 @@
 
 namespace cmd {
 
-errors::Errors executeTemplateCommand(const cli::Context& c, state::HelmState& st,
+errors::Errors executeTemplateCommand(const cli::Context& c, model::HelmState& st,
                                       helmexec::Interface& helm) {
   return state::TemplateReleases(st, helm, c.StringSlice("values"),
                                  args::GetArgs(c.String("args"), st),
                                  static_cast<int>(c.Int("concurrency")));
 }
 
-errors::Errors executeLintCommand(const cli::Context& c, state::HelmState& st,
+errors::Errors executeLintCommand(const cli::Context& c, model::HelmState& st,
                                   helmexec::Interface& helm) {
   return state::LintReleases(st, helm, c.StringSlice("values"), args::GetArgs(c.String("args"), st),
                              static_cast<int>(c.Int("concurrency")));
 }
 
-void setExtraArgsFromOption(const cli::Context& c, const state::HelmState& st,
+void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
                             helmexec::Interface& helm) {
   if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.SetExtraArgs(extra);
 }

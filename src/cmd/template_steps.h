@@ -5,22 +5,22 @@
 #include "cli/context.h"
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
-#include "state/types.h"
+#include "model/records.h"
 
 namespace cmd {
 
 /// Renders every release's chart with the command's --args, --values and
 /// --concurrency (the number of parallel chart downloads).
-errors::Errors executeTemplateCommand(const cli::Context& c, state::HelmState& st,
+errors::Errors executeTemplateCommand(const cli::Context& c, model::HelmState& st,
                                       helmexec::Interface& helm);
 
 /// Lints every release's chart with the command's --args, --values and --concurrency.
-errors::Errors executeLintCommand(const cli::Context& c, state::HelmState& st,
+errors::Errors executeLintCommand(const cli::Context& c, model::HelmState& st,
                                   helmexec::Interface& helm);
 
 /// Merges the command's --args with the state's defaults and, when anything
 /// results, sets it on `helm`.
-void setExtraArgsFromOption(const cli::Context& c, const state::HelmState& st,
+void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
                             helmexec::Interface& helm);
 
 }  // namespace cmd

@@ -48,7 +48,7 @@ Result failedWith(errors::Error e) {
 // program that cannot tell fails the state file once, not every release).
 template <class Result, class Fn>
 auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& action) {
-  return [bin = helmBinaryOption(c), &ctx, &action](state::HelmState& st,
+  return [bin = helmBinaryOption(c), &ctx, &action](model::HelmState& st,
                                                     helmexec::Interface& helm) -> Result {
     if (!bin.empty()) helm.SetHelmBinary(bin);
     if (auto v = helm.HelmVersion(); !v) return failedWith<Result>(v.error());

@@ -36,14 +36,14 @@ Value eventRecord(const std::string& evt) {
 }
 
 Value templateData(const Bus& bus, const std::string& evt, const value::Map& context) {
-  value::Map data{{"Environment", environment::toValue(bus.Env)},
+  value::Map data{{"Environment", model::toValue(bus.Env)},
                   {"Namespace", Value::String(bus.Namespace)},
                   {"Event", eventRecord(evt)}};
   for (const auto& [k, v] : context) data[k] = v;
   return Value::FromMap(std::move(data));
 }
 
-bool listensTo(const state::Hook& h, const std::string& evt) {
+bool listensTo(const model::Hook& h, const std::string& evt) {
   return std::find(h.Events.begin(), h.Events.end(), evt) != h.Events.end();
 }
 

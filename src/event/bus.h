@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "environment/environment.h"
+#include "model/environment.h"
 #include "errors/error.h"
 #include "helmexec/logger.h"
 #include "helmexec/runner.h"
-#include "state/types.h"
+#include "model/records.h"
 #include "value/value.h"
 
 namespace event {
@@ -17,12 +17,12 @@ namespace event {
 /// Hooks of one release for one event; built afresh for each Trigger.
 struct Bus {
   helmexec::RunnerPtr Runner;  // a ShellRunner in BasePath when left empty
-  std::vector<state::Hook> Hooks;
+  std::vector<model::Hook> Hooks;
   std::string BasePath;       // directory of the state file
   std::string StateFilePath;  // the state file's path
   std::string Namespace;      // namespace given to templates
-  environment::Environment Env;
-  state::ReadFileFn ReadFile;
+  model::Environment Env;
+  model::ReadFileFn ReadFile;
   helmexec::LoggerPtr Logger;
 
   /// Runs, in order, every hook listed for `evt`; true when at least one ran

@@ -9,6 +9,7 @@
 
 #include "fs/file.h"
 #include "fs/temp.h"
+#include "model/decode.h"
 #include "tmpl/data.h"
 
 namespace event {
@@ -71,7 +72,7 @@ Captured trigger(Bus& bus, const std::string& evt, const value::Map& context = {
   return c;
 }
 
-Bus busWith(std::vector<state::Hook> hooks, std::shared_ptr<FakeRunner> runner) {
+Bus busWith(std::vector<model::Hook> hooks, std::shared_ptr<FakeRunner> runner) {
   Bus b;
   b.Runner = std::move(runner);
   b.Hooks = std::move(hooks);
@@ -87,9 +88,9 @@ Bus busWith(std::vector<state::Hook> hooks, std::shared_ptr<FakeRunner> runner) 
 
 // What the release operations pass: the release record and the command's name.
 value::Map releaseContext(const std::string& name) {
-  state::ReleaseSpec r;
+  model::ReleaseSpec r;
   r.Name = name;
-  return {{"Release", tmpl::releaseToValue(r)}, {"QuaydeckCommand", Value::String("sync")}};
+  return {{"Release", model::toValue(r)}, {"QuaydeckCommand", Value::String("sync")}};
 }
 
 TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
@@ -144,7 +145,7 @@ TEST(Trigger, ContextEntriesReplaceBuiltIns) {
 
 TEST(Trigger, FailuresNameTheHookAndStopTheEvent) {
   struct Case {
-    std::vector<state::Hook> hooks;
+    std::vector<model::Hook> hooks;
     std::string wantPrefix;  // of the error message
     size_t wantRuns;
   };

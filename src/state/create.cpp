@@ -2,8 +2,7 @@
 #include <fmt/format.h>
 
 #include "fs/path.h"
-#include "state/decode.h"
-#include "state/document_merge.h"
+#include "model/decode.h"
 #include "state/state.h"
 
 namespace state {
@@ -22,18 +21,12 @@ errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view cont
   result.FilePath = file;
   result.basePath = *base;
 
-  auto docs = decodeDocuments(content, c.Strict);
+  auto docs = model::decodeDocuments(content, c.Strict);
   if (!docs)
     return errors::fail(NewStateLoadError(
         fmt::format("failed to read {}: reading document at index {}", file, docs.error().index),
         docs.error().cause));
-  int index = 0;
-  for (auto& doc : *docs) {
-    ++index;
-    if (auto m = mergeDocument(result, std::move(doc)); !m)
-      return errors::fail(NewStateLoadError(
-          fmt::format("failed to read {}: merging document at index {}", file, index), m.error()));
-  }
+  for (auto& doc : *docs) model::mergeDocument(result, std::move(doc));
 
   if (!result.DeprecatedReleases.empty()) {
     if (!result.Releases.empty())

@@ -53,7 +53,7 @@ errors::Result<std::string> valuesFileBytes(const std::string& full, const ReadF
   tmpl::FileRenderer renderer{
       .ReadFile = readFile,
       .context = &ctx,
-      .Data = tmpl::EnvironmentTemplateData(environment::EmptyEnvironment, "")};
+      .Data = tmpl::EnvironmentTemplateData(model::EmptyEnvironment, "")};
   return renderer.RenderToBytes(full);
 }
 
@@ -98,13 +98,13 @@ std::string envFilePath(const HelmState& st, const std::string& path) {
   return fs::join({st.basePath, path});
 }
 
-errors::Result<environment::Environment> loadEnvWith(const HelmState& st, const std::string& name,
+errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
                                                      const ReadFileFn& readFile,
                                                      const SecretsHelmFactory& newHelm) {
   Value acc = Value::NewMap();
   auto it = st.Environments.find(name);
   if (it == st.Environments.end()) {
-    if (name == "default") return environment::Environment{name, acc};
+    if (name == "default") return model::Environment{name, acc};
     std::string msg = fmt::format("environment \"{}\" is not defined", name);
     return errors::fail(errors::WithKind<UndefinedEnvError>(msg, msg));
   }
@@ -117,10 +117,10 @@ errors::Result<environment::Environment> loadEnvWith(const HelmState& st, const 
       if (auto s = mergeSecretsFile(st, path, readFile, *helm, acc.map()); !s)
         return errors::fail(s.error());
   }
-  return environment::Environment{name, acc};
+  return model::Environment{name, acc};
 }
 
-errors::Result<environment::Environment> loadEnv(const HelmState& st, const std::string& name,
+errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
                                                  const ReadFileFn& readFile) {
   return loadEnvWith(st, name, readFile,
                      [](const helmexec::LoggerPtr& logger) { return helmexec::New(logger, ""); });

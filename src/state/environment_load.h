@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "environment/environment.h"
+#include "model/environment.h"
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
 #include "state/types.h"
@@ -16,7 +16,7 @@ using SecretsHelmFactory = std::function<helmexec::InterfacePtr(const helmexec::
 
 /// loadEnv with the executor for secrets made by `newHelm`; made only when the
 /// environment lists secrets files.
-errors::Result<environment::Environment> loadEnvWith(const HelmState& st, const std::string& name,
+errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
                                                      const ReadFileFn& readFile,
                                                      const SecretsHelmFactory& newHelm);
 

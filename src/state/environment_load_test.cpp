@@ -86,7 +86,7 @@ class EnvLoad : public ::testing::Test {
     ASSERT_TRUE(fs::writeFile(dir_ + "/" + rel, content).has_value());
   }
 
-  errors::Result<environment::Environment> load(const std::string& name) {
+  errors::Result<model::Environment> load(const std::string& name) {
     return loadEnvWith(st_, name, fs::readFile, [this](const helmexec::LoggerPtr&) {
       ++helmsMade_;
       return helm_;

@@ -2,6 +2,7 @@
 
 #include "event/bus.h"
 #include "state/state.h"
+#include "model/decode.h"
 #include "tmpl/data.h"
 
 namespace state {
@@ -13,7 +14,7 @@ errors::Result<bool> triggerReleaseEvent(const HelmState& st, const std::string&
   event::Bus bus{nullptr,     release.Hooks, st.basePath, st.FilePath, st.Namespace,
                  st.Env,      st.readFile,   st.logger};
   value::Map context;
-  context.emplace("Release", tmpl::releaseToValue(release));
+  context.emplace("Release", model::toValue(release));
   context.emplace("QuaydeckCommand", value::Value::String(quaydeckCommand));
   return bus.Trigger(evt, context);
 }

@@ -2,7 +2,8 @@
 // secrets files may be written as templates over the release and the environment.
 #include <fmt/format.h>
 
-#include "state/release_templates.h"
+#include "model/decode.h"
+#include "state/state.h"
 
 namespace state {
 
@@ -27,7 +28,7 @@ errors::Result<std::string> renderEntry(const ReleaseSpec& r, std::string_view f
 
 errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseSpec& r,
                                                        const tmpl::FileRenderer& renderer) {
-  auto cloned = Clone(r);
+  auto cloned = model::Clone(r);
   if (!cloned)
     return errors::fail(errors::Errorf("failed executing template expressions in release \"{}\": {}",
                                        r.Name, cloned.error()));

@@ -1,7 +1,7 @@
 // Rendering the template expressions of every release of a loaded state.
 #include <fmt/format.h>
 
-#include "state/release_templates.h"
+#include "state/state.h"
 #include "tmpl/data.h"
 
 namespace state {

@@ -1,5 +1,3 @@
-#include "state/release_templates.h"
-
 #include <gtest/gtest.h>
 
 #include "state/state.h"

@@ -42,7 +42,7 @@ struct UndefinedEnvError : errors::Kind {
 };
 
 /// Resolves environment `name` of the state: its values and secrets files merged.
-errors::Result<environment::Environment> loadEnv(const HelmState& st, const std::string& name,
+errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
                                                  const ReadFileFn& readFile);
 
 // ---- release templates (release_templates.cpp) ----
@@ -51,8 +51,6 @@ errors::Result<environment::Environment> loadEnv(const HelmState& st, const std:
 errors::Result<HelmState> ExecuteTemplates(const HelmState& st);
 errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseSpec& r,
                                                        const tmpl::FileRenderer& renderer);
-/// A deep copy sharing nothing with `r`; its generatedValues is empty.
-errors::Result<ReleaseSpec> Clone(const ReleaseSpec& r);
 
 // ---- selectors (release_filters.cpp) ----
 

@@ -18,7 +18,7 @@ ReadFileFn fakeFiles(std::map<std::string, std::string> files) {
   };
 }
 
-environment::Environment prodEnv() {
+model::Environment prodEnv() {
   value::Map values;
   values["replicas"] = value::Value::Int(3);
   return {"prod", value::Value::FromMap(std::move(values))};
@@ -46,7 +46,7 @@ TEST(RenderToBytes, RendersOnlyPathsEndingInGotmpl) {
 TEST(RenderToBytes, WrapsFailures) {
   Context ctx;
   FileRenderer r{fakeFiles({{"bad.gotmpl", "{{ .Environment.Values.x }}"}}), &ctx,
-                 EnvironmentTemplateData(environment::EmptyEnvironment, "")};
+                 EnvironmentTemplateData(model::EmptyEnvironment, "")};
   EXPECT_EQ(r.RenderToBytes("missing.gotmpl").error().message(),
             "failed to render [missing.gotmpl], because of open missing.gotmpl: no such file or "
             "directory");
@@ -94,7 +94,7 @@ TEST(Context, PreRenderIsLenientAboutMissingKeys) {
 }
 
 TEST(TemplateData, ReleaseFieldsByGoName) {
-  state::ReleaseSpec rel;
+  model::ReleaseSpec rel;
   rel.Name = "web";
   rel.Chart = "stable/{{ .Environment.Name }}";
   rel.Namespace = "front";
@@ -110,7 +110,7 @@ TEST(TemplateData, ReleaseFieldsByGoName) {
   EXPECT_EQ(*out, "web stable/{{ .Environment.Name }} frontend true <nil> [values.yaml] 3");
   // Environment values files see no environment at all.
   templateTextRenderer empty{nullptr, &ctx,
-                             EnvironmentTemplateData(environment::EmptyEnvironment, "")};
+                             EnvironmentTemplateData(model::EmptyEnvironment, "")};
   EXPECT_EQ(*empty.RenderTemplateText("[{{ .Environment.Name }}]{{ .Environment.Values }}"),
             "[]map[]");
 }

@@ -1,6 +1,6 @@
 #include "cases.h"
 
-#include "environment/environment.h"
+#include "model/environment.h"
 #include "fs/fs.h"
 #include "tmpl/context.h"
 #include "tmpl/data.h"
@@ -139,7 +139,7 @@ Outcome render(const Case& c) {
   ctx.readFile = [](const std::string& path) { return fs::readFile(path); };
   value::Value data = c.data;
   if (c.kind == "env") {
-    environment::Environment env{c.envName, std::nullopt};
+    model::Environment env{c.envName, std::nullopt};
     if (!c.values.isNil()) env.Values = c.values;
     data = tmpl::EnvironmentTemplateData(env, c.ns);
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "state/release_templates.h"
+#include "model/decode.h"
 #include "value/format.h"
 
-namespace state {
+namespace model {
 namespace {
 
 using value::Value;
@@ -110,4 +110,4 @@ TEST(Clone, TextsThatLookLikeOtherKindsStayTexts) {
 }
 
 }  // namespace
-}  // namespace state
+}  // namespace model

@@ -6,7 +6,7 @@
 
 #include "value/value.h"
 
-namespace environment {
+namespace model {
 
 struct Environment {
   std::string Name;
@@ -21,4 +21,4 @@ inline const Environment EmptyEnvironment{};
 /// The record templates see as .Environment (fields Name and Values).
 value::Value toValue(const Environment& env);
 
-}  // namespace environment
+}  // namespace model

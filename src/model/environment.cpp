@@ -1,6 +1,6 @@
-#include "environment/environment.h"
+#include "model/environment.h"
 
-namespace environment {
+namespace model {
 
 value::Value toValue(const Environment& env) {
   // An environment without values reads like Go's nil map: empty, and every
@@ -12,4 +12,4 @@ value::Value toValue(const Environment& env) {
   return value::Value::FromRecord(std::move(r));
 }
 
-}  // namespace environment
+}  // namespace model
