@@ -12,6 +12,7 @@
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
+#include "host/host.h"
 #include "state/state.h"
 #include "model/records.h"
 
@@ -23,27 +24,16 @@ using ConvergeFn =
 /// The action for one state file after selector filtering: its errors.
 using FilteredConvergeFn =
     std::function<errors::Errors(model::HelmState&, helmexec::Interface&)>;
-/// Creates the Helm executor for one state file.
-using NewHelmFn = std::function<helmexec::InterfacePtr(helmexec::LoggerPtr, const std::string&)>;
 
 struct App {
   std::string KubeContext;
-  helmexec::LoggerPtr Logger;
   bool Reverse = false;
   std::string Env;
   std::string Namespace;
   std::vector<std::string> Selectors;
 
-  // Every file-system access of the traversal goes through these.
-  model::ReadFileFn readFile;
-  std::function<errors::Result<std::vector<std::string>>(const std::string&)> glob;
-  model::AbsFn abs;
-  std::function<bool(const std::string&)> fileExistsAt;
-  std::function<bool(const std::string&)> directoryExistsAt;
-  std::function<errors::Result<std::string>()> getwd;
-  std::function<errors::Status(const std::string&)> chdir;
-
-  NewHelmFn newHelm;
+  /// Files, Helm executors and the logger: the traversal reaches the outside only here.
+  host::Host host;
 
   /// Visits every state file found for fileOrDir ("" means the default names).
   /// Returns the first error, or NoMatchingQuaydeckError when nothing was processed.
@@ -74,9 +64,6 @@ struct App {
   // met again while its own visit is open is a nesting cycle.
   std::vector<std::string> visiting_;
 };
-
-/// Fills the file-system fields of app with the real operations.
-void useRealFileSystem(App& app);
 
 /// Removes the state's temporary files, prints every error behind "err: " on
 /// standard output and returns the first one.

@@ -31,21 +31,21 @@ errors::Result<std::vector<std::string>> App::findDesiredStateFiles(
     const std::string& specifiedPath) {
   std::string pattern;
   if (!specifiedPath.empty()) {
-    if (fileExistsAt(specifiedPath)) return std::vector<std::string>{specifiedPath};
-    if (!directoryExistsAt(specifiedPath))
+    if (host.files->fileExists(specifiedPath)) return std::vector<std::string>{specifiedPath};
+    if (!host.files->dirExists(specifiedPath))
       return errors::fail(fmt::format("specified state file {} is not found", specifiedPath));
     pattern = fs::join({escapePattern(specifiedPath), "*.yaml"});
   } else {
     std::string defaultFile;
-    if (fileExistsAt(kDefaultFile)) {
+    if (host.files->fileExists(kDefaultFile)) {
       defaultFile = kDefaultFile;
-    } else if (fileExistsAt(kDeprecatedFile)) {
+    } else if (host.files->fileExists(kDeprecatedFile)) {
       helmexec::stdLog(fmt::format(
           "warn: {} is being loaded: {} is deprecated in favor of {}. See {} for more information",
           kDeprecatedFile, kDeprecatedFile, kDefaultFile, kIssueAddress));
       defaultFile = kDeprecatedFile;
     }
-    if (!directoryExistsAt(kDefaultDir)) {
+    if (!host.files->dirExists(kDefaultDir)) {
       if (!defaultFile.empty()) return std::vector<std::string>{defaultFile};
       return errors::fail(fmt::format(
           "no state file found. It must be named {}/*.yaml, {}, or {}, or otherwise specified "
@@ -58,7 +58,7 @@ errors::Result<std::vector<std::string>> App::findDesiredStateFiles(
                       defaultFile, kDefaultDir));
     pattern = fs::join({kDefaultDir, "*.yaml"});
   }
-  auto matches = glob(pattern);
+  auto matches = host.files->glob(pattern);
   if (!matches) return errors::fail(matches.error());
   std::sort(matches->begin(), matches->end());
   return std::move(*matches);

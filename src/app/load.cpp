@@ -26,14 +26,14 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view 
                                                                const std::string& file,
                                                                const std::string& namespace_,
                                                                const std::string& env) {
-  state::creator c{Logger, readFile, abs, true};
+  state::creator c{host.logger, host.reader(), host.absolute(), true};
   auto st = state::CreateFromYaml(c, yaml, file, env);
   if (!st) return errors::fail(st.error());
 
   std::vector<std::string> nested;
   for (const auto& pattern : st->Quaydecks) {
     // Patterns are placed below the state's directory, absolute ones too.
-    auto matches = glob(fs::clean(st->basePath + "/" + pattern));
+    auto matches = host.files->glob(fs::clean(st->basePath + "/" + pattern));
     if (!matches)
       return errors::fail(fmt::format("failed processing {}: {}", pattern, matches.error().message()));
     std::sort(matches->begin(), matches->end());

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -8,50 +7,42 @@
 #include "app/app.h"
 #include "app/context.h"
 #include "app/errors.h"
-#include "fs/file.h"
 #include "fs/path.h"
-#include "fs/temp.h"
+#include "host/memory_file_system.h"
 #include "state/recording_helm.h"
 
 namespace {
 
 using state::testing::RecordingHelm;
 
-// Each test runs in a fresh directory tree and gets its working directory back.
+// Each test runs in a directory tree of its own, held in memory.
 class TraversalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    start_ = *fs::getwd();
-    root_ = *fs::makeTempDir("", "qd-app-test");
-    ASSERT_TRUE(fs::chdir(root_));
+    files_->addDir(root_);
+    ASSERT_TRUE(files_->chdir(root_));
     app_.Env = "default";
-    app::useRealFileSystem(app_);
-    app_.newHelm = [this](helmexec::LoggerPtr, const std::string&) {
+    app_.host.files = files_;
+    app_.host.newHelm = [this](helmexec::LoggerPtr, const std::string&) {
       auto h = std::make_shared<RecordingHelm>();
       executors_.push_back(h);
       return h;
     };
   }
-  void TearDown() override {
-    ASSERT_TRUE(fs::chdir(start_));
-    ASSERT_TRUE(fs::removeAll(root_));
-  }
   void write(const std::string& rel, const std::string& content = "") {
-    std::string path = fs::join({root_, rel});
-    std::string dir = fs::dir(path);
-    for (size_t at = root_.size() + 1; at <= dir.size(); ++at)
-      if (at == dir.size() || dir[at] == '/') ::mkdir(dir.substr(0, at).c_str(), 0700);
-    ASSERT_TRUE(fs::writeFile(path, content));
+    files_->addFile(fs::join({root_, rel}), content);
   }
+  std::string cwd() { return *files_->getwd(); }
   // A converge that records (FilePath, working directory) and answers `processed`.
   app::ConvergeFn recorder(bool processed, errors::Errors errs = {}) {
     return [=, this](model::HelmState& st, helmexec::Interface&) {
-      visits_.emplace_back(st.FilePath, *fs::getwd());
+      visits_.emplace_back(st.FilePath, cwd());
       return std::pair{processed, errs};
     };
   }
 
-  std::string start_, root_;
+  std::shared_ptr<host::MemoryFileSystem> files_ = std::make_shared<host::MemoryFileSystem>();
+  std::string root_ = "/work/states";
   app::App app_;
   std::vector<std::pair<std::string, std::string>> visits_;
   std::vector<std::shared_ptr<RecordingHelm>> executors_;
@@ -66,7 +57,7 @@ TEST_F(TraversalTest, VisitsEachStateFileInItsDirectory) {
   std::string d = root_ + "/quaydeck.d";
   EXPECT_EQ(visits_, (decltype(visits_){{"a.yaml", d}, {"b.yaml", d}}));
   EXPECT_EQ(executors_.size(), 2u);  // one executor per state file
-  EXPECT_EQ(*fs::getwd(), root_);
+  EXPECT_EQ(cwd(), root_);
 }
 
 TEST_F(TraversalTest, NothingProcessedIsNoMatch) {
@@ -99,7 +90,7 @@ TEST_F(TraversalTest, FirstFailingFileStopsTheRunAndRestoresTheDirectory) {
   EXPECT_EQ(st.error().message(), "boom");
   EXPECT_EQ(out, "err: boom\nerr: bang\n");
   EXPECT_EQ(visits_.size(), 1u);
-  EXPECT_EQ(*fs::getwd(), root_);
+  EXPECT_EQ(cwd(), root_);
 }
 
 TEST_F(TraversalTest, WithinReportsDirectoryFailures) {
@@ -111,19 +102,16 @@ TEST_F(TraversalTest, WithinReportsDirectoryFailures) {
   const std::vector<Case> cases = {
       {".", true, true, ""},  // "." never touches the working directory
       {"sub", true, false, "failed getting current working direcotyr: getcwd: gone"},
-      {"sub", false, true, "failed changing working directory to \"/abs/sub\": chdir: denied"},
+      {"sub", false, true, "failed changing working directory to \"/prev/sub\": chdir: denied"},
   };
   for (const auto& c : cases) {
+    auto files = std::make_shared<host::MemoryFileSystem>();
+    files->addDir("/prev/sub");
+    ASSERT_TRUE(files->chdir("/prev"));
+    if (c.getwdFails) files->failOn("getwd", "", errors::New("getcwd: gone"));
+    if (c.chdirFails) files->failOn("chdir", "", errors::New("chdir: denied"));
     app::App a;
-    a.getwd = [&]() -> errors::Result<std::string> {
-      if (c.getwdFails) return errors::fail("getcwd: gone");
-      return std::string("/prev");
-    };
-    a.abs = [](const std::string& p) -> errors::Result<std::string> { return "/abs/" + p; };
-    a.chdir = [&](const std::string&) -> errors::Status {
-      if (c.chdirFails) return errors::fail("chdir: denied");
-      return {};
-    };
+    a.host.files = files;
     bool ran = false;
     auto st = a.within(c.dir, [&]() -> errors::Status {
       ran = true;
@@ -135,25 +123,25 @@ TEST_F(TraversalTest, WithinReportsDirectoryFailures) {
 }
 
 TEST_F(TraversalTest, WithinRestoresAfterAnError) {
-  std::vector<std::string> dirs;
+  auto files = std::make_shared<host::MemoryFileSystem>();
+  files->addDir("/prev/x");
+  ASSERT_TRUE(files->chdir("/prev"));
   app::App a;
-  a.getwd = []() -> errors::Result<std::string> { return std::string("/prev"); };
-  a.abs = [](const std::string& p) -> errors::Result<std::string> { return "/abs/" + p; };
-  bool failBack = false;
-  a.chdir = [&](const std::string& d) -> errors::Status {
-    dirs.push_back(d);
-    if (failBack && d == "/prev") return errors::fail("chdir /prev: gone");
-    return {};
-  };
-  auto st = a.within("x", [] { return errors::Status(errors::fail("inner")); });
+  a.host.files = files;
+  std::string inside;
+  auto st = a.within("x", [&] {
+    inside = *files->getwd();
+    return errors::Status(errors::fail("inner"));
+  });
   EXPECT_EQ(st.error().message(), "inner");
-  EXPECT_EQ(dirs, (std::vector<std::string>{"/abs/x", "/prev"}));
-  failBack = true;
+  EXPECT_EQ(inside, "/prev/x");
+  EXPECT_EQ(*files->getwd(), "/prev");
+  files->failOn("chdir", "/prev", errors::New("chdir /prev: gone"));
   st = a.within("x", [] { return errors::Status(errors::fail("inner")); });
   EXPECT_EQ(st.error().message(), "failed chaging working directory back to \"/prev\": chdir /prev: gone");
 }
 
-TEST_F(TraversalTest, FindDesiredStateFilesThroughTheFunctionFields) {
+TEST_F(TraversalTest, FindDesiredStateFilesThroughTheHost) {
   struct Case {
     std::set<std::string> files, dirs;
     std::string specified;
@@ -170,13 +158,12 @@ TEST_F(TraversalTest, FindDesiredStateFilesThroughTheFunctionFields) {
        "configuration conlict error: you can have either quaydeck.yaml or quaydeck.d, but not both"},
   };
   for (const auto& c : cases) {
+    auto files = std::make_shared<host::MemoryFileSystem>();
+    for (const auto& f : c.files) files->addFile(f, "");
+    for (const auto& d : c.dirs)
+      for (const char* name : {"b.yaml", "a.yaml", "notes.txt"}) files->addFile(d + "/" + name, "");
     app::App a;
-    a.fileExistsAt = [&](const std::string& p) { return c.files.contains(p); };
-    a.directoryExistsAt = [&](const std::string& p) { return c.dirs.contains(p); };
-    a.glob = [&](const std::string& p) -> errors::Result<std::vector<std::string>> {
-      std::string d = fs::dir(p);
-      return std::vector<std::string>{d + "/b.yaml", d + "/a.yaml"};  // unsorted on purpose
-    };
+    a.host.files = files;
     auto got = a.findDesiredStateFiles(c.specified);
     if (!c.error.empty()) {
       ASSERT_FALSE(got) << c.specified;

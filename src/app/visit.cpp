@@ -40,16 +40,16 @@ errors::Status App::VisitDesiredStates(const std::string& fileOrDir, const Conve
 }
 
 errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch) {
-  auto absPath = abs(file);
+  auto absPath = host.files->abs(file);
   if (!absPath) return errors::fail(absPath.error());
   if (std::find(visiting_.begin(), visiting_.end(), *absPath) != visiting_.end())
     return errors::fail(fmt::format("state file {} includes itself through nested state files: {} -> {}",
                                     *absPath, fmt::join(visiting_, " -> "), *absPath));
   VisitGuard guard(visiting_, *absPath);
 
-  auto content = readFile(file);
+  auto content = host.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{readFile, Env, Namespace, file, Logger, abs};
+  twoPassRenderer r{host.reader(), Env, Namespace, file, host.logger, host.absolute()};
   auto rendered = r.renderTemplate(*content);
   if (!rendered)
     return errors::fail(fmt::format("error during {} parsing: {}", file, rendered.error().message()));
@@ -68,7 +68,7 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   if (!executed)
     return errors::fail(fmt::format("failed executing release templates in \"{}\": {}", file,
                                     executed.error().message()));
-  helmexec::InterfacePtr helm = newHelm(Logger, KubeContext);
+  helmexec::InterfacePtr helm = host.helm(KubeContext);
   auto [processed, errs] = converge(*executed, *helm);
   if (processed) noMatch = false;
   return clean(*executed, std::move(errs));

@@ -8,20 +8,21 @@ namespace app {
 
 errors::Status App::within(const std::string& dir, const std::function<errors::Status()>& do_) {
   if (dir == ".") return do_();
-  auto prev = getwd();
+  const helmexec::LoggerPtr& log = host.logger;
+  auto prev = host.files->getwd();
   if (!prev)
     return errors::fail(
         fmt::format("failed getting current working direcotyr: {}", prev.error().message()));
-  auto absDir = abs(dir);
+  auto absDir = host.files->abs(dir);
   if (!absDir) return errors::fail(absDir.error());
-  if (Logger) Logger->debugf("changing working directory to \"{}\"", *absDir);
-  if (auto st = chdir(*absDir); !st)
+  if (log) log->debugf("changing working directory to \"{}\"", *absDir);
+  if (auto st = host.files->chdir(*absDir); !st)
     return errors::fail(fmt::format("failed changing working directory to \"{}\": {}", *absDir,
                                     st.error().message()));
   errors::Status appErr = do_();
-  if (Logger) Logger->debugf("changing working directory back to \"{}\"", *prev);
-  if (auto st = chdir(*prev); !st) {
-    if (!appErr && Logger) Logger->warn(appErr.error().message());
+  if (log) log->debugf("changing working directory back to \"{}\"", *prev);
+  if (auto st = host.files->chdir(*prev); !st) {
+    if (!appErr && log) log->warn(appErr.error().message());
     return errors::fail(fmt::format("failed chaging working directory back to \"{}\": {}", *prev,
                                     st.error().message()));
   }
@@ -34,11 +35,11 @@ errors::Status App::visitStateFiles(const std::string& fileOrDir,
   if (!files) return errors::fail(files.error());
   for (const auto& path : *files) {
     std::string dir = path, file = path;
-    if (!directoryExistsAt(path)) {
+    if (!host.files->dirExists(path)) {
       dir = fs::dir(path);
       file = fs::base(path);
     }
-    if (Logger) Logger->debugf("processing file \"{}\" in directory \"{}\"", file, dir);
+    if (host.logger) host.logger->debugf("processing file \"{}\" in directory \"{}\"", file, dir);
     if (auto st = within(dir, [&] { return do_(file); }); !st) return st;
   }
   return {};

@@ -81,14 +81,13 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   if (!versions) return errors::fail(versions.error());
   app::App a;
   a.KubeContext = c.GlobalString("kube-context");
-  a.Logger = loggerOf(c);
+  a.host.logger = loggerOf(c);
   a.Reverse = reverse;
   a.Env = c.GlobalString("environment");
   if (a.Env.empty()) a.Env = "default";
   a.Namespace = c.GlobalString("namespace");
   a.Selectors = c.GlobalStringSlice("selector");
-  app::useRealFileSystem(a);
-  a.newHelm = [v = *versions](helmexec::LoggerPtr l, const std::string& kubeContext) {
+  a.host.newHelm = [v = *versions](helmexec::LoggerPtr l, const std::string& kubeContext) {
     return helmexec::New(std::move(l), kubeContext, v);
   };
   return std::pair{std::move(a), c.GlobalString("file")};

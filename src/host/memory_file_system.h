@@ -1,0 +1,64 @@
+// A file system held in memory, for tests: files and directories under "/",
+// a working directory, temporary names counted up, and failures injected per
+// operation and path. Error texts are those of the real file system.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "host/file_system.h"
+
+namespace host {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  /// Starts with the directories "/" and tempDir, working in "/".
+  explicit MemoryFileSystem(std::string tempDir = "/tmp");
+
+  /// Writes a file (mode 0644), creating the directories above it. Relative
+  /// paths are taken from the working directory.
+  void addFile(const std::string& path, std::string_view content);
+  /// Creates a directory and those above it.
+  void addDir(const std::string& path);
+  /// Makes `op` ("readFile", "getwd", "chdir", "stat", ...) on `path` (absolute;
+  /// "" for any path) fail with `err` until cleared.
+  void failOn(const std::string& op, const std::string& path, errors::Error err);
+  /// The absolute paths of the files below dir, in byte order.
+  std::vector<std::string> filesBelow(const std::string& dir) const;
+
+  errors::Result<std::string> readFile(const std::string& path) override;
+  errors::Status writeFile(const std::string& path, std::string_view data, mode_t perm) override;
+  errors::Result<fs::FileInfo> stat(const std::string& path) override;
+  bool fileExists(const std::string& path) override;
+  bool dirExists(const std::string& path) override;
+  errors::Result<std::vector<std::string>> glob(const std::string& pattern) override;
+  errors::Result<std::string> abs(const std::string& path) override;
+  errors::Result<std::string> getwd() override;
+  errors::Status chdir(const std::string& dir) override;
+  errors::Status remove(const std::string& path) override;
+  errors::Status removeAll(const std::string& path) override;
+  errors::Result<std::string> writeTemp(std::string_view prefix, std::string_view data) override;
+  errors::Result<std::string> makeTempDir(std::string_view prefix) override;
+  errors::Status walk(const std::string& root, const fs::WalkFn& fn) override;
+
+ private:
+  struct Entry {
+    bool isDir = false;
+    std::string content;
+    mode_t perm = 0644;
+  };
+
+  std::string full(const std::string& path) const;
+  const errors::Error* injected(const std::string& op, const std::string& full) const;
+  std::vector<std::string> children(const std::string& dir) const;
+  errors::Status walkFrom(const std::string& shown, const std::string& at, const fs::WalkFn& fn);
+  void globLevel(const std::string& dir, const std::string& pattern, std::vector<std::string>& out);
+
+  std::map<std::string, Entry> entries_;           // absolute, cleaned paths
+  std::map<std::string, errors::Error> failures_;  // "op path"
+  std::string cwd_ = "/";
+  std::string tempDir_;
+  int nextTemp_ = 1;
+};
+
+}  // namespace host
