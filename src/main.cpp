@@ -13,6 +13,7 @@
 #include "cli/app.h"
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
+#include "cmd/completion.h"
 #include "fs/error.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
@@ -36,14 +37,18 @@ const char* const kSelectorUsage =
 
 std::vector<cli::Flag> globalFlags() {
   return {
-      StringFlag("helm-binary", "b", "path to helm binary"),
-      StringFlag("file", "f",
-                 "load config from file or directory. defaults to `quaydeck.yaml` or "
-                 "`quaydeck.d`(means `quaydeck.d/*.yaml`) in this preference"),
-      StringFlag("environment", "e", "specify the environment name. defaults to `default`"),
+      cli::CompleteFiles(StringFlag("helm-binary", "b", "path to helm binary")),
+      cli::CompleteFiles(
+          StringFlag("file", "f",
+                     "load config from file or directory. defaults to `quaydeck.yaml` or "
+                     "`quaydeck.d`(means `quaydeck.d/*.yaml`) in this preference")),
+      cli::CompleteListed(
+          StringFlag("environment", "e", "specify the environment name. defaults to `default`"),
+          cmd::environmentNames),
       BoolFlag("quiet", "q", "Silence output. Equivalent to log-level warn"),
       StringFlag("kube-context", "", "Set kubectl context. Uses current context by default"),
-      StringFlag("log-level", "", "Set log level, default info"),
+      cli::CompleteWords(StringFlag("log-level", "", "Set log level, default info"),
+                         helmexec::levelNames()),
       StringFlag("namespace", "n",
                  "Set namespace. Uses the namespace set in the context by default, and is "
                  "available in templates as {{ .Namespace }}"),
@@ -59,7 +64,8 @@ cli::Flag argsFlag(const char* usage = "pass args to helm exec") {
   return StringFlag("args", "", usage);
 }
 cli::Flag valuesFlag() {
-  return StringSliceFlag("values", "", "additional value files to be merged into the command");
+  return cli::CompleteFiles(
+      StringSliceFlag("values", "", "additional value files to be merged into the command"));
 }
 cli::Flag concurrencyFlag(
     const char* usage = "maximum number of concurrent helm processes to run, 0 is unlimited") {
@@ -169,6 +175,7 @@ int run(int argc, char** argv) {
   app.Version = "v0.45.3";
   app.Flags = globalFlags();
   app.Commands = commands();
+  for (auto& c : cmd::toolingCommands()) app.Commands.push_back(std::move(c));
   app.Before = cmd::configureLogging;
 
   StdoutBuf out;

@@ -52,12 +52,28 @@ const Command* App::command(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<Flag> App::GlobalFlags() const {
+  std::vector<Flag> flags = Flags;
+  flags.push_back(helpFlag());
+  flags.push_back(versionFlag());
+  return flags;
+}
+
+std::vector<Command> App::AllCommands() const {
+  std::vector<Command> cmds = Commands;
+  cmds.push_back(helpCommand());
+  return cmds;
+}
+
+std::vector<Flag> App::CommandFlags(const Command& cmd) {
+  std::vector<Flag> flags = cmd.Flags;
+  flags.push_back(helpFlag());
+  return flags;
+}
+
 errors::Status App::Run(const std::vector<std::string>& args) {
-  allFlags_ = Flags;
-  allFlags_.push_back(helpFlag());
-  allFlags_.push_back(versionFlag());
-  commands_ = Commands;
-  commands_.push_back(helpCommand());
+  allFlags_ = GlobalFlags();
+  commands_ = AllCommands();
 
   FlagSet global(allFlags_);
   Context ctx(*this, &global);
@@ -96,8 +112,7 @@ errors::Status App::Run(const std::vector<std::string>& args) {
 
 errors::Status App::runCommand(const Command& cmd, Context& parent,
                                const std::vector<std::string>& args) {
-  std::vector<Flag> flags = cmd.Flags;
-  flags.push_back(helpFlag());
+  std::vector<Flag> flags = CommandFlags(cmd);
   FlagSet own(flags);
   auto left = own.parse(args);
   Context ctx(parent, cmd, &own, left ? *left : std::vector<std::string>{});

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/exit_error.h"
@@ -27,6 +28,8 @@ struct Command {
   std::string ArgsUsage;  // shown after the options in the usage line, e.g. "[command]"
   std::vector<Flag> Flags;
   ActionFn Action;
+  bool Hidden = false;                // runs, and has its own help, but the command list omits it
+  std::vector<std::string> ArgWords;  // what a shell offers as its arguments
 
   bool hasName(std::string_view n) const;
 };
@@ -53,18 +56,33 @@ class App {
   /// The command named `name` (or aliased so), including the built-in help.
   const Command* command(std::string_view name) const;
 
+  /// Flags followed by the built-in help and version options.
+  std::vector<Flag> GlobalFlags() const;
+  /// Commands followed by the built-in help command.
+  std::vector<Command> AllCommands() const;
+  /// The options of `cmd`, followed by the built-in help option.
+  static std::vector<Flag> CommandFlags(const Command& cmd);
+
  private:
   errors::Status runCommand(const Command& cmd, Context& parent,
                             const std::vector<std::string>& args);
 
-  std::vector<Flag> allFlags_;      // Flags plus help and version
-  std::vector<Command> commands_;   // Commands plus help
+  std::vector<Flag> allFlags_;     // Flags plus help and version
+  std::vector<Command> commands_;  // Commands plus help
 };
 
 /// Writes the application help screen to the app's Writer.
 void ShowAppHelp(const Context& c);
 /// Writes the help screen of `cmd` to the app's Writer.
 void ShowCommandHelp(const Context& c, const Command& cmd);
+
+/// One option as a help screen shows it: its forms with the value placeholder
+/// ("--file value, -f value"), and its usage text with the placeholder's
+/// quotes gone and the default, if any, appended.
+std::pair<std::string, std::string> FlagHelpRow(const Flag& f);
+/// The first back-quoted word of the flag's usage (the value's name; "value"
+/// when there is none, "" for a boolean) and the usage without those quotes.
+std::pair<std::string, std::string> placeholderAndUsage(const Flag& f);
 
 /// The help text of the whole application / of one command, as printed.
 std::string AppHelpText(const App& app);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +16,14 @@ namespace cli {
 
 enum class FlagKind { String, Bool, Int, StringSlice };
 
+class Context;
+
+/// What a shell offers as an option's value: nothing in particular, file
+/// names, a fixed list of words, or words the program itself lists when asked
+/// (they depend on other options, e.g. the file those name).
+enum class ValueHint { None, Files, Words, Listed };
+using ListValuesFn = std::function<errors::Result<std::vector<std::string>>(const Context&)>;
+
 /// One declared option: a long name, an optional short name and its usage text.
 struct Flag {
   FlagKind kind = FlagKind::String;
@@ -23,6 +32,10 @@ struct Flag {
   std::string usage;
   int64_t intDefault = 0;
   bool hasDefault = false;  // shown in help as "(default: …)"
+  // Shell completion of the value; help screens do not show it.
+  ValueHint hint = ValueHint::None;
+  std::vector<std::string> words;  // ValueHint::Words
+  ListValuesFn list;               // ValueHint::Listed
 };
 
 Flag StringFlag(std::string name, std::string shortName, std::string usage);
@@ -30,6 +43,11 @@ Flag BoolFlag(std::string name, std::string shortName, std::string usage);
 Flag StringSliceFlag(std::string name, std::string shortName, std::string usage);
 Flag IntFlag(std::string name, std::string shortName, std::string usage);
 Flag IntFlag(std::string name, std::string shortName, std::string usage, int64_t def);
+
+/// The flag with its value completed as file names / from `words` / by `list`.
+Flag CompleteFiles(Flag f);
+Flag CompleteWords(Flag f, std::vector<std::string> words);
+Flag CompleteListed(Flag f, ListValuesFn list);
 
 /// The value an option ended up with after parsing.
 struct FlagValue {

@@ -46,6 +46,21 @@ Flag IntFlag(std::string n, std::string s, std::string u, int64_t def) {
   return f;
 }
 
+Flag CompleteFiles(Flag f) {
+  f.hint = ValueHint::Files;
+  return f;
+}
+Flag CompleteWords(Flag f, std::vector<std::string> words) {
+  f.hint = ValueHint::Words;
+  f.words = std::move(words);
+  return f;
+}
+Flag CompleteListed(Flag f, ListValuesFn list) {
+  f.hint = ValueHint::Listed;
+  f.list = std::move(list);
+  return f;
+}
+
 errors::Result<int64_t> parseGoInt(std::string_view s) {
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -63,8 +78,8 @@ errors::Result<int64_t> parseGoInt(std::string_view s) {
   }
   if (s.empty()) return errors::fail("parse error");
   unsigned __int128 acc = 0;
-  const unsigned __int128 limit =
-      neg ? static_cast<unsigned __int128>(INT64_MAX) + 1 : static_cast<unsigned __int128>(INT64_MAX);
+  const unsigned __int128 limit = neg ? static_cast<unsigned __int128>(INT64_MAX) + 1
+                                      : static_cast<unsigned __int128>(INT64_MAX);
   bool lastUnderscore = false, overflow = false;
   for (char c : s) {
     if (c == '_') {
@@ -133,8 +148,8 @@ errors::Status FlagSet::assign(FlagValue& v, std::string_view given, std::string
     case FlagKind::Int: {
       auto i = parseGoInt(text);
       if (!i)
-        return errors::fail(fmt::format("invalid value \"{}\" for flag -{}: {}", text, given,
-                                        i.error().message()));
+        return errors::fail(
+            fmt::format("invalid value \"{}\" for flag -{}: {}", text, given, i.error().message()));
       v.integer = *i;
       break;
     }
@@ -169,7 +184,8 @@ errors::Result<std::vector<std::string>> FlagSet::parse(const std::vector<std::s
     if (v->flag->kind == FlagKind::Bool && !hasText) {
       text = "true";
     } else if (!hasText) {
-      if (i + 1 >= args.size()) return errors::fail(fmt::format("flag needs an argument: -{}", name));
+      if (i + 1 >= args.size())
+        return errors::fail(fmt::format("flag needs an argument: -{}", name));
       text = args[++i];
     }
     if (auto st = assign(*v, name, text); !st) return errors::fail(st.error());

@@ -14,6 +14,26 @@ namespace {
 
 using Row = std::pair<std::string, std::string>;
 
+std::string table(const std::vector<Row>& rows, const std::string& indent) {
+  size_t width = 0;
+  for (const auto& r : rows) width = std::max(width, r.first.size());
+  std::string out;
+  for (const auto& r : rows) out += fmt::format("{}{:<{}}  {}\n", indent, r.first, width, r.second);
+  return out;
+}
+
+std::string flagTable(const std::vector<Flag>& flags) {
+  std::vector<Row> rows;
+  for (const auto& f : flags) rows.push_back(FlagHelpRow(f));
+  return table(rows, "   ");
+}
+
+const std::string& helpName(const App& app) {
+  return app.HelpName.empty() ? app.Name : app.HelpName;
+}
+
+}  // namespace
+
 // The first back-quoted word of a usage text names the value; its quotes go.
 std::pair<std::string, std::string> placeholderAndUsage(const Flag& f) {
   if (f.kind == FlagKind::Bool) return {"", f.usage};
@@ -25,7 +45,7 @@ std::pair<std::string, std::string> placeholderAndUsage(const Flag& f) {
   return {name, usage};
 }
 
-Row flagRow(const Flag& f) {
+std::pair<std::string, std::string> FlagHelpRow(const Flag& f) {
   auto [placeholder, usage] = placeholderAndUsage(f);
   auto form = [&](const std::string& dashes, const std::string& n) {
     return placeholder.empty() ? dashes + n : dashes + n + " " + placeholder;
@@ -36,52 +56,29 @@ Row flagRow(const Flag& f) {
   return {left, usage};
 }
 
-std::string table(const std::vector<Row>& rows, const std::string& indent) {
-  size_t width = 0;
-  for (const auto& r : rows) width = std::max(width, r.first.size());
-  std::string out;
-  for (const auto& r : rows) out += fmt::format("{}{:<{}}  {}\n", indent, r.first, width, r.second);
-  return out;
-}
-
-std::string flagTable(const std::vector<Flag>& flags) {
-  std::vector<Row> rows;
-  for (const auto& f : flags) rows.push_back(flagRow(f));
-  return table(rows, "   ");
-}
-
-const std::string& helpName(const App& app) { return app.HelpName.empty() ? app.Name : app.HelpName; }
-
-}  // namespace
-
 std::string AppHelpText(const App& app) {
-  std::vector<Flag> flags = app.Flags;
-  flags.push_back(BoolFlag("help", "h", "show help"));
-  flags.push_back(BoolFlag("version", "v", "print the version"));
   std::vector<Row> commands;
-  for (const auto& c : app.Commands) {
+  for (const auto& c : app.AllCommands()) {
+    if (c.Hidden) continue;
     std::string names = c.Name;
     for (const auto& a : c.Aliases) names += ", " + a;
     commands.emplace_back(names, c.Usage);
   }
-  commands.emplace_back("help, h", "Shows a list of commands or help for one command");
 
   std::string out = fmt::format("NAME:\n   {} - {}\n\n", app.Name, app.Usage);
   out += fmt::format("USAGE:\n   {} [global options] command [command options] [arguments...]\n\n",
                      helpName(app));
   if (!app.Version.empty()) out += fmt::format("VERSION:\n   {}\n\n", app.Version);
   out += "COMMANDS:\n" + table(commands, "     ") + "\n";
-  out += "GLOBAL OPTIONS:\n" + flagTable(flags);
+  out += "GLOBAL OPTIONS:\n" + flagTable(app.GlobalFlags());
   return out;
 }
 
 std::string CommandHelpText(const App& app, const Command& cmd) {
-  std::vector<Flag> flags = cmd.Flags;
-  flags.push_back(BoolFlag("help", "h", "show help"));
   std::string out = fmt::format("NAME:\n   {} {} - {}\n\n", helpName(app), cmd.Name, cmd.Usage);
   out += fmt::format("USAGE:\n   {} {} [command options] {}\n\n", helpName(app), cmd.Name,
                      cmd.ArgsUsage.empty() ? "[arguments...]" : cmd.ArgsUsage);
-  out += "OPTIONS:\n" + flagTable(flags);
+  out += "OPTIONS:\n" + flagTable(App::CommandFlags(cmd));
   return out;
 }
 

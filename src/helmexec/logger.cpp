@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "helmexec/redact.h"
 
@@ -41,17 +42,27 @@ int outputWriteError() { return firstOutputError.load(); }
 
 void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, maskUrlPasswords(text)); }
 
+namespace {
+constexpr std::pair<std::string_view, Level> kLevels[] = {
+    {"debug", Level::Debug}, {"info", Level::Info},     {"warn", Level::Warn},
+    {"error", Level::Error}, {"dpanic", Level::DPanic}, {"panic", Level::Panic},
+    {"fatal", Level::Fatal},
+};
+}  // namespace
+
 std::optional<Level> parseLevel(std::string_view name) {
   std::string n;
   for (char c : name) n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (n.empty() || n == "info") return Level::Info;
-  if (n == "debug") return Level::Debug;
-  if (n == "warn") return Level::Warn;
-  if (n == "error") return Level::Error;
-  if (n == "dpanic") return Level::DPanic;
-  if (n == "panic") return Level::Panic;
-  if (n == "fatal") return Level::Fatal;
+  if (n.empty()) return Level::Info;
+  for (const auto& [levelName, level] : kLevels)
+    if (n == levelName) return level;
   return std::nullopt;
+}
+
+std::vector<std::string> levelNames() {
+  std::vector<std::string> out;
+  for (const auto& l : kLevels) out.emplace_back(l.first);
+  return out;
 }
 
 void Logger::log(Level l, std::string_view msg) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace helmexec {
 
@@ -19,6 +20,8 @@ enum class Level { Debug, Info, Warn, Error, DPanic, Panic, Fatal };
 
 /// Parses a level name case-insensitively; "" is info. nullopt for an unknown name.
 std::optional<Level> parseLevel(std::string_view name);
+/// The names parseLevel accepts, lowest level first.
+std::vector<std::string> levelNames();
 
 class Logger {
  public:
