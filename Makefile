@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz clean
+.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz clean install uninstall package
 
 all: build
 
@@ -53,6 +53,22 @@ bench: bootstrap
 FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
+
+# The program, its completion scripts (bash, zsh, fish), manual page and
+# README under PREFIX, staged below DESTDIR when given. The install records a
+# manifest (PREFIX/share/quaydeck/install-manifest) from which uninstall
+# removes exactly what it added.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: build
+	@packaging/install-tree install build "$(PREFIX)" "$(DESTDIR)"
+
+uninstall:
+	@packaging/install-tree uninstall "$(PREFIX)" "$(DESTDIR)"
+
+# build/quaydeck_<version>_<arch>.deb, the version being the program's own.
+package: build
+	@packaging/make-deb build
 
 clean:
 	rm -rf build build-asan build-tsan

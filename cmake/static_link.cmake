@@ -12,6 +12,13 @@
 # touch these programs: they look up PATH themselves and read zone files
 # directly; OpenSSL's dlopen path (engines) is never taken.
 #
+# Linking libcrypto statically brings glibc's link-time notes that its
+# dlopen (OpenSSL's loadable providers and engines), getaddrinfo and
+# gethostbyname (OpenSSL's socket BIOs) would need glibc's shared libraries at
+# run time. The programs never take those paths: the providers they use are
+# built in, and they open no sockets. The link launcher drops exactly those
+# three notes, so that any other linker message still shows.
+#
 # Include before the find_package calls; call qd_static_finish() after the
 # subdirectories are added.
 
@@ -70,6 +77,8 @@ function(qd_static_finish)
   foreach(p ${QD_STATIC_PROGRAMS})
     if(TARGET ${p})
       target_link_options(${p} PRIVATE -static)
+      set_target_properties(${p} PROPERTIES CXX_LINKER_LAUNCHER
+        "${_qd_static_link_dir}/quiet_static_link.sh;dlopen,getaddrinfo,gethostbyname")
       if(QD_JEMALLOC_ARCHIVE)
         target_sources(${p} PRIVATE ${_qd_static_link_dir}/jemalloc_conf.c)
         target_link_libraries(${p} PRIVATE ${QD_JEMALLOC_ARCHIVE} Threads::Threads m)

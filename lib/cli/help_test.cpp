@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "cli/app.h"
 
 namespace {
@@ -58,6 +60,30 @@ TEST(HelpTest, CommandHelpShowsDefaults) {
       "   --jobs value     jobs\n"
       "   --help, -h       show help\n";
   EXPECT_EQ(cli::CommandHelpText(app, app.Commands[0]), want);
+}
+
+TEST(HelpTest, HiddenCommandRunsButIsNotListed) {
+  auto app = sample();
+  const std::string listed = cli::AppHelpText(app);
+  cli::Command hidden;
+  hidden.Name = "secret";
+  hidden.Usage = "kept off the list";
+  hidden.Hidden = true;
+  int runs = 0;
+  hidden.Action = [&runs](cli::Context&) {
+    ++runs;
+    return errors::Status{};
+  };
+  app.Commands.push_back(hidden);
+  EXPECT_EQ(cli::AppHelpText(app), listed);
+  EXPECT_NE(cli::CommandHelpText(app, app.Commands.back()).find("tl secret - kept off the list"),
+            std::string::npos);
+  std::ostringstream out;
+  app.Writer = &out;
+  ASSERT_TRUE(app.Run({"tl", "secret"}));
+  EXPECT_EQ(runs, 1);
+  ASSERT_TRUE(app.Run({"tl", "help", "secret"}));
+  EXPECT_NE(out.str().find("USAGE:\n   tl secret [command options]"), std::string::npos);
 }
 
 }  // namespace
