@@ -54,9 +54,11 @@ std::vector<cli::Flag> globalFlags() {
                  "available in templates as {{ .Namespace }}"),
       StringSliceFlag("selector", "l", kSelectorUsage),
       BoolFlag("interactive", "i", "Request confirmation before attempting to modify clusters"),
-      StringFlag("helm-version", "",
-                 "Helm major version whose command forms to use: 2, 3, 4, or auto to ask helm. "
-                 "Defaults to $QUAYDECK_HELM_VERSION, else 2"),
+      cli::CompleteWords(
+          StringFlag("helm-version", "",
+                     "Helm major version whose command forms to use: 2, 3, 4, or auto to ask "
+                     "helm. Defaults to $QUAYDECK_HELM_VERSION, else 2"),
+          {"2", "3", "4", "auto"}),
   };
 }
 

@@ -25,6 +25,9 @@ cli::ManPage manualTexts() {
        {{"PATH",
          "searched for helm (unless --helm-binary names it) and for the commands of hooks "
          "and of the exec template function"},
+        {"QUAYDECK_HELM_VERSION",
+         "the Helm major version whose command forms to use (2, 3, 4 or auto) when "
+         "--helm-version is not given"},
         {"TMPDIR", "directory of the temporary values files and directories (default /tmp)"},
         {"TZ, ZONEINFO", "time zone and zone data of the template functions that handle times"},
         {"other variables",

@@ -97,6 +97,7 @@ class Completion(harness.QuaydeckTest):
             ([QD, "-f", "nowhere.yaml", "-e", ""], []),
             ([QD, "--log-level", ""], LEVELS),
             ([QD, "--log-level", "=", "d"], ["debug", "dpanic"]),
+            ([QD, "--helm-version", ""], ["2", "3", "4", "auto"]),
             ([QD, "-q", "sync", "--c"], ["--concurrency"]),
             ([QD, "--log-level", "warn", "diff", "--s"],
              ["--sync-repos", "--skip-deps", "--suppress-secrets"]),
