@@ -96,7 +96,9 @@ function {P}_list
         set -a args $w
     end
     set -l prog (commandline -opc)[1]
-    $prog $args {L} $argv[1] 2>/dev/null
+    # A failing run (an option it rejects) prints help, not values.
+    set -l listed ($prog $args {L} $argv[1] 2>/dev/null); or return
+    printf '%s\n' $listed
 end
 )SH";
 

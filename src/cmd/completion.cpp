@@ -8,7 +8,6 @@
 #include "app/app.h"
 #include "cli/completion.h"
 #include "cli/manpage.h"
-#include "fs/file.h"
 #include "fs/path.h"
 #include "model/environment.h"
 #include "tmpl/context.h"
@@ -78,7 +77,6 @@ void collectEnvironmentNames(std::string_view rendered, std::vector<std::string>
 
 errors::Result<std::vector<std::string>> environmentNames(const cli::Context& c) {
   app::App a;
-  app::useRealFileSystem(a);
   auto files = a.findDesiredStateFiles(c.GlobalString("file"));
   if (!files) return errors::fail(files.error());
   std::string envName = c.GlobalString("environment");
@@ -87,10 +85,10 @@ errors::Result<std::vector<std::string>> environmentNames(const cli::Context& c)
   const value::Value data = tmpl::EnvironmentTemplateData(nameOnly, c.GlobalString("namespace"));
   std::vector<std::string> names;
   for (const auto& file : *files) {
-    auto content = fs::readFile(file);
+    auto content = a.host.files->readFile(file);
     if (!content) continue;
     // The lenient pass: missing keys are empty, exec and readFile inert.
-    tmpl::ReadFileFn reader = [](const std::string& p) { return fs::readFile(p); };
+    tmpl::ReadFileFn reader = [&a](const std::string& p) { return a.host.files->readFile(p); };
     tmpl::Context ctx{true, fs::dir(file), reader};
     tmpl::FileRenderer r{reader, &ctx, data};
     tmpl::RenderResult rendered = r.RenderTemplateContentToBuffer(*content);
