@@ -1,9 +1,9 @@
 // Loading one rendered state file: strict decoding, nested patterns, order and
 // the command-line overrides.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "app/app.h"
 #include "app/signal_watcher.h"
@@ -29,13 +29,17 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view 
   state::creator c{host.logger, host.reader(), host.absolute(), true};
   auto st = state::CreateFromYaml(c, yaml, file, env);
   if (!st) return errors::fail(st.error());
+  if (auto safe = state::CheckHandOver(*st); !safe)
+    return errors::fail(
+        state::NewStateLoadError(fmt::format("failed to read {}", file), safe.error()));
 
   std::vector<std::string> nested;
   for (const auto& pattern : st->Quaydecks) {
     // Patterns are placed below the state's directory, absolute ones too.
     auto matches = host.files->glob(fs::clean(st->basePath + "/" + pattern));
     if (!matches)
-      return errors::fail(fmt::format("failed processing {}: {}", pattern, matches.error().message()));
+      return errors::fail(
+          fmt::format("failed processing {}: {}", pattern, matches.error().message()));
     std::sort(matches->begin(), matches->end());
     nested.insert(nested.end(), matches->begin(), matches->end());
   }

@@ -22,6 +22,7 @@ errors::Result<HelmState> ExecuteTemplates(const HelmState& st) {
                                          st.FilePath, r.Name, rendered.error()));
     out.Releases[i] = std::move(*rendered);
   }
+  if (auto safe = CheckReleasesHandOver(out.Releases); !safe) return errors::fail(safe.error());
   return out;
 }
 

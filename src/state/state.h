@@ -34,6 +34,16 @@ errors::Error NewStateLoadError(std::string msg, errors::Error cause);
 errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
                                          const std::string& file, const std::string& env);
 
+// ---- what may reach Helm (handover_checks.cpp) ----
+
+/// Refuses a state that Helm, a child process or a file would not receive
+/// faithfully: a text holding a NUL byte (the error names the field), and a
+/// release, chart, repository name or URL beginning with "-", which Helm
+/// reads as an option (the error names the release or repository).
+errors::Status CheckHandOver(const HelmState& st);
+/// The same checks over releases only, as their templates rendered them.
+errors::Status CheckReleasesHandOver(const std::vector<ReleaseSpec>& releases);
+
 // ---- environments (environment_load.cpp) ----
 
 struct UndefinedEnvError : errors::Kind {

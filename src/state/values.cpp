@@ -78,6 +78,12 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
     if (!bytes)
       return errors::fail(
           errors::Errorf("failed to render values files \"{}\": {}", written, bytes.error()));
+    // Helm reads no NUL byte in a values file as what the template meant.
+    if (bytes->find('\0') != std::string::npos)
+      return errors::fail(errors::Errorf(
+          "failed to render values files \"{}\": a text holding a NUL byte cannot be passed on to "
+          "Helm or written to a file",
+          written));
     auto tmp = writeValuesTemp(*bytes);
     if (!tmp) return errors::fail(tmp.error());
     if (st.logger && st.logger->enabled(helmexec::Level::Debug))

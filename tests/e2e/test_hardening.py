@@ -38,6 +38,57 @@ class ApplyStatusCheck(ReleaseTest):
         self.assertNotIn("upgrade", [c[0] for c in self.calls()])
 
 
+NUL_REFUSED = "a text holding a NUL byte cannot be passed on to Helm or written to a file"
+OPTION_REFUSED = 'begins with "-", which Helm would read as an option'
+
+
+class UnsafeTexts(ReleaseTest):
+    def test_refused_before_helm_runs(self):
+        web = "releases:\n- name: web\n  chart: stable/web\n"
+        cases = [
+            # (state file, command, error)
+            ('releases:\n- name: "prod\\0-canary"\n  chart: stable/a\n', ["delete", "--purge"],
+             "failed to read quaydeck.yaml: releases[0].name: " + NUL_REFUSED),
+            (web + '  set:\n  - name: a\n    value: "x\\0y"\n', ["sync"],
+             "failed to read quaydeck.yaml: releases[0].set[0].value: " + NUL_REFUSED),
+            (web + '  values:\n  - {a: {b: "x\\0y"}}\n', ["sync"],
+             "failed to read quaydeck.yaml: releases[0].values[0].a.b: " + NUL_REFUSED),
+            ('helmDefaults:\n  args: ["--x=\\0"]\n' + web, ["sync"],
+             "failed to read quaydeck.yaml: helmDefaults.args[0]: " + NUL_REFUSED),
+            ('repositories:\n- name: r\n  url: https://h\n  password: "p\\0w"\n' + web, ["repos"],
+             "failed to read quaydeck.yaml: repositories[0].password: " + NUL_REFUSED),
+            # a release template that renders one
+            (web.replace("stable/web", "'{{`{{ printf \"x%c\" 0 }}`}}'"), ["sync"],
+             'failed executing release templates in "quaydeck.yaml": releases[0].chart: ' + NUL_REFUSED),
+            # names that Helm would take for options
+            ('releases:\n- name: --dry-run\n  chart: stable/a\n', ["sync"],
+             'failed to read quaydeck.yaml: release "--dry-run": name "--dry-run" ' + OPTION_REFUSED),
+            (web.replace("stable/web", "-x"), ["diff"],
+             'failed to read quaydeck.yaml: release "web": chart "-x" ' + OPTION_REFUSED),
+            (web.replace("stable/web", "'{{`{{ print \"--devel\" }}`}}'"), ["template"],
+             'failed executing release templates in "quaydeck.yaml": release "web": chart "--devel" '
+             + OPTION_REFUSED),
+            ('repositories:\n- name: -r\n  url: https://h\n' + web, ["repos"],
+             'failed to read quaydeck.yaml: repository "-r": name "-r" ' + OPTION_REFUSED),
+        ]
+        for state, command, error in cases:
+            with self.subTest(state=state):
+                self.write("quaydeck.yaml", state)
+                code, out, err = self.run_qd(*command, helm="stand-in")
+                self.assertEqual((code, err), (1, error + "\n"), out)
+                self.assertEqual(self.helm_calls(), [])
+
+    def test_rendered_values_file_with_a_nul(self):
+        self.write("quaydeck.yaml", "releases:\n- name: web\n  chart: stable/web\n"
+                                    "  values: [v.yaml.gotmpl]\n")
+        self.write("v.yaml.gotmpl", 'a: "{{ printf "%c" 0 }}"\n')
+        code, out, err = self.run_qd("sync", "--skip-deps", helm="stand-in")
+        error = 'failed to render values files "v.yaml.gotmpl": ' + NUL_REFUSED
+        self.assertEqual((code, err), (1, error + "\n"), out)
+        self.assertIn('err: release "web" in "quaydeck.yaml" failed: ' + error, out)
+        self.assertEqual(self.helm_calls(), [])
+
+
 class UrlPasswords(ReleaseTest):
     def test_never_printed_by_the_tool(self):
         self.write("quaydeck.yaml", """\
