@@ -13,7 +13,6 @@
 namespace gotmpl {
 
 namespace {
-constexpr int kMaxExecDepth = 100000;
 
 value::Value zeroOf(value::GoType t) {
   using value::GoType;
@@ -39,14 +38,16 @@ value::Value zeroOf(value::GoType t) {
 }
 }  // namespace
 
-void Exec::errorf(std::string msg) const {
-  if (!node_) throw ExecError{fmt::format("template: {}: {}", tmplName_, msg)};
+void Exec::errorf(std::string msg) const { throw ExecError{located(std::move(msg))}; }
+
+std::string Exec::located(std::string msg) const {
+  if (!node_) return fmt::format("template: {}: {}", tmplName_, msg);
   std::string_view before = std::string_view(t_.text).substr(0, node_->pos);
   size_t nl = before.rfind('\n');
   size_t col = nl == std::string_view::npos ? before.size() : before.size() - nl - 1;
   size_t line = 1 + size_t(std::count(before.begin(), before.end(), '\n'));
-  throw ExecError{fmt::format("template: {}:{}:{}: executing {} at <{}>: {}", t_.name, line, col,
-                              value::quote(tmplName_), node_->str(), msg)};
+  return fmt::format("template: {}:{}:{}: executing {} at <{}>: {}", t_.name, line, col,
+                     value::quote(tmplName_), node_->str(), msg);
 }
 
 void Exec::run(const value::Value* data) {
@@ -176,18 +177,25 @@ Flow Exec::walkRange(const Val& dot, const BranchNode* r) {
 
 void Exec::walkTemplate(const Val& dot, const TemplateNode* t) {
   at(t);
-  auto it = t_.trees.find(t->name);
-  if (it == t_.trees.end()) errorf(fmt::format("template {} not defined", value::quote(t->name)));
+  FoundTemplate f = findTemplate(t->name);
+  if (!f.tree) errorf(fmt::format("template {} not defined", value::quote(t->name)));
   if (depth_ == kMaxExecDepth)
     errorf(fmt::format("exceeded maximum template depth ({})", kMaxExecDepth));
   Val newDot = evalPipeline(dot, t->pipe);
+  if (f.impl != &t_) {
+    // A template of the set a text was parsed beside: its nodes point into
+    // that set's source, so it runs in an executor of that set.
+    Exec sub(*f.impl, out_, depth_ + 1);
+    sub.runFound(f, newDot);
+    return;
+  }
   std::string_view savedName = tmplName_;
   std::vector<std::pair<std::string_view, Val>> savedVars;
   savedVars.swap(vars_);
   vars_.push_back({"$", newDot});
-  tmplName_ = it->first;
+  tmplName_ = f.name;
   ++depth_;
-  stack::guarded([&] { walkList(newDot, it->second); });
+  stack::guarded([&] { walkList(newDot, f.tree); });
   --depth_;
   tmplName_ = savedName;
   vars_.swap(savedVars);

@@ -54,6 +54,13 @@ struct ExecError {
   std::string msg;
 };
 
+/// Thrown when nested template calls reach the depth limit. It passes through
+/// the calls that led there unwrapped: wrapping at each of 100,000 levels
+/// would build messages of quadratic size.
+struct DepthExceeded {
+  std::string msg;
+};
+
 /// Thrown on failure, carries the function's own message ("error calling" is added by the caller).
 struct CallError {
   std::string msg;
@@ -61,16 +68,33 @@ struct CallError {
 
 enum class Flow : uint8_t { Normal, Break, Continue };
 
-class Exec {
+/// Nesting of template calls ({{template}}, include, tpl) beyond which a run fails.
+inline constexpr int kMaxExecDepth = 100000;
+
+/// A named template found in a set or in the sets it was parsed beside.
+struct FoundTemplate {
+  const Template::Impl* impl = nullptr;
+  std::string_view name;
+  const ListNode* tree = nullptr;
+};
+
+class Exec final : public CallContext {
  public:
-  Exec(const Template::Impl& t, std::string& out) : t_(t), out_(out), tmplName_(t.name) {}
+  Exec(const Template::Impl& t, std::string& out, int depth = 0)
+      : t_(t), out_(out), tmplName_(t.name), depth_(depth) {}
 
   void run(const value::Value* data);
+
+  errors::Result<std::string> executeTemplate(std::string_view name,
+                                              const value::Value& data) override;
+  errors::Result<std::string> executeText(std::string_view text, const value::Value& data) override;
 
  private:
   friend struct BuiltinCaller;
 
   [[noreturn]] void errorf(std::string msg) const;
+  /// `msg` prefixed with the template, position and action being executed.
+  std::string located(std::string msg) const;
   void at(const Node* n) { node_ = n; }
 
   Flow walk(const Val& dot, const Node* n);
@@ -78,6 +102,11 @@ class Exec {
   Flow walkIfOrWith(const Val& dot, const BranchNode* b);
   Flow walkRange(const Val& dot, const BranchNode* r);
   void walkTemplate(const Val& dot, const TemplateNode* t);
+  FoundTemplate findTemplate(std::string_view name) const;
+  /// Runs a template found in the set with "." and "$" set to `dot`.
+  void runFound(const FoundTemplate& f, const Val& dot);
+  /// Runs `f` in an executor of its own set, writing to `out`, one level deeper.
+  errors::Result<std::string> runNested(const FoundTemplate& f, const value::Value& data);
   void printValue(const Val& v);
 
   Val evalPipeline(const Val& dot, const PipeNode* pipe);

@@ -252,7 +252,8 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
     std::vector<value::Value> plain;
     plain.reserve(argv.size());
     for (Val& a : argv) plain.push_back(std::move(a.v));
-    auto r = id->func->call(plain);
+    if (id->func->callWith) at(cmd);  // templates it runs fail at this action
+    auto r = id->func->callWith ? id->func->callWith(*this, plain) : id->func->call(plain);
     if (!r) {
       at(cmd);
       errorf(fmt::format("error calling {}: {}", name, r.error().message()));

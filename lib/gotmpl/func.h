@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,11 +32,32 @@ enum class Param : uint8_t {
   Time,        // time.Time
 };
 
+/// What a function may ask of the rendering that calls it: the templates and
+/// the function tables of the template set it runs in.
+class CallContext {
+ public:
+  /// Runs the template `name` of the set with `data` as its "." and "$";
+  /// returns its output. Fails as {{template}} does for an unknown name.
+  virtual errors::Result<std::string> executeTemplate(std::string_view name,
+                                                      const value::Value& data) = 0;
+  /// Parses `text` as a template of its own that sees the set's templates and
+  /// function tables, runs it with `data`; returns its output. Positions in
+  /// errors are positions inside `text`.
+  virtual errors::Result<std::string> executeText(std::string_view text,
+                                                  const value::Value& data) = 0;
+
+ protected:
+  ~CallContext() = default;
+};
+
 struct Func {
   std::vector<Param> params;      // fixed parameters, in order
   std::optional<Param> variadic;  // element kind of a trailing ...T, if any
   /// Called with the converted arguments (fixed ones, then the variadic ones).
   std::function<errors::Result<value::Value>(std::span<const value::Value> args)> call;
+  /// Set instead of `call` by a function that needs the calling rendering.
+  std::function<errors::Result<value::Value>(CallContext& ctx, std::span<const value::Value> args)>
+      callWith = {};
 };
 
 using FuncMap = std::unordered_map<std::string, Func>;

@@ -68,6 +68,8 @@ errors::Status Template::execute(std::string& out, const value::Value* data) con
     exec.run(data);
   } catch (const ExecError& e) {
     return errors::fail(e.msg);
+  } catch (const DepthExceeded& e) {
+    return errors::fail(e.msg);
   } catch (const stack::Exhausted& e) {
     return errors::fail("template: " + impl_->name + ": recursion too deep: " + e.message());
   }

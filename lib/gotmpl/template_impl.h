@@ -18,6 +18,9 @@ struct Template::Impl {
   MissingKey missingKey = MissingKey::Invalid;
   std::vector<std::unique_ptr<Node>> arena;
   std::map<std::string, ListNode*, std::less<>> trees;
+  /// The set a text given to a running template was parsed beside: its
+  /// templates are visible from this one (after this one's own).
+  const Impl* parent = nullptr;
 
   template <class T, class... A>
   T* make(A&&... args) {

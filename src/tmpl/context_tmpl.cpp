@@ -1,10 +1,11 @@
 // Building and running "stringTemplate" with the engine's built-ins, the
-// tool's own functions and the library's table.
+// tool's own functions, the chart functions and the library's table.
 #include <memory>
 #include <string>
 
 #include "funcs/funcs.h"
 #include "gotmpl/template.h"
+#include "tmpl/chart_funcs.h"
 #include "tmpl/context.h"
 
 namespace tmpl {
@@ -48,7 +49,7 @@ RenderResult Context::RenderTemplateToBuffer(std::string_view text,
   // name; the tables are searched in place rather than merged per rendering.
   gotmpl::FuncMap built;
   if (!toolFuncs) built = createFuncMap();
-  const std::vector<const gotmpl::FuncMap*> layers{toolFuncs ? toolFuncs : &built,
+  const std::vector<const gotmpl::FuncMap*> layers{toolFuncs ? toolFuncs : &built, &chartFuncs(),
                                                    &funcs::library()};
   auto t = reuse(text, layers);
   if (!t) {
