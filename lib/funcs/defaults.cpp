@@ -1,4 +1,5 @@
-// Defaults, emptiness, type inspection and deliberate failure.
+// Defaults, emptiness (also of several values), type inspection, deep
+// equality and deliberate failure.
 #include "funcs/support.h"
 
 namespace funcs {
@@ -14,7 +15,8 @@ void registerDefaults(gotmpl::FuncMap& m) {
       if (!isEmpty(v)) return v;
     return Value();
   });
-  def(m, "ternary", {P::Any, P::Any, P::Bool}, [](Args a) -> Result { return a[2].asBool() ? a[0] : a[1]; });
+  def(m, "ternary", {P::Any, P::Any, P::Bool},
+      [](Args a) -> Result { return a[2].asBool() ? a[0] : a[1]; });
   def(m, "typeOf", {P::Any}, [](Args a) -> Result { return Value::String(a[0].typeName()); });
   def(m, "typeIs", {P::String, P::Any},
       [](Args a) -> Result { return Value::Bool(a[0].asString() == a[1].typeName()); });
@@ -23,9 +25,22 @@ void registerDefaults(gotmpl::FuncMap& m) {
     std::string t = a[1].typeName();
     return Value::Bool(want == t || "*" + want == t);
   });
-  def(m, "kindOf", {P::Any}, [](Args a) -> Result { return Value::String(std::string(a[0].kindName())); });
+  def(m, "kindOf", {P::Any},
+      [](Args a) -> Result { return Value::String(std::string(a[0].kindName())); });
   def(m, "kindIs", {P::String, P::Any},
       [](Args a) -> Result { return Value::Bool(a[0].asString() == a[1].kindName()); });
+  def(m, "deepEqual", {P::Any, P::Any},
+      [](Args a) -> Result { return Value::Bool(deepEqual(a[0], a[1])); });
+  defVariadic(m, "all", {}, P::Any, [](Args a) -> Result {
+    for (const Value& v : a)
+      if (isEmpty(v)) return Value::Bool(false);
+    return Value::Bool(true);
+  });
+  defVariadic(m, "any", {}, P::Any, [](Args a) -> Result {
+    for (const Value& v : a)
+      if (!isEmpty(v)) return Value::Bool(true);
+    return Value::Bool(false);
+  });
   def(m, "fail", {P::String}, [](Args a) -> Result { return failWith(a[0].asString()); });
 }
 

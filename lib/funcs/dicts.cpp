@@ -1,5 +1,5 @@
 // Dictionary functions over map[string]interface {}. Maps are shared by
-// reference, so set, unset and merge change their first argument in place.
+// reference, so set, unset and the merges change their first argument in place.
 #include "funcs/support.h"
 
 namespace funcs {
@@ -12,30 +12,33 @@ const value::Map& mapOf(const Value& v) {
   return v.isNil() ? empty : v.map();
 }
 
-bool mergeInto(const Value& dst, const Value& src, errors::Error& err);
+bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error& err);
 
 // Copies what `dst` lacks (or holds only an empty value for) from `src`,
-// descending into maps present on both sides.
-void mergeEntry(Value& d, const Value& s, errors::Error& err) {
+// descending into maps present on both sides. Overwriting, every value of
+// `src` replaces the one of `dst`, except that a map never replaces a value
+// that is not empty.
+void mergeEntry(Value& d, const Value& s, bool overwrite, errors::Error& err) {
   if (d.isAnyMapKind() && s.isAnyMapKind()) {
-    mergeInto(d, s, err);
+    mergeInto(d, s, overwrite, err);
     return;
   }
-  if (isEmpty(d)) d = s;
+  if (isEmpty(d) || (overwrite && !s.isAnyMapKind())) d = s;
 }
 
-bool mergeInto(const Value& dst, const Value& src, errors::Error& err) {
+bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error& err) {
   if (dst.kind() == value::Kind::Map && src.kind() == value::Kind::AnyMap) {
     if (src.anyMap().size() == 0) return true;
-    err = errors::Error("reflect.Value.MapIndex: value of type interface {} is not assignable to type string");
+    err = errors::Error(
+        "reflect.Value.MapIndex: value of type interface {} is not assignable to type string");
     return false;
   }
   auto visit = [&](const std::string& key, const Value& s) {
     if (dst.kind() == value::Kind::Map) {
       auto [it, inserted] = dst.map().try_emplace(key, s);
-      if (!inserted) mergeEntry(it->second, s, err);
+      if (!inserted) mergeEntry(it->second, s, overwrite, err);
     } else if (Value* d = dst.anyMap().findText(key)) {
-      mergeEntry(*d, s, err);
+      mergeEntry(*d, s, overwrite, err);
     } else {
       dst.anyMap().set(Value::String(key), s);
     }
@@ -45,8 +48,10 @@ bool mergeInto(const Value& dst, const Value& src, errors::Error& err) {
   } else {
     for (const auto& [k, v] : src.anyMap().entries()) {
       if (dst.kind() == value::Kind::AnyMap && !k.isString()) {
-        if (Value* d = dst.anyMap().find(k)) mergeEntry(*d, v, err);
-        else dst.anyMap().set(k, v);
+        if (Value* d = dst.anyMap().find(k))
+          mergeEntry(*d, v, overwrite, err);
+        else
+          dst.anyMap().set(k, v);
       } else if (k.isString()) {
         visit(k.asString(), v);
       }
@@ -63,6 +68,74 @@ value::Map selectKeys(const Value& d, Args keys, bool keep) {
     if (listed == keep) out.emplace(k, v);
   }
   return out;
+}
+
+Result merge(Args a, bool overwrite) {
+  // A nil destination merges into a fresh map.
+  Value dst = a[0].isNil() ? Value::NewMap() : a[0];
+  for (const Value& src : a.subspan(1)) {
+    if (src.isNil()) continue;
+    errors::Error err;
+    if (!mergeInto(dst, src, overwrite, err)) return std::unexpected(err);
+  }
+  return dst;
+}
+
+// A copy sharing nothing writable with the original: lists and maps are new
+// all the way down and keep their types.
+Value deepCopy(const Value& v) {
+  switch (v.kind()) {
+    case value::Kind::List: {
+      value::List out;
+      out.reserve(v.list().size());
+      for (const Value& e : v.list()) out.push_back(deepCopy(e));
+      return Value::FromList(std::move(out), v.goType());
+    }
+    case value::Kind::Map: {
+      if (v.isNilMap()) return Value::NilMap();
+      value::Map out;
+      for (const auto& [k, e] : v.map()) out.emplace(k, deepCopy(e));
+      return Value::FromMap(std::move(out), v.goType());
+    }
+    case value::Kind::AnyMap: {
+      value::AnyMap out;
+      for (const auto& [k, e] : v.anyMap().entries()) out.set(k, deepCopy(e));
+      return Value::FromAnyMap(std::move(out));
+    }
+    default:
+      return v;  // scalars, records and times are not changed in place
+  }
+}
+
+// Failures of dig name the Go types the way an interface conversion does.
+std::unexpected<errors::Error> notA(const Value& v, const char* want) {
+  return failWith(std::string("interface conversion: interface {} is ") +
+                  (v.isNil() ? "nil" : v.typeName()) + ", not " + want);
+}
+
+bool isPlainMap(const Value& v) {
+  return v.kind() == value::Kind::Map && v.goType() == value::GoType::Interface;
+}
+
+// dig KEY... DEFAULT MAP: the value at the path of keys, or DEFAULT when a key is absent.
+Result dig(Args a) {
+  if (a.size() < 3) return failWith("dig needs at least three arguments");
+  const Value& top = a.back();
+  if (!isPlainMap(top)) return notA(top, "map[string]interface {}");
+  const Value& fallback = a[a.size() - 2];
+  Args keys = a.first(a.size() - 2);
+  for (const Value& k : keys)
+    if (!k.isString()) return notA(k, "string");
+  Value cur = top;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto& mp = mapOf(cur);
+    auto it = mp.find(keys[i].asString());
+    if (it == mp.end()) return fallback;
+    if (i + 1 == keys.size()) return it->second;
+    if (!isPlainMap(it->second)) return notA(it->second, "map[string]interface {}");
+    cur = it->second;
+  }
+  return fallback;
 }
 
 }  // namespace
@@ -101,20 +174,27 @@ void registerDicts(gotmpl::FuncMap& m) {
       for (const auto& kv : mapOf(d)) out.push_back(kv.first);
     return stringList(out);
   });
-  defVariadic(m, "pick", {P::Map}, P::String,
-              [](Args a) -> Result { return Value::FromMap(selectKeys(a[0], a.subspan(1), true)); });
-  defVariadic(m, "omit", {P::Map}, P::String,
-              [](Args a) -> Result { return Value::FromMap(selectKeys(a[0], a.subspan(1), false)); });
-  defVariadic(m, "merge", {P::Map}, P::Map, [](Args a) -> Result {
-    // A nil destination merges into a fresh map.
-    Value dst = a[0].isNil() ? Value::NewMap() : a[0];
-    for (const Value& src : a.subspan(1)) {
-      if (src.isNil()) continue;
-      errors::Error err;
-      if (!mergeInto(dst, src, err)) return std::unexpected(err);
-    }
-    return dst;
+  defVariadic(m, "pick", {P::Map}, P::String, [](Args a) -> Result {
+    return Value::FromMap(selectKeys(a[0], a.subspan(1), true));
   });
+  defVariadic(m, "omit", {P::Map}, P::String, [](Args a) -> Result {
+    return Value::FromMap(selectKeys(a[0], a.subspan(1), false));
+  });
+  for (const char* name : {"merge", "mustMerge"})
+    defVariadic(m, name, {P::Map}, P::Map, [](Args a) { return merge(a, false); });
+  for (const char* name : {"mergeOverwrite", "mustMergeOverwrite"})
+    defVariadic(m, name, {P::Map}, P::Map, [](Args a) { return merge(a, true); });
+  def(m, "values", {P::Map}, [](Args a) -> Result {
+    value::List out;
+    for (const auto& kv : mapOf(a[0])) out.push_back(kv.second);
+    return Value::FromList(std::move(out));
+  });
+  for (const char* name : {"deepCopy", "mustDeepCopy"})
+    def(m, name, {P::Any}, [](Args a) -> Result {
+      if (a[0].isNil()) return failWith("reflect: call of reflect.Value.Type on zero Value");
+      return deepCopy(a[0]);
+    });
+  defVariadic(m, "dig", {}, P::Any, dig);
 }
 
 }  // namespace funcs

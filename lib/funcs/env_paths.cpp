@@ -9,7 +9,8 @@ namespace funcs {
 namespace {
 
 bool shellSpecial(char c) {
-  return c == '*' || c == '#' || c == '$' || c == '@' || c == '!' || c == '?' || c == '-' || (c >= '0' && c <= '9');
+  return c == '*' || c == '#' || c == '$' || c == '@' || c == '!' || c == '?' || c == '-' ||
+         (c >= '0' && c <= '9');
 }
 
 bool nameChar(char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); }
@@ -20,7 +21,9 @@ std::pair<std::string_view, size_t> shellName(std::string_view s) {
   if (s[0] == '{') {
     if (s.size() > 2 && shellSpecial(s[1]) && s[2] == '}') return {s.substr(1, 1), 3};
     for (size_t i = 1; i < s.size(); ++i)
-      if (s[i] == '}') return i == 1 ? std::pair{std::string_view(), size_t(2)} : std::pair{s.substr(1, i - 1), i + 1};
+      if (s[i] == '}')
+        return i == 1 ? std::pair{std::string_view(), size_t(2)}
+                      : std::pair{s.substr(1, i - 1), i + 1};
     return {{}, 1};
   }
   if (shellSpecial(s[0])) return {s.substr(0, 1), 1};
@@ -42,8 +45,10 @@ std::string expandEnv(std::string_view s) {
     if (s[j] != '$' || j + 1 >= s.size()) continue;
     out += s.substr(i, j - i);
     auto [name, w] = shellName(s.substr(j + 1));
-    if (name.empty() && w == 0) out += '$';
-    else if (!name.empty()) out += getenvText(name);
+    if (name.empty() && w == 0)
+      out += '$';
+    else if (!name.empty())
+      out += getenvText(name);
     j += w;
     i = j + 1;
   }
@@ -60,13 +65,25 @@ std::string extension(std::string_view p) {
 }  // namespace
 
 void registerEnvPaths(gotmpl::FuncMap& m) {
-  def(m, "env", {P::String}, [](Args a) -> Result { return Value::String(getenvText(a[0].asString())); });
-  def(m, "expandenv", {P::String}, [](Args a) -> Result { return Value::String(expandEnv(a[0].asString())); });
-  def(m, "base", {P::String}, [](Args a) -> Result { return Value::String(fs::base(a[0].asString())); });
-  def(m, "dir", {P::String}, [](Args a) -> Result { return Value::String(fs::dir(a[0].asString())); });
-  def(m, "clean", {P::String}, [](Args a) -> Result { return Value::String(fs::clean(a[0].asString())); });
-  def(m, "ext", {P::String}, [](Args a) -> Result { return Value::String(extension(a[0].asString())); });
-  def(m, "isAbs", {P::String}, [](Args a) -> Result { return Value::Bool(fs::isAbs(a[0].asString())); });
+  def(m, "env", {P::String},
+      [](Args a) -> Result { return Value::String(getenvText(a[0].asString())); });
+  def(m, "expandenv", {P::String},
+      [](Args a) -> Result { return Value::String(expandEnv(a[0].asString())); });
+  def(m, "base", {P::String},
+      [](Args a) -> Result { return Value::String(fs::base(a[0].asString())); });
+  def(m, "dir", {P::String},
+      [](Args a) -> Result { return Value::String(fs::dir(a[0].asString())); });
+  def(m, "clean", {P::String},
+      [](Args a) -> Result { return Value::String(fs::clean(a[0].asString())); });
+  def(m, "ext", {P::String},
+      [](Args a) -> Result { return Value::String(extension(a[0].asString())); });
+  def(m, "isAbs", {P::String},
+      [](Args a) -> Result { return Value::Bool(fs::isAbs(a[0].asString())); });
+  // The system's own path forms: on this system they are the slash-separated ones.
+  for (const char* name : {"base", "dir", "clean", "ext", "isAbs"}) {
+    std::string os = std::string("os") + static_cast<char>(name[0] - 'a' + 'A') + (name + 1);
+    m[os] = m[name];
+  }
 }
 
 }  // namespace funcs

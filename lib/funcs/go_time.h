@@ -27,10 +27,12 @@ value::Time addDuration(const value::Time& t, int64_t ns);
 /// `t` formatted by a reference-time layout.
 std::string formatGoTime(const value::Time& t, std::string_view layout);
 /// `text` parsed by `layout`; times without a zone are taken in `loc`.
-errors::Result<value::Time> parseGoTime(std::string_view layout, std::string_view text, const Location& loc);
+errors::Result<value::Time> parseGoTime(std::string_view layout, std::string_view text,
+                                        const Location& loc);
 
-/// "1h30m", "-1.5h", "300ms" in nanoseconds; nullopt when malformed or out of range.
-std::optional<int64_t> parseDuration(std::string_view s);
+/// "1h30m", "-1.5h", "300ms" in nanoseconds; malformed or out of range:
+/// "time: invalid duration \"x\"", "time: unknown unit \"d\" in duration \"1d\"" ...
+errors::Result<int64_t> parseDuration(std::string_view s);
 /// Nanoseconds as "1h2m3s", "1.5s", "0s".
 std::string durationString(int64_t ns);
 

@@ -10,6 +10,23 @@ namespace funcs {
 
 namespace {
 
+// Texts in time and duration messages: double-quoted, other than printable ASCII as \xNN bytes.
+std::string quoteDuration(std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c >= 0x80 || c < ' ') {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+      continue;
+    }
+    if (c == '"' || c == '\\') out += '\\';
+    out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
 struct Parsed {
   int64_t year = 0;
   int month = 1, day = 1, hour = 0, minute = 0, second = 0, yday = -1;
@@ -17,7 +34,14 @@ struct Parsed {
   bool pm = false, am = false, utc = false;
   std::optional<int32_t> offset;
   std::string zoneName;
+  const char* range = nullptr;  // the field a failed token read out of its range
 };
+
+// A field read by a token but outside its range.
+bool outOfRange(Parsed& p, const char* field) {
+  p.range = field;
+  return false;
+}
 
 bool isDigitAt(std::string_view v, size_t i) { return i < v.size() && v[i] >= '0' && v[i] <= '9'; }
 
@@ -51,7 +75,8 @@ bool lookupName(std::string_view& v, int count, int prefix, int& out) {
     if (v.size() < name.size()) continue;
     bool eq = true;
     for (size_t j = 0; j < name.size() && eq; ++j)
-      eq = std::tolower(static_cast<unsigned char>(v[j])) == std::tolower(static_cast<unsigned char>(name[j]));
+      eq = std::tolower(static_cast<unsigned char>(v[j])) ==
+           std::tolower(static_cast<unsigned char>(name[j]));
     if (eq) {
       out = k;
       v.remove_prefix(name.size());
@@ -62,11 +87,11 @@ bool lookupName(std::string_view& v, int count, int prefix, int& out) {
 }
 
 bool parseOffset(std::string_view& v, Tok tok, int32_t& out) {
-  bool colon = tok == Tok::ISO8601ColonTZ || tok == Tok::NumColonTZ || tok == Tok::ISO8601ColonSecondsTZ ||
-               tok == Tok::NumColonSecondsTZ;
+  bool colon = tok == Tok::ISO8601ColonTZ || tok == Tok::NumColonTZ ||
+               tok == Tok::ISO8601ColonSecondsTZ || tok == Tok::NumColonSecondsTZ;
   bool shortForm = tok == Tok::ISO8601ShortTZ || tok == Tok::NumShortTZ;
-  bool secs = tok == Tok::ISO8601SecondsTZ || tok == Tok::NumSecondsTz || tok == Tok::ISO8601ColonSecondsTZ ||
-              tok == Tok::NumColonSecondsTZ;
+  bool secs = tok == Tok::ISO8601SecondsTZ || tok == Tok::NumSecondsTz ||
+              tok == Tok::ISO8601ColonSecondsTZ || tok == Tok::NumColonSecondsTZ;
   size_t need = 3 + (shortForm ? 0 : 2 + colon) + (secs ? 2 + colon : 0);
   if (v.size() < need || (v[0] != '+' && v[0] != '-')) return false;
   std::string_view p = v.substr(1);
@@ -114,9 +139,12 @@ bool parseFraction(std::string_view& v, size_t digits, int32_t& out) {
 bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Parsed& p) {
   int n = 0;
   switch (c.tok) {
-    case Tok::None: return true;
+    case Tok::None:
+      return true;
     case Tok::LongYear:
-      if (v.size() < 4 || !isDigitAt(v, 0) || !isDigitAt(v, 1) || !isDigitAt(v, 2) || !isDigitAt(v, 3)) return false;
+      if (v.size() < 4 || !isDigitAt(v, 0) || !isDigitAt(v, 1) || !isDigitAt(v, 2) ||
+          !isDigitAt(v, 3))
+        return false;
       p.year = std::stoi(std::string(v.substr(0, 4)));
       v.remove_prefix(4);
       return true;
@@ -132,9 +160,10 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
     case Tok::NumMonth:
     case Tok::ZeroMonth:
       if (!getNum(v, c.tok == Tok::ZeroMonth, p.month)) return false;
-      return p.month >= 1 && p.month <= 12;
+      return (p.month >= 1 && p.month <= 12) || outOfRange(p, "month");
     case Tok::LongWeekDay:
-    case Tok::WeekDay: return lookupName(v, 7, c.tok == Tok::WeekDay ? 3 : 0, n);
+    case Tok::WeekDay:
+      return lookupName(v, 7, c.tok == Tok::WeekDay ? 3 : 0, n);
     case Tok::Day:
     case Tok::UnderDay:
     case Tok::ZeroDay:
@@ -142,23 +171,25 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
       return getNum(v, c.tok == Tok::ZeroDay, p.day);
     case Tok::UnderYearDay:
     case Tok::ZeroYearDay:
-      for (int k = 0; k < 2 && c.tok == Tok::UnderYearDay && !v.empty() && v[0] == ' '; ++k) v.remove_prefix(1);
+      for (int k = 0; k < 2 && c.tok == Tok::UnderYearDay && !v.empty() && v[0] == ' '; ++k)
+        v.remove_prefix(1);
       if (!getNum3(v, c.tok == Tok::ZeroYearDay, p.yday)) return false;
-      return p.yday >= 1 && p.yday <= 366;
+      return (p.yday >= 1 && p.yday <= 366) || outOfRange(p, "day-of-year");
     case Tok::Hour:
       if (!getNum(v, false, p.hour)) return false;
-      return p.hour < 24;
+      return p.hour < 24 || outOfRange(p, "hour");
     case Tok::Hour12:
     case Tok::ZeroHour12:
       if (!getNum(v, c.tok == Tok::ZeroHour12, p.hour)) return false;
-      return p.hour <= 12;
+      return p.hour <= 12 || outOfRange(p, "hour");
     case Tok::Minute:
     case Tok::ZeroMinute:
       if (!getNum(v, c.tok == Tok::ZeroMinute, p.minute)) return false;
-      return p.minute < 60;
+      return p.minute < 60 || outOfRange(p, "minute");
     case Tok::Second:
     case Tok::ZeroSecond: {
-      if (!getNum(v, c.tok == Tok::ZeroSecond, p.second) || p.second >= 60) return false;
+      if (!getNum(v, c.tok == Tok::ZeroSecond, p.second)) return false;
+      if (p.second >= 60) return outOfRange(p, "second");
       // A fraction the layout does not mention is still accepted after seconds.
       if (v.size() >= 2 && (v[0] == '.' || v[0] == ',') && isDigitAt(v, 1)) {
         Chunk next = rest.empty() ? Chunk{} : tokenAt(rest, 0);
@@ -174,13 +205,19 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
       if (v.size() < 2) return false;
       std::string_view s = v.substr(0, 2);
       bool upper = c.tok == Tok::PM;
-      if (s == (upper ? "PM" : "pm")) p.pm = true;
-      else if (s == (upper ? "AM" : "am")) p.am = true;
-      else return false;
+      if (s == (upper ? "PM" : "pm"))
+        p.pm = true;
+      else if (s == (upper ? "AM" : "am"))
+        p.am = true;
+      else
+        return false;
       v.remove_prefix(2);
       return true;
     }
-    case Tok::ISO8601TZ: case Tok::ISO8601SecondsTZ: case Tok::ISO8601ShortTZ: case Tok::ISO8601ColonTZ:
+    case Tok::ISO8601TZ:
+    case Tok::ISO8601SecondsTZ:
+    case Tok::ISO8601ShortTZ:
+    case Tok::ISO8601ColonTZ:
     case Tok::ISO8601ColonSecondsTZ:
       if (!v.empty() && v[0] == 'Z') {
         v.remove_prefix(1);
@@ -188,7 +225,11 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
         return true;
       }
       [[fallthrough]];
-    case Tok::NumTZ: case Tok::NumSecondsTz: case Tok::NumShortTZ: case Tok::NumColonTZ: case Tok::NumColonSecondsTZ: {
+    case Tok::NumTZ:
+    case Tok::NumSecondsTz:
+    case Tok::NumShortTZ:
+    case Tok::NumColonTZ:
+    case Tok::NumColonSecondsTZ: {
       int32_t off = 0;
       if (!parseOffset(v, c.tok, off)) return false;
       p.offset = off;
@@ -201,7 +242,8 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
         return true;
       }
       return parseZoneName(v, p.zoneName);
-    case Tok::FracSecond0: return parseFraction(v, static_cast<size_t>(c.digits), p.nsec);
+    case Tok::FracSecond0:
+      return parseFraction(v, static_cast<size_t>(c.digits), p.nsec);
     case Tok::FracSecond9: {
       if (v.size() < 2 || (v[0] != '.' && v[0] != ',') || !isDigitAt(v, 1)) return true;
       size_t k = 1;
@@ -214,35 +256,54 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
 
 }  // namespace
 
-errors::Result<value::Time> parseGoTime(std::string_view layout, std::string_view text, const Location& loc) {
-  auto bad = [&] {
-    return errors::fail("parsing time \"" + std::string(text) + "\" as \"" + std::string(layout) + "\": cannot parse");
+errors::Result<value::Time> parseGoTime(std::string_view layout, std::string_view text,
+                                        const Location& loc) {
+  // "cannot parse VALUE as LAYOUT" names the rest of the text and the part of
+  // the layout that did not match it; other failures carry their own message.
+  auto cannotParse = [&](std::string_view valueElem, std::string_view layoutElem) {
+    return errors::fail("parsing time " + quoteDuration(text) + " as " + quoteDuration(layout) +
+                        ": cannot parse " + quoteDuration(valueElem) + " as " +
+                        quoteDuration(layoutElem));
   };
+  auto failure = [&](const std::string& msg) {
+    return errors::fail("parsing time " + quoteDuration(text) + msg);
+  };
+  auto bad = [&] { return failure(": day out of range"); };
   Parsed p;
   std::string_view v = text;
   for (size_t i = 0; i < layout.size();) {
     Chunk c = tokenAt(layout, i);
     if (c.tok == Tok::None) {
-      if (v.empty() || v[0] != layout[i]) return bad();
-      v.remove_prefix(1);
-      ++i;
+      size_t start = i, run = i;
+      while (run < layout.size() && tokenAt(layout, run).tok == Tok::None) ++run;
+      for (; i < run; ++i) {
+        if (v.empty() || v[0] != layout[i])
+          return cannotParse(v, layout.substr(start, run - start));
+        v.remove_prefix(1);
+      }
       continue;
     }
+    std::string_view hold = v;
+    std::string_view elem = layout.substr(i, c.len);
     i += c.len;
-    if (!parseToken(c, v, layout.substr(i), p)) return bad();
+    if (!parseToken(c, v, layout.substr(i), p)) {
+      if (p.range) return failure(": " + std::string(p.range) + " out of range");
+      return cannotParse(hold, elem);
+    }
   }
-  if (!v.empty()) return bad();
+  if (!v.empty()) return failure(": extra text: " + quoteDuration(v));
   if (p.pm && p.hour < 12) p.hour += 12;
   if (p.am && p.hour == 12) p.hour = 0;
   if (p.yday >= 0) {
     int64_t days = daysFromCivil(p.year, 1, 1) + p.yday - 1;
     CivilDate d = civilFromDays(days);
-    if (d.year != p.year) return bad();
+    if (d.year != p.year) return failure(": day-of-year out of range");
     p.month = d.month;
     p.day = d.day;
   }
   if (p.day < 1 || p.day > daysInMonth(p.year, p.month)) return bad();
-  int64_t civil = daysFromCivil(p.year, p.month, p.day) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+  int64_t civil =
+      daysFromCivil(p.year, p.month, p.day) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
   if (p.utc) return timeIn(civil, p.nsec, *Location::utc());
   if (p.offset) {
     int64_t utc = civil - *p.offset;
@@ -261,15 +322,17 @@ errors::Result<value::Time> parseGoTime(std::string_view layout, std::string_vie
   return timeIn(utc, p.nsec, loc);
 }
 
-std::optional<int64_t> parseDuration(std::string_view s) {
-  if (s.empty()) return std::nullopt;
+errors::Result<int64_t> parseDuration(std::string_view s) {
+  const std::string_view orig = s;
+  auto invalid = [&] { return errors::fail("time: invalid duration " + quoteDuration(orig)); };
+  if (s.empty()) return invalid();
   bool neg = false;
   if (s[0] == '-' || s[0] == '+') {
     neg = s[0] == '-';
     s.remove_prefix(1);
   }
   if (s == "0") return 0;
-  if (s.empty()) return std::nullopt;
+  if (s.empty()) return invalid();
   __int128 total = 0;
   constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
   while (!s.empty()) {
@@ -279,7 +342,7 @@ std::optional<int64_t> parseDuration(std::string_view s) {
     while (isDigitAt(s, i)) {
       whole = whole * 10 + (s[i++] - '0');
       digits = true;
-      if (whole > kMax) return std::nullopt;
+      if (whole > kMax) return invalid();
     }
     if (i < s.size() && s[i] == '.') {
       ++i;
@@ -289,20 +352,29 @@ std::optional<int64_t> parseDuration(std::string_view s) {
         digits = true;
       }
     }
-    if (!digits) return std::nullopt;
+    if (!digits) return invalid();
     size_t u = i;
     while (u < s.size() && s[u] != '.' && !isDigitAt(s, u)) ++u;
     std::string_view unit = s.substr(i, u - i);
+    if (unit.empty()) return errors::fail("time: missing unit in duration " + quoteDuration(orig));
     int64_t mult;
-    if (unit == "ns") mult = 1;
-    else if (unit == "us" || unit == "\u00b5s" || unit == "\u03bcs") mult = 1'000;
-    else if (unit == "ms") mult = 1'000'000;
-    else if (unit == "s") mult = 1'000'000'000;
-    else if (unit == "m") mult = 60'000'000'000;
-    else if (unit == "h") mult = 3'600'000'000'000;
-    else return std::nullopt;
+    if (unit == "ns")
+      mult = 1;
+    else if (unit == "us" || unit == "\u00b5s" || unit == "\u03bcs")
+      mult = 1'000;
+    else if (unit == "ms")
+      mult = 1'000'000;
+    else if (unit == "s")
+      mult = 1'000'000'000;
+    else if (unit == "m")
+      mult = 60'000'000'000;
+    else if (unit == "h")
+      mult = 3'600'000'000'000;
+    else
+      return errors::fail("time: unknown unit " + quoteDuration(unit) + " in duration " +
+                          quoteDuration(orig));
     total += whole * mult + frac * mult / scale;
-    if (total > kMax) return std::nullopt;
+    if (total > kMax) return invalid();
     s.remove_prefix(u);
   }
   int64_t ns = static_cast<int64_t>(total);
@@ -318,8 +390,10 @@ std::string durationString(int64_t ns) {
     // Below a second: the largest unit that fits, with a fraction.
     const char* unit = "ns";
     uint64_t div = 1;
-    if (u >= 1'000'000) unit = "ms", div = 1'000'000;
-    else if (u >= 1'000) unit = "\u00b5s", div = 1'000;
+    if (u >= 1'000'000)
+      unit = "ms", div = 1'000'000;
+    else if (u >= 1'000)
+      unit = "\u00b5s", div = 1'000;
     std::string frac = std::to_string(u % div);
     if (div > 1) {
       frac = std::string(std::to_string(div).size() - 1 - frac.size(), '0') + frac;

@@ -1,8 +1,8 @@
 #include "funcs/json.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "funcs/go_time.h"
 #include "funcs/semver.h"
@@ -12,7 +12,7 @@ namespace funcs {
 
 namespace {
 
-void appendJsonString(std::string& out, std::string_view s) {
+void appendJsonString(std::string& out, std::string_view s, bool escapeHtml) {
   static const char* hex = "0123456789abcdef";
   out += '"';
   for (size_t i = 0; i < s.size();) {
@@ -20,14 +20,25 @@ void appendJsonString(std::string& out, std::string_view s) {
     if (c < 0x80) {
       ++i;
       switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '"':
+          out += "\\\"";
+          continue;
+        case '\\':
+          out += "\\\\";
+          continue;
+        case '\n':
+          out += "\\n";
+          continue;
+        case '\r':
+          out += "\\r";
+          continue;
+        case '\t':
+          out += "\\t";
+          continue;
+        default:
+          break;
       }
-      if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      if (c < 0x20 || (escapeHtml && (c == '<' || c == '>' || c == '&'))) {
         out += "\\u00";
         out += hex[c >> 4];
         out += hex[c & 15];
@@ -39,9 +50,12 @@ void appendJsonString(std::string& out, std::string_view s) {
     size_t start = i;
     bool invalid = false;
     char32_t r = value::decodeUtf8(s, i, &invalid);
-    if (invalid) out += "\\ufffd";
-    else if (r == 0x2028 || r == 0x2029) out += fmt::format("\\u{:04x}", static_cast<uint32_t>(r));
-    else out += s.substr(start, i - start);
+    if (invalid)
+      out += "\\ufffd";
+    else if (r == 0x2028 || r == 0x2029)
+      out += fmt::format("\\u{:04x}", static_cast<uint32_t>(r));
+    else
+      out += s.substr(start, i - start);
   }
   out += '"';
 }
@@ -64,6 +78,7 @@ errors::Status appendFloat(std::string& out, double f) {
 
 struct Writer {
   bool pretty;
+  bool escapeHtml;
   std::string out;
 
   void newline(int depth) {
@@ -88,7 +103,7 @@ struct Writer {
   }
 
   errors::Status key(const std::string& k) {
-    appendJsonString(out, k);
+    appendJsonString(out, k, escapeHtml);
     out += pretty ? ": " : ":";
     return {};
   }
@@ -96,15 +111,30 @@ struct Writer {
   errors::Status write(const value::Value& v, int depth) {
     using value::Kind;
     switch (v.kind()) {
-      case Kind::Null: out += "null"; return {};
-      case Kind::Bool: out += v.asBool() ? "true" : "false"; return {};
-      case Kind::Int: out += std::to_string(v.asInt()); return {};
-      case Kind::Uint: out += std::to_string(v.asUint()); return {};
-      case Kind::Float: return appendFloat(out, v.asFloat());
-      case Kind::String: appendJsonString(out, v.asString()); return {};
-      case Kind::Time: appendJsonString(out, formatGoTime(v.time(), "2006-01-02T15:04:05.999999999Z07:00")); return {};
+      case Kind::Null:
+        out += "null";
+        return {};
+      case Kind::Bool:
+        out += v.asBool() ? "true" : "false";
+        return {};
+      case Kind::Int:
+        out += std::to_string(v.asInt());
+        return {};
+      case Kind::Uint:
+        out += std::to_string(v.asUint());
+        return {};
+      case Kind::Float:
+        return appendFloat(out, v.asFloat());
+      case Kind::String:
+        appendJsonString(out, v.asString(), escapeHtml);
+        return {};
+      case Kind::Time:
+        appendJsonString(out, formatGoTime(v.time(), "2006-01-02T15:04:05.999999999Z07:00"),
+                         escapeHtml);
+        return {};
       case Kind::List:
-        return container('[', ']', v.list(), depth, [&](const value::Value& e) { return write(e, depth + 1); });
+        return container('[', ']', v.list(), depth,
+                         [&](const value::Value& e) { return write(e, depth + 1); });
       case Kind::Map:
         if (v.isNilMap()) {
           out += "null";
@@ -119,7 +149,7 @@ struct Writer {
       case Kind::Record: {
         const value::Record& r = v.record();
         if (r.typeName == "semver.Version") {
-          appendJsonString(out, semverText(r));
+          appendJsonString(out, semverText(r), escapeHtml);
           return {};
         }
         return container('{', '}', r.fields, depth, [&](const auto& kv) {
@@ -132,8 +162,8 @@ struct Writer {
   }
 };
 
-errors::Result<std::string> encode(const value::Value& v, bool pretty) {
-  Writer w{pretty, {}};
+errors::Result<std::string> encode(const value::Value& v, bool pretty, bool escapeHtml = true) {
+  Writer w{pretty, escapeHtml, {}};
   if (auto st = w.write(v, 0); !st) return std::unexpected(st.error());
   return std::move(w.out);
 }
@@ -142,5 +172,6 @@ errors::Result<std::string> encode(const value::Value& v, bool pretty) {
 
 errors::Result<std::string> toJson(const value::Value& v) { return encode(v, false); }
 errors::Result<std::string> toPrettyJson(const value::Value& v) { return encode(v, true); }
+errors::Result<std::string> toRawJson(const value::Value& v) { return encode(v, false, false); }
 
 }  // namespace funcs

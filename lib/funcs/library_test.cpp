@@ -1,18 +1,19 @@
 // The library's table as a whole: every name is there, callable with the
 // parameter kinds the engine converts to; and the functions whose results are
 // random or time-dependent, checked by shape and validity.
-#include "funcs/funcs.h"
-
+#include <crypt.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <set>
-
+#include <netdb.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <chrono>
+#include <set>
+
+#include "funcs/funcs.h"
 
 namespace {
 
@@ -21,35 +22,228 @@ using value::Value;
 
 constexpr const char* kNames[] = {
     // dates
-    "date", "date_in_zone", "date_modify", "now", "htmlDate", "htmlDateInZone", "dateInZone", "dateModify", "ago",
+    "date",
+    "date_in_zone",
+    "date_modify",
+    "now",
+    "htmlDate",
+    "htmlDateInZone",
+    "dateInZone",
+    "dateModify",
+    "ago",
     "toDate",
     // text
-    "hello", "abbrev", "abbrevboth", "trunc", "trim", "upper", "lower", "title", "untitle", "substr", "repeat",
-    "trimall", "trimAll", "trimSuffix", "trimPrefix", "nospace", "initials", "randAlphaNum", "randAlpha", "randAscii",
-    "randNumeric", "swapcase", "shuffle", "snakecase", "camelcase", "wrap", "wrapWith", "contains", "hasPrefix",
-    "hasSuffix", "quote", "squote", "cat", "indent", "nindent", "replace", "plural", "split", "splitList", "join",
+    "hello",
+    "abbrev",
+    "abbrevboth",
+    "trunc",
+    "trim",
+    "upper",
+    "lower",
+    "title",
+    "untitle",
+    "substr",
+    "repeat",
+    "trimall",
+    "trimAll",
+    "trimSuffix",
+    "trimPrefix",
+    "nospace",
+    "initials",
+    "randAlphaNum",
+    "randAlpha",
+    "randAscii",
+    "randNumeric",
+    "swapcase",
+    "shuffle",
+    "snakecase",
+    "camelcase",
+    "wrap",
+    "wrapWith",
+    "contains",
+    "hasPrefix",
+    "hasSuffix",
+    "quote",
+    "squote",
+    "cat",
+    "indent",
+    "nindent",
+    "replace",
+    "plural",
+    "split",
+    "splitList",
+    "join",
     "sortAlpha",
     // regular expressions
-    "regexMatch", "regexFindAll", "regexFind", "regexReplaceAll", "regexReplaceAllLiteral", "regexSplit",
+    "regexMatch",
+    "regexFindAll",
+    "regexFind",
+    "regexReplaceAll",
+    "regexReplaceAllLiteral",
+    "regexSplit",
     // conversions
-    "toString", "toStrings", "atoi", "int64", "int", "float64", "toJson", "toPrettyJson",
+    "toString",
+    "toStrings",
+    "atoi",
+    "int64",
+    "int",
+    "float64",
+    "toJson",
+    "toPrettyJson",
     // arithmetic
-    "until", "untilStep", "add1", "add", "sub", "div", "mod", "mul", "biggest", "max", "min", "ceil", "floor", "round",
+    "until",
+    "untilStep",
+    "add1",
+    "add",
+    "sub",
+    "div",
+    "mod",
+    "mul",
+    "biggest",
+    "max",
+    "min",
+    "ceil",
+    "floor",
+    "round",
     // defaults, types, failure
-    "default", "empty", "coalesce", "ternary", "typeOf", "typeIs", "typeIsLike", "kindOf", "kindIs", "fail",
+    "default",
+    "empty",
+    "coalesce",
+    "ternary",
+    "typeOf",
+    "typeIs",
+    "typeIsLike",
+    "kindOf",
+    "kindIs",
+    "fail",
     // lists
-    "tuple", "list", "append", "push", "prepend", "first", "rest", "last", "initial", "reverse", "uniq", "without",
-    "has", "compact",
+    "tuple",
+    "list",
+    "append",
+    "push",
+    "prepend",
+    "first",
+    "rest",
+    "last",
+    "initial",
+    "reverse",
+    "uniq",
+    "without",
+    "has",
+    "compact",
     // dictionaries
-    "dict", "set", "unset", "hasKey", "pluck", "keys", "pick", "omit", "merge",
+    "dict",
+    "set",
+    "unset",
+    "hasKey",
+    "pluck",
+    "keys",
+    "pick",
+    "omit",
+    "merge",
     // environment and paths
-    "env", "expandenv", "base", "dir", "clean", "ext", "isAbs",
+    "env",
+    "expandenv",
+    "base",
+    "dir",
+    "clean",
+    "ext",
+    "isAbs",
     // encodings and digests
-    "b64enc", "b64dec", "b32enc", "b32dec", "sha1sum", "sha256sum", "uuidv4",
+    "b64enc",
+    "b64dec",
+    "b32enc",
+    "b32dec",
+    "sha1sum",
+    "sha256sum",
+    "uuidv4",
     // keys and certificates
-    "genPrivateKey", "derivePassword", "buildCustomCert", "genCA", "genSelfSignedCert", "genSignedCert",
+    "genPrivateKey",
+    "derivePassword",
+    "buildCustomCert",
+    "genCA",
+    "genSelfSignedCert",
+    "genSignedCert",
     // versions
-    "semver", "semverCompare",
+    "semver",
+    "semverCompare",
+};
+
+// The names the library carries beyond the classic ones.
+constexpr const char* kExtraNames[] = {
+    "add1f",
+    "addf",
+    "adler32sum",
+    "all",
+    "any",
+    "bcrypt",
+    "chunk",
+    "concat",
+    "decryptAES",
+    "deepCopy",
+    "deepEqual",
+    "dig",
+    "divf",
+    "duration",
+    "durationRound",
+    "encryptAES",
+    "fromJson",
+    "genCAWithKey",
+    "genSelfSignedCertWithKey",
+    "genSignedCertWithKey",
+    "getHostByName",
+    "htpasswd",
+    "kebabcase",
+    "maxf",
+    "mergeOverwrite",
+    "minf",
+    "mulf",
+    "mustAppend",
+    "mustChunk",
+    "mustCompact",
+    "mustDateModify",
+    "mustDeepCopy",
+    "mustFirst",
+    "mustFromJson",
+    "mustHas",
+    "mustInitial",
+    "mustLast",
+    "mustMerge",
+    "mustMergeOverwrite",
+    "mustPrepend",
+    "mustRegexFind",
+    "mustRegexFindAll",
+    "mustRegexMatch",
+    "mustRegexReplaceAll",
+    "mustRegexReplaceAllLiteral",
+    "mustRegexSplit",
+    "mustRest",
+    "mustReverse",
+    "mustSlice",
+    "mustToDate",
+    "mustToJson",
+    "mustToPrettyJson",
+    "mustToRawJson",
+    "mustUniq",
+    "mustWithout",
+    "must_date_modify",
+    "osBase",
+    "osClean",
+    "osDir",
+    "osExt",
+    "osIsAbs",
+    "randBytes",
+    "randInt",
+    "regexQuoteMeta",
+    "seq",
+    "splitn",
+    "subf",
+    "toDecimal",
+    "toRawJson",
+    "unixEpoch",
+    "urlJoin",
+    "urlParse",
+    "values",
 };
 
 const gotmpl::Func& fn(const std::string& name) {
@@ -59,7 +253,9 @@ const gotmpl::Func& fn(const std::string& name) {
   return it->second;
 }
 
-errors::Result<Value> call(const std::string& name, std::vector<Value> args) { return fn(name).call(args); }
+errors::Result<Value> call(const std::string& name, std::vector<Value> args) {
+  return fn(name).call(args);
+}
 
 std::string text(const std::string& name, std::vector<Value> args) {
   auto r = call(name, std::move(args));
@@ -71,7 +267,11 @@ TEST(Library, HasEveryName) {
   std::set<std::string> unique(std::begin(kNames), std::end(kNames));
   EXPECT_EQ(unique.size(), 134u) << "the list above names each function once";
   for (const char* name : kNames) EXPECT_TRUE(funcs::library().contains(name)) << name;
-  EXPECT_EQ(funcs::library().size(), unique.size()) << "no function beyond the list";
+  std::set<std::string> extra(std::begin(kExtraNames), std::end(kExtraNames));
+  EXPECT_EQ(extra.size(), 73u) << "the list of further names names each function once";
+  for (const char* name : kExtraNames) EXPECT_TRUE(funcs::library().contains(name)) << name;
+  EXPECT_EQ(funcs::library().size(), unique.size() + extra.size())
+      << "no function beyond the lists";
 }
 
 TEST(Library, DeclaresParameterKinds) {
@@ -101,10 +301,17 @@ TEST(Library, HugeResultsFailInsteadOfExhaustingMemory) {
     std::vector<Value> args;
     const char* message;
   } cases[] = {
-      {"repeat", {Value::Int(99999999999), Value::String("ab")}, "repeat: result of 99999999999 x 2 bytes"},
-      {"until", {Value::Int(99999999999)}, "range of 99999999999 elements is larger than the limit"},
-      {"untilStep", {Value::Int(0), Value::Int(int64_t(1) << 62), Value::Int(1)}, "elements is larger than the limit"},
+      {"repeat",
+       {Value::Int(99999999999), Value::String("ab")},
+       "repeat: result of 99999999999 x 2 bytes"},
+      {"until",
+       {Value::Int(99999999999)},
+       "range of 99999999999 elements is larger than the limit"},
+      {"untilStep",
+       {Value::Int(0), Value::Int(int64_t(1) << 62), Value::Int(1)},
+       "elements is larger than the limit"},
       {"randAlpha", {Value::Int(int64_t(1) << 40)}, "is longer than the limit"},
+      {"randBytes", {Value::Int(int64_t(1) << 40)}, "are more than the limit"},
   };
   for (const auto& c : cases) {
     auto r = call(c.name, c.args);
@@ -134,6 +341,91 @@ TEST(Random, TextsHaveTheRequestedLengthAndAlphabet) {
     EXPECT_NE(s, text(c.name, {Value::Int(200)})) << c.name << " repeats itself";
     EXPECT_EQ(text(c.name, {Value::Int(0)}), "");
   }
+}
+
+TEST(Random, BytesAndIntegers) {
+  std::set<std::string> seen;
+  for (int n : {1, 2, 3, 16, 100}) {
+    std::string enc = text("randBytes", {Value::Int(n)});
+    EXPECT_EQ(enc.size(), size_t((n + 2) / 3 * 4)) << n;
+    EXPECT_EQ(text("b64dec", {Value::String(enc)}).size(), size_t(n));
+    seen.insert(enc);
+  }
+  EXPECT_EQ(text("randBytes", {Value::Int(0)}), "");
+  std::set<int64_t> drawn;
+  for (int i = 0; i < 200; ++i) {
+    auto r = call("randInt", {Value::Int(-3), Value::Int(3)});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->typeName(), "int");
+    EXPECT_GE(r->asInt(), -3);
+    EXPECT_LT(r->asInt(), 3);
+    drawn.insert(r->asInt());
+  }
+  EXPECT_EQ(drawn.size(), 6u) << "every value of the range comes up";
+}
+
+TEST(Crypto, PasswordHashesVerify) {
+  for (const char* pw : {"", "pw", "a much longer password with spaces and ünïcode"}) {
+    std::string hash = text("bcrypt", {Value::String(pw)});
+    ASSERT_EQ(hash.size(), 60u) << hash;
+    EXPECT_EQ(hash.rfind("$2a$10$", 0), 0u) << hash;
+    crypt_data data{};
+    EXPECT_EQ(std::string(crypt_r(pw, hash.c_str(), &data)), hash)
+        << "the hash checks the password";
+    EXPECT_NE(text("bcrypt", {Value::String(pw)}), hash) << "salted afresh";
+  }
+  std::string line = text("htpasswd", {Value::String("admin"), Value::String("pw")});
+  ASSERT_EQ(line.rfind("admin:$2a$10$", 0), 0u) << line;
+  crypt_data data{};
+  EXPECT_EQ(std::string(crypt_r("pw", line.c_str() + 6, &data)), line.substr(6));
+}
+
+TEST(Crypto, AesRoundTripsAndHidesTheText) {
+  for (size_t n : {1u, 15u, 16u, 17u, 40u}) {
+    std::string plain(n, 'x');
+    std::string enc = text("encryptAES", {Value::String("key"), Value::String(plain)});
+    std::string raw = text("b64dec", {Value::String(enc)});
+    EXPECT_EQ(raw.size(), 16 + (n / 16 + 1) * 16) << "an IV, then whole blocks";
+    EXPECT_EQ(raw.find(plain), std::string::npos);
+    EXPECT_NE(text("encryptAES", {Value::String("key"), Value::String(plain)}), enc)
+        << "a fresh IV each time";
+    EXPECT_EQ(text("decryptAES", {Value::String("key"), Value::String(enc)}), plain) << n;
+  }
+  // Keys longer than 32 bytes are cut: only the first 32 count.
+  std::string longKey(40, 'k'), other = std::string(32, 'k') + "zzzzzzzz";
+  std::string enc = text("encryptAES", {Value::String(longKey), Value::String("secret")});
+  EXPECT_EQ(text("decryptAES", {Value::String(other), Value::String(enc)}), "secret");
+}
+
+TEST(Network, GetHostByNameUsesTheSystemResolver) {
+  std::set<std::string> known;
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  ASSERT_EQ(getaddrinfo("localhost", nullptr, &hints, &res), 0);
+  for (addrinfo* a = res; a; a = a->ai_next) {
+    char host[NI_MAXHOST];
+    if (getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0)
+      known.insert(host);
+  }
+  freeaddrinfo(res);
+  for (int i = 0; i < 5; ++i) {
+    std::string addr = text("getHostByName", {Value::String("localhost")});
+    EXPECT_TRUE(known.contains(addr)) << addr;
+  }
+  EXPECT_EQ(text("getHostByName", {Value::String("127.0.0.1")}), "127.0.0.1");
+  auto missing = call("getHostByName", {Value::String("no-such-host.invalid")});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "lookup no-such-host.invalid: no such host");
+}
+
+TEST(Dates, RoughDurationOfATimeIsTheTimeSince) {
+  auto then = call("toDate", {Value::String("2006-01-02"), Value::String("2019-06-01")});
+  ASSERT_TRUE(then);
+  std::string years = text("durationRound", {*then});
+  ASSERT_GE(years.size(), 2u);
+  EXPECT_EQ(years.back(), 'y');
+  EXPECT_GE(std::stoi(years), 7);
 }
 
 TEST(Random, ShuffleKeepsTheRunes) {
@@ -170,7 +462,9 @@ TEST(Dates, NowIsTheCurrentTime) {
   auto r = call("now", {});
   ASSERT_TRUE(r);
   ASSERT_EQ(r->kind(), value::Kind::Time);
-  int64_t sys = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  int64_t sys = std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
   EXPECT_LE(std::llabs(r->time().sec - sys), 2);
   EXPECT_EQ(r->typeName(), "time.Time");
   // date of now formats the current year.
@@ -215,12 +509,17 @@ int validDays(X509* x) {
 }
 
 std::string subjectAltNames(X509* x) {
-  auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(x, NID_subject_alt_name, nullptr, nullptr));
+  auto* names =
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(x, NID_subject_alt_name, nullptr, nullptr));
   std::string out;
   for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) {
     GENERAL_NAME* n = sk_GENERAL_NAME_value(names, i);
-    if (n->type == GEN_DNS) out += "DNS:" + std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(n->d.dNSName))) + " ";
-    if (n->type == GEN_IPADD) out += "IP:" + std::to_string(ASN1_STRING_length(n->d.iPAddress)) + "bytes ";
+    if (n->type == GEN_DNS)
+      out +=
+          "DNS:" + std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(n->d.dNSName))) +
+          " ";
+    if (n->type == GEN_IPADD)
+      out += "IP:" + std::to_string(ASN1_STRING_length(n->d.iPAddress)) + "bytes ";
   }
   GENERAL_NAMES_free(names);
   return out;
@@ -276,8 +575,9 @@ TEST(Certs, SelfSignedCarriesNamesAndAddresses) {
 TEST(Certs, SignedCertVerifiesAgainstItsCa) {
   auto ca = call("genCA", {Value::String("root"), Value::Int(10)});
   ASSERT_TRUE(ca);
-  auto c = call("genSignedCert", {Value::String("leaf"), Value(), Value::FromList({Value::String("leaf.example")}),
-                                  Value::Int(5), *ca});
+  auto c =
+      call("genSignedCert", {Value::String("leaf"), Value(),
+                             Value::FromList({Value::String("leaf.example")}), Value::Int(5), *ca});
   ASSERT_TRUE(c) << c.error().message();
   auto leaf = parseCert(field(*c, "Cert"));
   auto caKey = parseKey(field(*ca, "Key"));
@@ -287,7 +587,8 @@ TEST(Certs, SignedCertVerifiesAgainstItsCa) {
   EXPECT_EQ(X509_verify(leaf.get(), caKey.get()), 1);
   EXPECT_EQ(X509_check_private_key(leaf.get(), parseKey(field(*c, "Key")).get()), 1);
   // Anything but a certificate record is refused.
-  auto bad = call("genSignedCert", {Value::String("x"), Value(), Value(), Value::Int(1), Value::NewMap()});
+  auto bad =
+      call("genSignedCert", {Value::String("x"), Value(), Value(), Value::Int(1), Value::NewMap()});
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().message().find("expected"), std::string::npos);
 }
@@ -296,10 +597,51 @@ TEST(Certs, BuildCustomCertRoundTrips) {
   auto ca = call("genCA", {Value::String("x"), Value::Int(1)});
   ASSERT_TRUE(ca);
   auto b64 = [](const std::string& s) { return text("b64enc", {Value::String(s)}); };
-  auto c = call("buildCustomCert", {Value::String(b64(field(*ca, "Cert"))), Value::String(b64(field(*ca, "Key")))});
+  auto c = call("buildCustomCert",
+                {Value::String(b64(field(*ca, "Cert"))), Value::String(b64(field(*ca, "Key")))});
   ASSERT_TRUE(c) << c.error().message();
   EXPECT_EQ(field(*c, "Cert"), field(*ca, "Cert"));
   EXPECT_EQ(field(*c, "Key"), field(*ca, "Key"));
+}
+
+// A leaf made with a given key, signed by a CA made with a given key, passes
+// OpenSSL's chain verification against that CA alone.
+TEST(Certs, CertificatesWithGivenKeysVerifyAgainstTheirCa) {
+  for (const char* type : {"ecdsa", "rsa"}) {
+    std::string caKeyPem = text("genPrivateKey", {Value::String(type)});
+    std::string leafKeyPem = text("genPrivateKey", {Value::String("ecdsa")});
+    auto ca =
+        call("genCAWithKey", {Value::String("root"), Value::Int(10), Value::String(caKeyPem)});
+    ASSERT_TRUE(ca) << ca.error().message();
+    EXPECT_EQ(field(*ca, "Key"), caKeyPem) << "the CA keeps the given key";
+    auto leaf = call("genSignedCertWithKey",
+                     {Value::String("leaf"), Value::FromList({Value::String("10.1.2.3")}),
+                      Value::FromList({Value::String("leaf.example")}), Value::Int(5), *ca,
+                      Value::String(leafKeyPem)});
+    ASSERT_TRUE(leaf) << leaf.error().message();
+    EXPECT_EQ(field(*leaf, "Key"), leafKeyPem);
+    auto caCert = parseCert(field(*ca, "Cert"));
+    auto leafCert = parseCert(field(*leaf, "Cert"));
+    ASSERT_TRUE(caCert && leafCert);
+    EXPECT_EQ(X509_check_private_key(leafCert.get(), parseKey(leafKeyPem).get()), 1);
+    EXPECT_EQ(X509_check_host(leafCert.get(), "leaf.example", 0, 0, nullptr), 1);
+    X509_STORE* store = X509_STORE_new();
+    X509_STORE_add_cert(store, caCert.get());
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    X509_STORE_CTX_init(ctx, store, leafCert.get(), nullptr);
+    EXPECT_EQ(X509_verify_cert(ctx), 1)
+        << type << ": " << X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx));
+    X509_STORE_CTX_free(ctx);
+    X509_STORE_free(store);
+  }
+  std::string key = text("genPrivateKey", {Value::String("ecdsa")});
+  auto self = call("genSelfSignedCertWithKey",
+                   {Value::String("srv"), Value(), Value(), Value::Int(3), Value::String(key)});
+  ASSERT_TRUE(self) << self.error().message();
+  auto cert = parseCert(field(*self, "Cert"));
+  ASSERT_TRUE(cert);
+  EXPECT_EQ(X509_verify(cert.get(), parseKey(key).get()), 1);
+  EXPECT_EQ(validDays(cert.get()), 3);
 }
 
 }  // namespace

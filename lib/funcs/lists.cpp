@@ -2,6 +2,11 @@
 // and returns a fresh []interface {}; a non-list fails with the function's
 // "Cannot ... on type" message, and nil with a nil dereference, as the
 // library users know it does.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
 #include "funcs/support.h"
 
 namespace funcs {
@@ -33,11 +38,80 @@ void defList(gotmpl::FuncMap& m, const std::string& name, const char* verb, List
   });
 }
 
+std::unexpected<errors::Error> badLength() {
+  return failWith("runtime error: makeslice: len out of range");
+}
+
+// Go's conversion of a float to int on this platform: out of range is the minimum.
+int64_t floatToInt(double f) {
+  if (!(f < 9.2233720368547758e18 && f >= -9.2233720368547758e18))
+    return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(f);
+}
+
+// Lists of `size` elements, the last one shorter; the sizes are worked out in
+// floating point as the library users know it does, so a size below one fails.
+Result chunk(int64_t size, const Value& list) {
+  if (list.isNil()) return nilPointer();
+  if (!list.isList()) return failWith("Cannot chunk type " + kindForMessage(list));
+  const value::List& items = list.list();
+  auto n = static_cast<int64_t>(items.size());
+  int64_t count =
+      floatToInt(std::floor(static_cast<double>(n - 1) / static_cast<double>(size)) + 1);
+  if (count < 0 || count > n + 1) return badLength();
+  value::List out;
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t len = size;
+    if (i == count - 1) {
+      len = floatToInt(std::floor(std::fmod(static_cast<double>(n), static_cast<double>(size))));
+      if (len == 0) len = size;
+    }
+    if (len < 0 || len > n) return badLength();
+    value::List part;
+    for (int64_t j = 0; j < len; ++j) {
+      int64_t at = i * size + j;
+      if (at < 0 || at >= n)
+        return failWith(
+            fmt::format("runtime error: index out of range [{}] with length {}", at, n));
+      part.push_back(items[static_cast<size_t>(at)]);
+    }
+    out.push_back(anyList(std::move(part)));
+  }
+  return anyList(std::move(out));
+}
+
+Result concat(Args lists) {
+  value::List out;
+  for (const Value& l : lists) {
+    if (l.isNil()) return nilPointer();
+    if (!l.isList()) return failWith("Cannot concat type " + kindForMessage(l) + " as list");
+    out.insert(out.end(), l.list().begin(), l.list().end());
+  }
+  return anyList(std::move(out));
+}
+
+// slice over any list kind: a start and an end bound (later ones ignored), the
+// list's own type kept, and nil for an empty list whatever the bounds.
+Result slice(Args a) {
+  const Value& l = a[0];
+  if (l.isNil()) return nilPointer();
+  if (!l.isList())
+    return failWith("list should be type of slice or array but " + kindForMessage(l));
+  const value::List& items = l.list();
+  if (items.empty()) return Value();
+  int64_t from = a.size() > 1 ? toInt64(a[1]) : 0;
+  int64_t to = a.size() > 2 ? toInt64(a[2]) : static_cast<int64_t>(items.size());
+  if (from < 0 || to < from || to > static_cast<int64_t>(items.size()))
+    return failWith("reflect.Value.Slice: slice index out of bounds");
+  return Value::FromList(value::List(items.begin() + from, items.begin() + to), l.goType());
+}
+
 }  // namespace
 
 void registerLists(gotmpl::FuncMap& m) {
   for (const char* name : {"list", "tuple"})
-    defVariadic(m, name, {}, P::Any, [](Args a) -> Result { return anyList(value::List(a.begin(), a.end())); });
+    defVariadic(m, name, {}, P::Any,
+                [](Args a) -> Result { return anyList(value::List(a.begin(), a.end())); });
   for (const char* name : {"append", "push"})
     def(m, name, {P::Any, P::Any}, [](Args a) -> Result {
       auto l = needList(a[0], "push");
@@ -53,12 +127,10 @@ void registerLists(gotmpl::FuncMap& m) {
     out.insert(out.end(), (*l)->begin(), (*l)->end());
     return anyList(std::move(out));
   });
-  defList(m, "first", "find first", [](const value::List& l, Args) -> Result {
-    return l.empty() ? Value() : l.front();
-  });
-  defList(m, "last", "find last", [](const value::List& l, Args) -> Result {
-    return l.empty() ? Value() : l.back();
-  });
+  defList(m, "first", "find first",
+          [](const value::List& l, Args) -> Result { return l.empty() ? Value() : l.front(); });
+  defList(m, "last", "find last",
+          [](const value::List& l, Args) -> Result { return l.empty() ? Value() : l.back(); });
   defList(m, "rest", "find rest", [](const value::List& l, Args) -> Result {
     return anyList(l.empty() ? value::List{} : value::List(l.begin() + 1, l.end()));
   });
@@ -95,6 +167,16 @@ void registerLists(gotmpl::FuncMap& m) {
     if (!l) return std::unexpected(l.error());
     return Value::Bool(contains(**l, a[0]));
   });
+  for (const char* name : {"chunk", "mustChunk"})
+    def(m, name, {P::Int, P::Any}, [](Args a) { return chunk(a[0].asInt(), a[1]); });
+  defVariadic(m, "concat", {}, P::Any, concat);
+  defVariadic(m, "mustSlice", {P::Any}, P::Any, slice);
+  // The forms that report failures: these list functions report them already.
+  for (const char* name : {"append", "prepend", "first", "rest", "last", "initial", "reverse",
+                           "uniq", "compact", "without", "has"}) {
+    std::string must = std::string("must") + static_cast<char>(name[0] - 'a' + 'A') + (name + 1);
+    m[must] = m[name];
+  }
 }
 
 }  // namespace funcs

@@ -1,10 +1,10 @@
 // Private keys and their PEM forms (OpenSSL underneath).
 #pragma once
 
+#include <openssl/evp.h>
+
 #include <memory>
 #include <string>
-
-#include <openssl/evp.h>
 
 #include "errors/error.h"
 
@@ -17,7 +17,8 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 /// A new key: "rsa" (`bits` long), "dsa" (2048 bits) or "ecdsa" (P-256).
 errors::Result<Pkey> generateKey(const std::string& type, int rsaBits = 4096);
-/// The key in its traditional PEM form ("RSA PRIVATE KEY", "EC PRIVATE KEY" ...).
+/// The key in its traditional PEM form ("RSA PRIVATE KEY", "EC PRIVATE KEY" ...),
+/// PKCS#8 ("PRIVATE KEY") for kinds without one.
 std::string keyPem(EVP_PKEY* key);
 /// The last OpenSSL error as text.
 std::string opensslError();

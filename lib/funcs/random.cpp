@@ -1,10 +1,10 @@
-// Random texts: rand* and shuffle.
+// Random texts, bytes and numbers: rand* and shuffle.
 #include "funcs/random.h"
 
+#include <fmt/format.h>
 #include <openssl/rand.h>
 
-#include <fmt/format.h>
-
+#include "funcs/base_codec.h"
 #include "funcs/support.h"
 #include "funcs/unicode_text.h"
 
@@ -36,8 +36,8 @@ constexpr int64_t kMaxRandomLength = 1 << 20;
 Result randomText(int64_t count, std::string_view alphabet) {
   if (count <= 0) return Value::String("");
   if (count > kMaxRandomLength)
-    return failWith(fmt::format("random text of {} characters is longer than the limit of {}", count,
-                                kMaxRandomLength));
+    return failWith(fmt::format("random text of {} characters is longer than the limit of {}",
+                                count, kMaxRandomLength));
   std::string out;
   out.reserve(count);
   for (int64_t i = 0; i < count; ++i) out += alphabet[randomBelow(alphabet.size())];
@@ -65,6 +65,22 @@ void registerRandom(gotmpl::FuncMap& m) {
   def(m, "randAscii", {P::Int}, [](Args a) {
     static const std::string ascii = printableAscii();
     return randomText(a[0].asInt(), ascii);
+  });
+  def(m, "randBytes", {P::Int}, [](Args a) -> Result {
+    int64_t n = a[0].asInt();
+    if (n < 0) return failWith("runtime error: makeslice: len out of range");
+    if (n > kMaxRandomLength)
+      return failWith(
+          fmt::format("{} random bytes are more than the limit of {}", n, kMaxRandomLength));
+    return Value::String(base64Encode(randomBytes(static_cast<size_t>(n))));
+  });
+  def(m, "randInt", {P::Int, P::Int}, [](Args a) -> Result {
+    // The span wraps around as the subtraction of two ints does.
+    auto span = static_cast<int64_t>(static_cast<uint64_t>(a[1].asInt()) -
+                                     static_cast<uint64_t>(a[0].asInt()));
+    if (span <= 0) return failWith("invalid argument to Intn");
+    return Value::Int(static_cast<int64_t>(static_cast<uint64_t>(a[0].asInt()) +
+                                           randomBelow(static_cast<uint64_t>(span))));
   });
   def(m, "shuffle", {P::String}, [](Args a) -> Result {
     std::u32string r = runes(a[0].asString());

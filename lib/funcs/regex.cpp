@@ -1,8 +1,8 @@
 // Regular expressions (RE2 syntax, linear time) with the match iteration,
 // replacement templates ($1, ${name}, $$) and error texts template users know.
-#include <memory>
-
 #include <re2/re2.h>
+
+#include <memory>
 
 #include "funcs/support.h"
 #include "value/format.h"
@@ -13,20 +13,34 @@ namespace {
 
 std::string errorReason(RE2::ErrorCode code) {
   switch (code) {
-    case RE2::ErrorBadEscape: return "invalid escape sequence";
-    case RE2::ErrorBadCharClass: return "invalid character class";
-    case RE2::ErrorBadCharRange: return "invalid character class range";
-    case RE2::ErrorMissingBracket: return "missing closing ]";
-    case RE2::ErrorMissingParen: return "missing closing )";
-    case RE2::ErrorUnexpectedParen: return "unexpected )";
-    case RE2::ErrorTrailingBackslash: return "trailing backslash at end of expression";
-    case RE2::ErrorRepeatArgument: return "missing argument to repetition operator";
-    case RE2::ErrorRepeatSize: return "invalid repeat count";
-    case RE2::ErrorRepeatOp: return "invalid nested repetition operator";
-    case RE2::ErrorBadPerlOp: return "invalid or unsupported Perl syntax";
-    case RE2::ErrorBadUTF8: return "invalid UTF-8";
-    case RE2::ErrorBadNamedCapture: return "invalid named capture";
-    default: return "invalid regular expression";
+    case RE2::ErrorBadEscape:
+      return "invalid escape sequence";
+    case RE2::ErrorBadCharClass:
+      return "invalid character class";
+    case RE2::ErrorBadCharRange:
+      return "invalid character class range";
+    case RE2::ErrorMissingBracket:
+      return "missing closing ]";
+    case RE2::ErrorMissingParen:
+      return "missing closing )";
+    case RE2::ErrorUnexpectedParen:
+      return "unexpected )";
+    case RE2::ErrorTrailingBackslash:
+      return "trailing backslash at end of expression";
+    case RE2::ErrorRepeatArgument:
+      return "missing argument to repetition operator";
+    case RE2::ErrorRepeatSize:
+      return "invalid repeat count";
+    case RE2::ErrorRepeatOp:
+      return "invalid nested repetition operator";
+    case RE2::ErrorBadPerlOp:
+      return "invalid or unsupported Perl syntax";
+    case RE2::ErrorBadUTF8:
+      return "invalid UTF-8";
+    case RE2::ErrorBadNamedCapture:
+      return "invalid named capture";
+    default:
+      return "invalid regular expression";
   }
 }
 
@@ -49,9 +63,12 @@ bool hasAnyByteEscape(const std::string& expr) {
   return false;
 }
 
-errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr) {
+// The compiled pattern, or "error parsing regexp: ..." (prefixed with
+// "regexp: Compile(`PATTERN`): " unless `bare`).
+errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr, bool bare = false) {
+  std::string prefix = bare ? "" : "regexp: Compile(" + quoteExpr(expr) + "): ";
   if (hasAnyByteEscape(expr))
-    return failWith("regexp: Compile(" + quoteExpr(expr) + "): error parsing regexp: invalid escape sequence: `\\C`");
+    return failWith(prefix + "error parsing regexp: invalid escape sequence: `\\C`");
   RE2::Options opts;
   opts.set_log_errors(false);
   auto re = std::make_unique<RE2>(expr, opts);
@@ -59,8 +76,19 @@ errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr) {
   std::string reason = errorReason(re->error_code());
   std::string arg = re->error_arg();
   // Unbalanced parentheses are reported against the whole expression.
-  if (re->error_code() == RE2::ErrorMissingParen || re->error_code() == RE2::ErrorUnexpectedParen) arg = expr;
-  return failWith("regexp: Compile(" + quoteExpr(expr) + "): error parsing regexp: " + reason + ": `" + arg + "`");
+  if (re->error_code() == RE2::ErrorMissingParen || re->error_code() == RE2::ErrorUnexpectedParen)
+    arg = expr;
+  return failWith(prefix + "error parsing regexp: " + reason + ": `" + arg + "`");
+}
+
+// Go's regexp.QuoteMeta: every metacharacter behind a backslash.
+std::string quoteMeta(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (std::string_view("\\.+*?()|[]{}^$").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 size_t runeWidth(std::string_view s, size_t pos) {
@@ -71,10 +99,12 @@ size_t runeWidth(std::string_view s, size_t pos) {
 }
 
 // One match with its groups, as byte offsets; nullopt when none from `pos`.
-std::optional<std::vector<std::string_view>> matchAt(const RE2& re, std::string_view s, size_t pos) {
+std::optional<std::vector<std::string_view>> matchAt(const RE2& re, std::string_view s,
+                                                     size_t pos) {
   int groups = re.NumberOfCapturingGroups() + 1;
   std::vector<re2::StringPiece> sub(groups);
-  if (!re.Match(re2::StringPiece(s.data(), s.size()), pos, s.size(), RE2::UNANCHORED, sub.data(), groups))
+  if (!re.Match(re2::StringPiece(s.data(), s.size()), pos, s.size(), RE2::UNANCHORED, sub.data(),
+                groups))
     return std::nullopt;
   std::vector<std::string_view> out;
   out.reserve(sub.size());
@@ -82,10 +112,13 @@ std::optional<std::vector<std::string_view>> matchAt(const RE2& re, std::string_
   return out;
 }
 
-size_t offsetOf(std::string_view s, std::string_view part) { return static_cast<size_t>(part.data() - s.data()); }
+size_t offsetOf(std::string_view s, std::string_view part) {
+  return static_cast<size_t>(part.data() - s.data());
+}
 
 // Successive matches; an empty match right after the previous one is skipped.
-std::vector<std::vector<std::string_view>> allMatches(const RE2& re, std::string_view s, int64_t n) {
+std::vector<std::vector<std::string_view>> allMatches(const RE2& re, std::string_view s,
+                                                      int64_t n) {
   std::vector<std::vector<std::string_view>> out;
   if (n < 0) n = static_cast<int64_t>(s.size()) + 1;
   int64_t prevEnd = -1;
@@ -107,7 +140,8 @@ std::vector<std::vector<std::string_view>> allMatches(const RE2& re, std::string
 }
 
 // Appends the replacement template with $1, $name, ${name} and $$ expanded.
-void expand(std::string& out, std::string_view tmpl, const RE2& re, const std::vector<std::string_view>& m) {
+void expand(std::string& out, std::string_view tmpl, const RE2& re,
+            const std::vector<std::string_view>& m) {
   const auto& names = re.NamedCapturingGroups();
   for (size_t i = 0; i < tmpl.size(); ++i) {
     if (tmpl[i] != '$' || i + 1 >= tmpl.size()) {
@@ -121,7 +155,8 @@ void expand(std::string& out, std::string_view tmpl, const RE2& re, const std::v
     }
     bool braced = tmpl[i + 1] == '{';
     size_t b = i + (braced ? 2 : 1), e = b;
-    while (e < tmpl.size() && (std::isalnum(static_cast<unsigned char>(tmpl[e])) || tmpl[e] == '_')) ++e;
+    while (e < tmpl.size() && (std::isalnum(static_cast<unsigned char>(tmpl[e])) || tmpl[e] == '_'))
+      ++e;
     if (e == b || (braced && (e >= tmpl.size() || tmpl[e] != '}'))) {
       out += '$';
       continue;
@@ -148,20 +183,26 @@ std::string replaceAll(const RE2& re, std::string_view s, std::string_view repl,
     out += s.substr(lastEnd, b - lastEnd);
     // No replacement for an empty match right after another match.
     if (e > lastEnd || b == 0) {
-      if (literal) out += repl;
-      else expand(out, repl, re, *m);
+      if (literal)
+        out += repl;
+      else
+        expand(out, repl, re, *m);
     }
     lastEnd = e;
     size_t w = runeWidth(s, pos);
-    if (pos + w > e) pos += w;
-    else if (pos + 1 > e) pos += 1;
-    else pos = e;
+    if (pos + w > e)
+      pos += w;
+    else if (pos + 1 > e)
+      pos += 1;
+    else
+      pos = e;
   }
   out += s.substr(std::min(lastEnd, s.size()));
   return out;
 }
 
-std::vector<std::string> split(const RE2& re, const std::string& expr, std::string_view s, int64_t n) {
+std::vector<std::string> split(const RE2& re, const std::string& expr, std::string_view s,
+                               int64_t n) {
   std::vector<std::string> out;
   if (n == 0) return out;
   if (!expr.empty() && s.empty()) return {""};
@@ -177,25 +218,37 @@ std::vector<std::string> split(const RE2& re, const std::string& expr, std::stri
   return out;
 }
 
-// Registers a function whose first argument is a pattern that must compile.
+// Registers a function whose first argument is a pattern that must compile,
+// and its must form, whose failure is the bare compile error.
 template <class F>
 void defRegex(gotmpl::FuncMap& m, const std::string& name, std::initializer_list<P> rest, F f) {
   std::vector<P> params{P::String};
   params.insert(params.end(), rest.begin(), rest.end());
-  m[name] = gotmpl::Func{params, std::nullopt, [f](Args a) -> Result {
-                           auto re = compile(a[0].asString());
-                           if (!re) return std::unexpected(re.error());
-                           return f(**re, a);
-                         }};
+  for (bool must : {false, true}) {
+    std::string fname = must ? "mustR" + name.substr(1) : name;
+    m[fname] = gotmpl::Func{params, std::nullopt, [f, must](Args a) -> Result {
+                              auto re = compile(a[0].asString(), must);
+                              if (!re) return std::unexpected(re.error());
+                              return f(**re, a);
+                            }};
+  }
 }
 
 }  // namespace
 
 void registerRegex(gotmpl::FuncMap& m) {
+  // A pattern that does not compile matches nothing; the must form reports it.
   def(m, "regexMatch", {P::String, P::String}, [](Args a) -> Result {
     auto re = compile(a[0].asString());
     return Value::Bool(re && matchAt(**re, a[1].asString(), 0).has_value());
   });
+  def(m, "mustRegexMatch", {P::String, P::String}, [](Args a) -> Result {
+    auto re = compile(a[0].asString(), true);
+    if (!re) return std::unexpected(re.error());
+    return Value::Bool(matchAt(**re, a[1].asString(), 0).has_value());
+  });
+  def(m, "regexQuoteMeta", {P::String},
+      [](Args a) -> Result { return Value::String(quoteMeta(a[0].asString())); });
   defRegex(m, "regexFindAll", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
     std::vector<std::string> out;
     for (const auto& mt : allMatches(re, a[1].asString(), a[2].asInt())) out.emplace_back(mt[0]);
@@ -208,9 +261,10 @@ void registerRegex(gotmpl::FuncMap& m) {
   defRegex(m, "regexReplaceAll", {P::String, P::String}, [](const RE2& re, Args a) -> Result {
     return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), false));
   });
-  defRegex(m, "regexReplaceAllLiteral", {P::String, P::String}, [](const RE2& re, Args a) -> Result {
-    return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), true));
-  });
+  defRegex(m, "regexReplaceAllLiteral", {P::String, P::String},
+           [](const RE2& re, Args a) -> Result {
+             return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), true));
+           });
   defRegex(m, "regexSplit", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
     return stringList(split(re, a[0].asString(), a[1].asString(), a[2].asInt()));
   });

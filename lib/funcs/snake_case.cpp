@@ -1,5 +1,5 @@
-// snakecase: words split at case changes and at changes between letters,
-// numbers and other runes; separators become '_'.
+// snakecase and kebabcase: words split at case changes and at changes between
+// letters, numbers and other runes; separators become '_' or '-'.
 #include <vector>
 
 #include "funcs/text_case.h"
@@ -20,31 +20,71 @@ bool inRanges(char32_t r, std::initializer_list<std::pair<char32_t, char32_t>> r
 
 // Ideographs are not word letters: they form words of their own.
 bool ideograph(char32_t r) {
-  return inRanges(r, {{0x3006, 0x3006}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0x17000, 0x18CFF},
-                      {0x1B170, 0x1B2FF}, {0x20000, 0x3FFFF}});
+  return inRanges(r, {{0x3006, 0x3006},
+                      {0x3400, 0x4DBF},
+                      {0x4E00, 0x9FFF},
+                      {0xF900, 0xFAFF},
+                      {0x17000, 0x18CFF},
+                      {0x1B170, 0x1B2FF},
+                      {0x20000, 0x3FFFF}});
 }
 
 // Numbers beyond the decimal digits: superscripts, fractions, numeral letters, circled numbers.
 bool otherNumber(char32_t r) {
-  return inRanges(r, {{0xB2, 0xB3}, {0xB9, 0xB9}, {0xBC, 0xBE}, {0x2070, 0x2079}, {0x2080, 0x2089},
-                      {0x2150, 0x2182}, {0x2185, 0x2189}, {0x2460, 0x249B}, {0x24EA, 0x24FF}, {0x2776, 0x2793},
-                      {0x3007, 0x3007}, {0x3021, 0x3029}, {0x3038, 0x303A}});
+  return inRanges(r, {{0xB2, 0xB3},
+                      {0xB9, 0xB9},
+                      {0xBC, 0xBE},
+                      {0x2070, 0x2079},
+                      {0x2080, 0x2089},
+                      {0x2150, 0x2182},
+                      {0x2185, 0x2189},
+                      {0x2460, 0x249B},
+                      {0x24EA, 0x24FF},
+                      {0x2776, 0x2793},
+                      {0x3007, 0x3007},
+                      {0x3021, 0x3029},
+                      {0x3038, 0x303A}});
 }
 
 bool punctuation(char32_t r) {
-  if (r < 0x80) return r > ' ' && r < 0x7F && !isLetter(r) && !isDigit(r) && !inRanges(r, {{'$', '$'}, {'+', '+'},
-                                                                                           {'<', '>'}, {'^', '^'},
-                                                                                           {'`', '`'}, {'|', '|'},
-                                                                                           {'~', '~'}});
-  return inRanges(r, {{0xA1, 0xA1}, {0xA7, 0xA7}, {0xAB, 0xAB}, {0xB6, 0xB7}, {0xBB, 0xBB}, {0xBF, 0xBF},
-                      {0x2010, 0x2027}, {0x2030, 0x2043}, {0x2045, 0x2051}, {0x2053, 0x205E}, {0x3001, 0x3003},
-                      {0x3008, 0x3011}, {0x3014, 0x301F}, {0xFF01, 0xFF03}, {0xFF05, 0xFF0A}, {0xFF0C, 0xFF0F}});
+  if (r < 0x80)
+    return r > ' ' && r < 0x7F && !isLetter(r) && !isDigit(r) &&
+           !inRanges(r, {{'$', '$'},
+                         {'+', '+'},
+                         {'<', '>'},
+                         {'^', '^'},
+                         {'`', '`'},
+                         {'|', '|'},
+                         {'~', '~'}});
+  return inRanges(r, {{0xA1, 0xA1},
+                      {0xA7, 0xA7},
+                      {0xAB, 0xAB},
+                      {0xB6, 0xB7},
+                      {0xBB, 0xBB},
+                      {0xBF, 0xBF},
+                      {0x2010, 0x2027},
+                      {0x2030, 0x2043},
+                      {0x2045, 0x2051},
+                      {0x2053, 0x205E},
+                      {0x3001, 0x3003},
+                      {0x3008, 0x3011},
+                      {0x3014, 0x301F},
+                      {0xFF01, 0xFF03},
+                      {0xFF05, 0xFF0A},
+                      {0xFF0C, 0xFF0F}});
 }
 
 // Marks and enclosed letters are neither letters nor words of their own kind.
 bool markOrSymbol(char32_t r) {
-  return inRanges(r, {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-                      {0x20D0, 0x20FF}, {0x24B6, 0x24E9}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}});
+  return inRanges(r, {{0x0300, 0x036F},
+                      {0x0483, 0x0489},
+                      {0x1AB0, 0x1AFF},
+                      {0x1DC0, 0x1DFF},
+                      {0x200B, 0x200F},
+                      {0x20D0, 0x20FF},
+                      {0x24B6, 0x24E9},
+                      {0xFE20, 0xFE2F},
+                      {0xFEFF, 0xFEFF}});
 }
 
 Cls classify(char32_t r) {
@@ -70,18 +110,22 @@ bool wordBreak(const std::vector<Cls>& c, size_t i, bool numberWord) {
   }
   switch (p) {
     case Cls::N:
-    case Cls::L: return cur == Cls::U || cur == Cls::O;
+    case Cls::L:
+      return cur == Cls::U || cur == Cls::O;
     case Cls::U:
-      if (cur == Cls::U) return i + 1 < c.size() && c[i + 1] == Cls::L;  // "HTTPServer": before the S
+      if (cur == Cls::U)
+        return i + 1 < c.size() && c[i + 1] == Cls::L;  // "HTTPServer": before the S
       return cur == Cls::O;
-    case Cls::O: return cur == Cls::L || cur == Cls::U;
-    default: return false;
+    case Cls::O:
+      return cur == Cls::L || cur == Cls::U;
+    default:
+      return false;
   }
 }
 
-}  // namespace
-
-std::string snakeCase(const std::string& s) {
+// Words joined by `delim`: separators become it, except that '-' and '_'
+// right after punctuation (and the connectors after them) stay as written.
+std::string delimitedWords(const std::string& s, char32_t delim) {
   std::u32string r = runes(s);
   std::vector<Cls> c;
   c.reserve(r.size());
@@ -91,14 +135,14 @@ std::string snakeCase(const std::string& s) {
   bool afterPunct = false;  // a hyphen right after punctuation (and connectors) stays a hyphen
   for (size_t i = 0; i < r.size(); ++i) {
     if (c[i] == Cls::C) {
-      out.push_back(r[i] == '-' && afterPunct ? U'-' : U'_');
+      out.push_back((r[i] == '-' || r[i] == '_') && afterPunct ? r[i] : delim);
       if (r[i] != '-' && r[i] != '_') afterPunct = false;
       continue;
     }
     afterPunct = c[i] == Cls::P;
     bool starts = i == 0 || c[i - 1] == Cls::C || c[i - 1] == Cls::P;
     if (!starts && wordBreak(c, i, numberWord)) {
-      out.push_back('_');
+      out.push_back(delim);
       starts = true;
     }
     if (starts) numberWord = c[i] == Cls::N;
@@ -106,5 +150,10 @@ std::string snakeCase(const std::string& s) {
   }
   return utf8(out);
 }
+
+}  // namespace
+
+std::string snakeCase(const std::string& s) { return delimitedWords(s, U'_'); }
+std::string kebabCase(const std::string& s) { return delimitedWords(s, U'-'); }
 
 }  // namespace funcs

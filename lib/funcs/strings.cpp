@@ -1,7 +1,7 @@
 // Text functions: trimming, case, searching, quoting, splitting and joining.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "funcs/support.h"
 #include "funcs/text_case.h"
@@ -115,7 +115,8 @@ std::string initials(const std::string& s) {
 
 std::string nospace(const std::string& s) {
   // Text without any such byte is returned untouched, so its UTF-8 stays intact.
-  if (std::none_of(s.begin(), s.end(), [](char c) { return byteIsSpace(static_cast<unsigned char>(c)); }))
+  if (std::none_of(s.begin(), s.end(),
+                   [](char c) { return byteIsSpace(static_cast<unsigned char>(c)); }))
     return s;
   std::string out;
   for (unsigned char b : s)
@@ -123,23 +124,33 @@ std::string nospace(const std::string& s) {
   return out;
 }
 
-// Go's strings.Split; an empty separator splits into runes.
-std::vector<std::string> splitText(const std::string& s, const std::string& sep) {
+// Go's strings.SplitN: at most `n` pieces (all of them when n < 0, none when
+// n is 0), the last holding the rest; an empty separator splits into runes.
+std::vector<std::string> splitText(const std::string& s, const std::string& sep, int64_t n = -1) {
   std::vector<std::string> out;
+  if (n == 0) return out;
+  auto room = [&] { return n < 0 || static_cast<int64_t>(out.size()) + 1 < n; };
+  size_t pos = 0;
   if (sep.empty()) {
-    for (size_t i = 0; i < s.size();) {
-      size_t j = i;
+    while (pos < s.size() && room()) {
+      size_t j = pos;
       value::decodeUtf8(s, j);
-      out.push_back(s.substr(i, j - i));
-      i = j;
+      out.push_back(s.substr(pos, j - pos));
+      pos = j;
     }
+    if (pos < s.size()) out.push_back(s.substr(pos));
     return out;
   }
-  size_t pos = 0;
-  for (size_t hit; (hit = s.find(sep, pos)) != std::string::npos; pos = hit + sep.size())
+  for (size_t hit; room() && (hit = s.find(sep, pos)) != std::string::npos; pos = hit + sep.size())
     out.push_back(s.substr(pos, hit - pos));
   out.push_back(s.substr(pos));
   return out;
+}
+
+Value indexedPieces(const std::vector<std::string>& parts) {
+  value::Map out;
+  for (size_t i = 0; i < parts.size(); ++i) out["_" + std::to_string(i)] = Value::String(parts[i]);
+  return Value::FromMap(std::move(out), value::GoType::String);
 }
 
 std::string joinTexts(const std::vector<std::string>& parts, std::string_view sep) {
@@ -167,8 +178,8 @@ Result repeat(int64_t count, const std::string& s) {
   if (static_cast<uint64_t>(count) > static_cast<uint64_t>(INT64_MAX) / s.size())
     return failWith("strings: Repeat count causes overflow");
   if (static_cast<uint64_t>(count) > kMaxRepeatBytes / s.size())
-    return failWith(fmt::format("repeat: result of {} x {} bytes is larger than the {} MiB limit", count,
-                                s.size(), kMaxRepeatBytes >> 20));
+    return failWith(fmt::format("repeat: result of {} x {} bytes is larger than the {} MiB limit",
+                                count, s.size(), kMaxRepeatBytes >> 20));
   std::string out;
   out.reserve(s.size() * count);
   for (int64_t i = 0; i < count; ++i) out += s;
@@ -184,7 +195,8 @@ void defText(gotmpl::FuncMap& m, const std::string& name, Fn1 f) {
 // Functions of two texts (`a`, `b`) in the argument order templates use.
 template <class F>
 void defText2(gotmpl::FuncMap& m, const std::string& name, F f) {
-  def(m, name, {P::String, P::String}, [f](Args a) -> Result { return f(a[0].asString(), a[1].asString()); });
+  def(m, name, {P::String, P::String},
+      [f](Args a) -> Result { return f(a[0].asString(), a[1].asString()); });
 }
 
 }  // namespace
@@ -198,6 +210,7 @@ void registerStrings(gotmpl::FuncMap& m) {
   defText(m, "untitle", untitleWords);
   defText(m, "swapcase", swapCase);
   defText(m, "snakecase", snakeCase);
+  defText(m, "kebabcase", kebabCase);
   defText(m, "camelcase", camelCase);
   defText(m, "nospace", nospace);
   defText(m, "initials", initials);
@@ -212,7 +225,8 @@ void registerStrings(gotmpl::FuncMap& m) {
     if (right < 4 || (left > 0 && right < 7)) return a[2];
     return Value::String(abbreviate(a[2].asString(), left, right));
   });
-  def(m, "repeat", {P::Int, P::String}, [](Args a) { return repeat(a[0].asInt(), a[1].asString()); });
+  def(m, "repeat", {P::Int, P::String},
+      [](Args a) { return repeat(a[0].asInt(), a[1].asString()); });
   for (const char* name : {"trimall", "trimAll"})
     defText2(m, name, [](const std::string& cut, const std::string& s) -> Result {
       return Value::String(trimCutset(s, cut));
@@ -247,10 +261,10 @@ void registerStrings(gotmpl::FuncMap& m) {
     return Value::String(joinNonNil(a, [](const std::string& s) { return s; }));
   });
   defText2(m, "split", [](const std::string& sep, const std::string& s) -> Result {
-    value::Map out;
-    auto parts = splitText(s, sep);
-    for (size_t i = 0; i < parts.size(); ++i) out["_" + std::to_string(i)] = Value::String(parts[i]);
-    return Value::FromMap(std::move(out), value::GoType::String);
+    return indexedPieces(splitText(s, sep));
+  });
+  def(m, "splitn", {P::String, P::Int, P::String}, [](Args a) -> Result {
+    return indexedPieces(splitText(a[2].asString(), a[0].asString(), a[1].asInt()));
   });
   defText2(m, "splitList", [](const std::string& sep, const std::string& s) -> Result {
     return stringList(splitText(s, sep));

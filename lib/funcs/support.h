@@ -31,7 +31,9 @@ void defVariadic(gotmpl::FuncMap& m, const std::string& name, std::initializer_l
                  P tail, Body body);
 
 /// An error text as a failed result.
-inline std::unexpected<errors::Error> failWith(std::string msg) { return errors::fail(std::move(msg)); }
+inline std::unexpected<errors::Error> failWith(std::string msg) {
+  return errors::fail(std::move(msg));
+}
 /// The message of a nil dereference inside a library function.
 std::unexpected<errors::Error> nilPointer();
 
@@ -75,5 +77,7 @@ void registerEncodings(gotmpl::FuncMap& m);
 void registerCrypto(gotmpl::FuncMap& m);
 void registerCerts(gotmpl::FuncMap& m);
 void registerSemver(gotmpl::FuncMap& m);
+void registerUrls(gotmpl::FuncMap& m);
+void registerNetwork(gotmpl::FuncMap& m);
 
 }  // namespace funcs

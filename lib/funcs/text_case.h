@@ -13,6 +13,8 @@ std::string untitleWords(const std::string& s);
 std::string swapCase(const std::string& s);
 /// "HTTPServerName" -> "http_server_name".
 std::string snakeCase(const std::string& s);
+/// "HTTPServerName" -> "http-server-name".
+std::string kebabCase(const std::string& s);
 /// "http_server name" -> "HttpServerName".
 std::string camelCase(const std::string& s);
 
