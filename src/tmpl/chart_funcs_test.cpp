@@ -142,7 +142,7 @@ ReadFileFn fakeFiles(std::map<std::string, std::string> files) {
   };
 }
 
-environment::Environment envWith(const char* name, value::Map values) {
+model::Environment envWith(const char* name, value::Map values) {
   return {name, value::Value::FromMap(std::move(values))};
 }
 
