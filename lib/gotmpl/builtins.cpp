@@ -41,7 +41,8 @@ std::string sprintS(const value::Value& v) {
   return value::sprintf("%s", a);
 }
 
-bool isNilVal(const Val& v) { return v.invalid || v.v.isNil(); }
+// Go's nil map is a nil too (the environment values of a rendering without any).
+bool isNilVal(const Val& v) { return v.invalid || v.v.isNil() || v.v.isNilMap(); }
 
 // len and index look through a pointer first, so their messages name the pointed-to type.
 std::string pointeeTypeName(const value::Value& v) {

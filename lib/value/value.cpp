@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 
 namespace value {
 
@@ -179,6 +180,63 @@ bool AnyMap::erase(const Value& key) {
       return true;
     }
   return false;
+}
+
+// Copies by identity: a container met again is the copy made the first time.
+class DeepCopier {
+ public:
+  Value copy(const Value& v);
+
+ private:
+  std::unordered_map<const void*, Value> done_;
+};
+
+Value deepCopy(const Value& v) { return DeepCopier().copy(v); }
+
+Value DeepCopier::copy(const Value& v) {
+  switch (v.kind()) {
+    case Kind::List:
+    case Kind::Map:
+    case Kind::AnyMap:
+    case Kind::Record: break;
+    default: return v;
+  }
+  if (auto it = done_.find(v.p_.get()); it != done_.end()) return it->second;
+  // The copy keeps kind, element type and nil-map mark; only the storage is new.
+  Value out = v;
+  switch (v.kind()) {
+    case Kind::List: {
+      out.p_ = std::make_shared<List>();
+      done_.emplace(v.p_.get(), out);
+      List& l = out.list();
+      l.reserve(v.list().size());
+      for (const Value& e : v.list()) l.push_back(copy(e));
+      break;
+    }
+    case Kind::Map: {
+      out.p_ = std::make_shared<Map>();
+      done_.emplace(v.p_.get(), out);
+      Map& m = out.map();
+      for (const auto& [k, e] : v.map()) m.emplace_hint(m.end(), k, copy(e));
+      break;
+    }
+    case Kind::AnyMap: {
+      out.p_ = std::make_shared<AnyMap>();
+      done_.emplace(v.p_.get(), out);
+      AnyMap& m = out.anyMap();
+      m.reserve(v.anyMap().size());
+      // Keys stay as they are: a container key is found by its identity.
+      for (const auto& [k, e] : v.anyMap().entries()) m.set(k, copy(e));
+      break;
+    }
+    default: {
+      Record r = v.record();
+      for (auto& [name, f] : r.fields) f = copy(f);
+      out.p_ = std::make_shared<Record>(std::move(r));
+      done_.emplace(v.p_.get(), out);
+    }
+  }
+  return out;
 }
 
 const Value* Record::field(std::string_view name) const {

@@ -180,6 +180,7 @@ class Value {
 
  private:
   friend class AnyMap;  // hashes container keys by identity
+  friend class DeepCopier;  // makes new storage for containers
 
   Kind kind_ = Kind::Null;
   GoType type_ = GoType::Interface;
@@ -192,6 +193,12 @@ class Value {
   };
   std::shared_ptr<void> p_;  // string, container, record or time
 };
+
+/// A copy of `v` that shares no list, map or record with it: changes to either
+/// leave the other as it was. Containers shared within `v` (cycles included)
+/// are shared alike within the copy; texts, scalars and times are immutable
+/// and stay shared.
+Value deepCopy(const Value& v);
 
 // Defined once Value is complete: clang instantiates the pair's traits eagerly.
 inline size_t AnyMap::size() const { return entries_.size(); }

@@ -36,7 +36,8 @@ Value eventRecord(const std::string& evt) {
 }
 
 Value templateData(const Bus& bus, const std::string& evt, const value::Map& context) {
-  value::Map data{{"Environment", model::toValue(bus.Env)},
+  // Hooks of different releases render side by side: each changes only its own copy.
+  value::Map data{{"Environment", model::toValue(model::isolated(bus.Env))},
                   {"Namespace", Value::String(bus.Namespace)},
                   {"Event", eventRecord(evt)}};
   for (const auto& [k, v] : context) data[k] = v;

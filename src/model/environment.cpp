@@ -3,13 +3,17 @@
 namespace model {
 
 value::Value toValue(const Environment& env) {
-  // An environment without values reads like Go's nil map: empty, and every
-  // key is missing.
-  value::Value values = env.Values ? *env.Values : value::Value::NewMap();
+  value::Value values = env.Values ? *env.Values : value::Value::NilMap();
   value::Record r;
   r.typeName = "environment.Environment";
   r.fields = {{"Name", value::Value::String(env.Name)}, {"Values", values}};
   return value::Value::FromRecord(std::move(r));
+}
+
+Environment isolated(const Environment& env) {
+  Environment out{env.Name, std::nullopt};
+  if (env.Values) out.Values = value::deepCopy(*env.Values);
+  return out;
 }
 
 }  // namespace model

@@ -182,7 +182,10 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
   tmpl::Context ctx;
   ctx.basePath = fs::dir(path);
   ctx.readFile = read;
-  tmpl::FileRenderer renderer{read, &ctx, tmpl::EnvironmentTemplateData(st.Env, st.Namespace)};
+  // Releases render their values files side by side: each works on its own copy
+  // of the environment's values, so no rendering sees another's changes.
+  tmpl::FileRenderer renderer{
+      read, &ctx, tmpl::EnvironmentTemplateData(model::isolated(st.Env), st.Namespace)};
   return renderer.RenderToBytes(path);
 }
 

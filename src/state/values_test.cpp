@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "fs/file.h"
 #include "fs/path.h"
@@ -11,6 +12,7 @@
 #include "state/recording_helm.h"
 #include "state/state.h"
 #include "state/state_dir_test.h"
+#include "value/format.h"
 #include "yaml/yaml.h"
 
 namespace state {
@@ -252,6 +254,33 @@ TEST_F(Values, EnvEntries) {
                 std::string(1, '\0') + "z");
   ::unsetenv("QD_A");
   ::unsetenv("QD_EMPTY");
+}
+
+// Values files that change .Environment.Values render side by side: each
+// rendering changes its own copy, nested maps included, and the state's
+// environment stays as loaded.
+TEST_F(Values, ConcurrentRenderingsEachChangeTheirOwnEnvironmentCopy) {
+  write("count.yaml.gotmpl",
+        "{{- $_ := setValueAtPath \"a.count\" (add1 .Environment.Values.a.count) "
+        ".Environment.Values -}}\n"
+        "{{- range $i := until 20 }}{{ $_ := setValueAtPath (printf \"k%d\" $i) $i "
+        "$.Environment.Values }}{{ end -}}\n"
+        "count: {{ .Environment.Values.a.count }} keys: {{ len .Environment.Values }}\n");
+  auto loaded = yaml::fromYaml("a: {count: 0}\n");
+  ASSERT_TRUE(loaded.has_value());
+  st.Env.Values = *loaded;
+  const std::string before = value::toString(*loaded);
+  std::vector<errors::Result<std::string>> got(16, std::string());
+  {
+    std::vector<std::jthread> workers;
+    for (auto& g : got)
+      workers.emplace_back([&] { g = RenderValuesFileToBytes(st, base + "/count.yaml.gotmpl"); });
+  }
+  for (const auto& g : got) {
+    ASSERT_TRUE(g.has_value()) << g.error().message();
+    EXPECT_EQ(*g, "count: 1 keys: 21\n");
+  }
+  EXPECT_EQ(value::toString(*st.Env.Values), before);
 }
 
 }  // namespace

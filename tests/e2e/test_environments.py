@@ -118,5 +118,67 @@ class Environments(ReleaseTest):
         self.assertIn('map has no entry for key "chart"', err)
         self.assertEqual(self.helm_calls(), [])
 
+
+class ValuesTemplatesChangingTheEnvironment(ReleaseTest):
+    """Values files that change .Environment.Values change their own copy: every
+    release sees the environment as loaded, whatever the concurrency."""
+
+    RELEASES = [f"r{i:02d}" for i in range(16)]
+
+    def setUp(self):
+        super().setUp()
+        self.tree({
+            "quaydeck.yaml": "environments:\n  default:\n    values: [env.yaml]\nreleases:\n"
+                             + "".join(f"- name: {n}\n  chart: stable/app\n"
+                                       f"  values: [count.yaml.gotmpl]\n" for n in self.RELEASES),
+            "env.yaml": "a: {count: 0}\n",
+            "count.yaml.gotmpl":
+                '{{- $_ := setValueAtPath "a.count" (add1 .Environment.Values.a.count) '
+                '.Environment.Values -}}\n'
+                '{{- $_ := setValueAtPath "top" "set" .Environment.Values -}}\n'
+                "count: {{ .Environment.Values.a.count }}\n",
+        })
+
+    def test_each_rendering_counts_from_the_loaded_values(self):
+        for conc in ("0", "1"):
+            with self.subTest(concurrency=conc):
+                code, out, err = self.run_qd("sync", "--concurrency", conc, helm="stand-in")
+                self.assertEqual((code, err), (0, ""), out)
+                for n in self.RELEASES:
+                    self.assertEqual(self.installed(n), "chart: stable/app\nversion: (latest)\n"
+                                                        "values file 1:\n    count: 1\n", n)
+
+
+class AbsentEnvironmentValues(ReleaseTest):
+    """An environment values file renders without environment values: a nil
+    map, which equals nil, encodes as null and takes no entries."""
+
+    STATE = ("environments:\n  default:\n    values: [env.yaml.gotmpl]\nreleases:\n"
+             "- name: app\n  chart: stable/app\n  values:\n"
+             "  - isNil: {{ .Environment.Values.isNil }}\n"
+             "    json: {{ .Environment.Values.json | quote }}\n")
+
+    def test_values_file_sees_a_nil_map(self):
+        self.tree({"quaydeck.yaml": self.STATE,
+                   "env.yaml.gotmpl": "isNil: {{ eq .Environment.Values nil }}\n"
+                                      "json: {{ toJson .Environment.Values | quote }}\n"})
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(self.installed("app"), "chart: stable/app\nversion: (latest)\n"
+                                                "values file 1:\n    isNil: true\n"
+                                                "    json: \"null\"\n")
+
+    def test_setting_a_value_in_it_fails(self):
+        self.tree({"quaydeck.yaml": self.STATE,
+                   "env.yaml.gotmpl": '{{ setValueAtPath "a" 1 .Environment.Values }}\n'})
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        # The first pass reports why the environment cannot be loaded; the
+        # second then lacks the key.
+        self.assertEqual(code, 1, out)
+        self.assertIn("error calling setValueAtPath: assignment to entry in nil map", out)
+        self.assertIn('map has no entry for key "isNil"', err)
+        self.assertEqual(self.helm_calls(), [])
+
+
 if __name__ == "__main__":
     harness.main()
