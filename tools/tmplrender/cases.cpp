@@ -5,6 +5,7 @@
 #include "tmpl/context.h"
 #include "tmpl/data.h"
 #include "value/format.h"
+#include "yaml/resolve.h"
 #include "yaml/yaml.h"
 
 namespace tmplrender {
@@ -49,17 +50,32 @@ value::Value topLevelAsWritten(const yaml::Node& item, std::string_view key,
   return value::Value();
 }
 
-// Fills `c` from the fields of one case, or fails.
-void assign(Case& c, const value::Value& item, const value::Value* values) {
-  c.name = text(item, "name");
-  c.tmpl = text(item, "template");
+// A text field of a case as written: the reference reads these fields as text, so `on`,
+// `n` and `0x1F` stay the words written; a null is the empty text.
+std::string textAsWritten(const yaml::Node& node, const value::Value& item, std::string_view key) {
+  const yaml::Node& r = node.resolved();
+  for (size_t i = 0; r.kind == yaml::NodeKind::Mapping && i < r.pairCount(); ++i) {
+    if (r.key(i).resolved().value != key) continue;
+    const yaml::Node& v = r.val(i).resolved();
+    if (v.kind != yaml::NodeKind::Scalar) break;
+    if (v.isPlainImplicit() && yaml::resolvePlain(v.value).kind == yaml::Resolved::Null) return "";
+    return v.value;
+  }
+  return text(item, key);
+}
+
+// Fills `c` from the fields of one case (`item`, decoded from `node`).
+void assign(Case& c, const yaml::Node& node, const value::Value& item,
+            const value::Value* values) {
+  c.name = textAsWritten(node, item, "name");
+  c.tmpl = textAsWritten(node, item, "template");
   c.data = topLevel(field(item, "data"));
   c.values = values ? *values : value::Value();
-  c.envName = text(item, "envName");
-  c.ns = text(item, "namespace");
-  c.kind = text(item, "kind");
-  c.missingKey = text(item, "missingkey");
-  c.basePath = text(item, "basePath");
+  c.envName = textAsWritten(node, item, "envName");
+  c.ns = textAsWritten(node, item, "namespace");
+  c.kind = textAsWritten(node, item, "kind");
+  c.missingKey = textAsWritten(node, item, "missingkey");
+  c.basePath = textAsWritten(node, item, "basePath");
 }
 
 // A case written as a plain mapping (no merge keys, no aliases) is decoded
@@ -86,7 +102,7 @@ errors::Result<bool> readPlainCase(const yaml::Node& node, Case& c) {
     if (!v) return errors::fail(v.error());
     item.anyMap().set(std::move(*key), std::move(*v));
   }
-  assign(c, item, values ? &*values : nullptr);
+  assign(c, node, item, values ? &*values : nullptr);
   return true;
 }
 
@@ -126,7 +142,7 @@ errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
     value::Value asWritten =
         values ? topLevelAsWritten(itemNode, "values", *values) : value::Value();
     Case c;
-    assign(c, item, values ? &asWritten : nullptr);
+    assign(c, itemNode, item, values ? &asWritten : nullptr);
     cases.push_back(std::move(c));
   }
   return cases;
