@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz clean install uninstall package
+.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz fuzz-build clean install uninstall package
 
 all: build
 
@@ -54,6 +54,10 @@ FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run
 
+# Only builds the libFuzzer targets (no run): CI keeps them compiling.
+fuzz-build: bootstrap
+	@FUZZ_JOBS=$(JOBS) fuzz/run --build-only
+
 # The program, its completion scripts (bash, zsh, fish), manual page and
 # README under PREFIX, staged below DESTDIR when given. The install records a
 # manifest (PREFIX/share/quaydeck/install-manifest) from which uninstall
@@ -71,4 +75,4 @@ package: build
 	@packaging/make-deb build
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz-check

@@ -182,7 +182,7 @@ int64_t indexArg(const Val& index, size_t cap) {
 Val indexMap(const value::Value& m, const Val& key) {
   if (m.kind() == value::Kind::AnyMap) {
     // An untyped nil key is the nil interface, which a map may hold as a key.
-    static const value::Value nilKey;
+    static const value::Value nilKey{};
     const value::Value& k = key.invalid ? nilKey : key.v;
     switch (k.kind()) {
       case value::Kind::List:
