@@ -120,7 +120,9 @@ class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.out = tempfile.mkdtemp(prefix="qd-deb-")
-        p = run(MAKE_DEB, BUILD, cls.out)
+        # A sanitizer build's program is ten times the size: xz would take half a minute.
+        env = dict(os.environ, QD_DEB_COMPRESSION="xz" if STATIC else "none")
+        p = run(MAKE_DEB, BUILD, cls.out, env=env)
         assert p.returncode == 0, p.stderr
         cls.deb = p.stdout.strip()
 
