@@ -40,7 +40,7 @@ errors::Result<std::jthread> startThread(std::function<void()> fn) {
   try {
     return std::jthread(std::move(fn));
   } catch (const std::system_error& e) {
-    return errors::fail(errors::New("cannot start a thread: " + fs::errnoText(e.code().value())));
+    return errors::fail(errors::New(fs::errnoText(e.code().value())));
   }
 }
 
@@ -48,9 +48,9 @@ errors::Result<int> runPool(int workers, const Stages& stages, const ThreadStart
   auto gate = std::make_shared<Gate>();
   int count = 0;
   std::vector<std::jthread> threads;  // joined on every way out
-  auto cancel = [&](errors::Error err) -> errors::Result<int> {
+  auto cancel = [&](const errors::Error& reason) -> errors::Result<int> {
     gate->open(false);
-    return errors::fail(std::move(err));
+    return errors::fail(errors::Errorf("cannot start a worker thread: {}", reason));
   };
 
   auto producer = start([gate, &stages] {

@@ -15,7 +15,8 @@ namespace chan {
 using ThreadStarter = std::function<errors::Result<std::jthread>(std::function<void()>)>;
 
 /// The starter of every pool: a std::jthread; when none can be created, the
-/// error "cannot start a thread: resource temporarily unavailable".
+/// system's reason ("resource temporarily unavailable") for the caller to
+/// say what could not be started.
 errors::Result<std::jthread> startThread(std::function<void()> fn);
 
 struct Stages {
@@ -30,7 +31,8 @@ struct Stages {
 /// one stays), leaving room for the child processes the work starts; the
 /// workers that remain share the work, and `count` tells them how many they
 /// are. Returns that count. Fails, with no stage run at all, when the
-/// producer cannot be started or (for workers > 0) not one worker.
+/// producer cannot be started or (for workers > 0) not one worker: "cannot
+/// start a worker thread: REASON".
 errors::Result<int> runPool(int workers, const Stages& stages,
                             const ThreadStarter& start = startThread);
 

@@ -16,7 +16,7 @@ chan::ThreadStarter limitedTo(int allowed) {
   auto granted = std::make_shared<std::atomic<int>>(0);
   return [granted, allowed](std::function<void()> fn) -> errors::Result<std::jthread> {
     if (granted->fetch_add(1) >= allowed)
-      return errors::fail(errors::New("cannot start a thread: resource temporarily unavailable"));
+      return errors::fail(errors::New("resource temporarily unavailable"));
     return chan::startThread(std::move(fn));
   };
 }
@@ -82,7 +82,7 @@ TEST(Pool, MakesDoWithTheThreadsItGetsAndLeavesRoom) {
     if (c.want < 0) {
       ASSERT_FALSE(r.started);
       EXPECT_EQ(r.started.error().message(),
-                "cannot start a thread: resource temporarily unavailable");
+                "cannot start a worker thread: resource temporarily unavailable");
       EXPECT_FALSE(r.produced);
       EXPECT_TRUE(r.ids.empty());
       EXPECT_EQ(r.processed, 0);

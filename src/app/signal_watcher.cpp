@@ -117,7 +117,8 @@ errors::Status startSignalWatcher() {
   // thread's first allocation (a new malloc arena) through the static's guard.
   SignalWatcher& w = signalWatcher();
   auto t = chan::startThread([&w] { w.run(std::stop_token{}); });
-  if (!t) return errors::fail(errors::Errorf("cannot start the signal watcher: {}", t.error()));
+  if (!t)
+    return errors::fail(errors::Errorf("cannot start the signal watcher thread: {}", t.error()));
   t->detach();
   return {};
 }
