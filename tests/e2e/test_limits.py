@@ -49,7 +49,10 @@ class ProcessLimits(ReleaseTest):
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
                 f"--reuid={self.nobody.pw_uid}", f"--regid={self.nobody.pw_gid}", "--clear-groups",
                 harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "sync"]
-        p = subprocess.run(argv, cwd=self.work, env=self.env({"PATH": self.path}),
+        # The leak checker of an address-sanitizer build needs a task of its
+        # own at exit, which the limit denies to the tool and the stand-in alike.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        p = subprocess.run(argv, cwd=self.work, env=self.env({"PATH": self.path, "ASAN_OPTIONS": asan}),
                            capture_output=True, text=True, timeout=120)
         return p.returncode, p.stdout, p.stderr
 
