@@ -191,7 +191,7 @@ class DeepCopier {
   std::unordered_map<const void*, Value> done_;
 };
 
-Value deepCopy(const Value& v) { return DeepCopier().copy(v); }
+Value unsharedCopy(const Value& v) { return DeepCopier().copy(v); }
 
 Value DeepCopier::copy(const Value& v) {
   switch (v.kind()) {

@@ -198,7 +198,7 @@ class Value {
 /// leave the other as it was. Containers shared within `v` (cycles included)
 /// are shared alike within the copy; texts, scalars and times are immutable
 /// and stay shared.
-Value deepCopy(const Value& v);
+Value unsharedCopy(const Value& v);
 
 // Defined once Value is complete: clang instantiates the pair's traits eagerly.
 inline size_t AnyMap::size() const { return entries_.size(); }

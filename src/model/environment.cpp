@@ -12,7 +12,7 @@ value::Value toValue(const Environment& env) {
 
 Environment isolated(const Environment& env) {
   Environment out{env.Name, std::nullopt};
-  if (env.Values) out.Values = value::deepCopy(*env.Values);
+  if (env.Values) out.Values = value::unsharedCopy(*env.Values);
   return out;
 }
 

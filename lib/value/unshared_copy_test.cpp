@@ -22,10 +22,10 @@ Value sample() {
   return Value::FromMap(std::move(top));
 }
 
-TEST(DeepCopy, ChangesAtAnyDepthStayOnTheirSide) {
+TEST(UnsharedCopy, ChangesAtAnyDepthStayOnTheirSide) {
   Value orig = sample();
   const std::string before = toString(orig);
-  Value copy = deepCopy(orig);
+  Value copy = unsharedCopy(orig);
   EXPECT_EQ(toString(copy), before);
   EXPECT_EQ(copy.map().at("strs").typeName(), "[]string");
   copy.map()["top"] = Value::Int(2);
@@ -37,12 +37,12 @@ TEST(DeepCopy, ChangesAtAnyDepthStayOnTheirSide) {
   EXPECT_EQ(copy.map().count("top"), 1u);
 }
 
-TEST(DeepCopy, KeepsNilMapsAndSharingWithin) {
-  EXPECT_TRUE(deepCopy(Value::NilMap()).isNilMap());
+TEST(UnsharedCopy, KeepsNilMapsAndSharingWithin) {
+  EXPECT_TRUE(unsharedCopy(Value::NilMap()).isNilMap());
   Value shared = Value::NewMap();
   Value outer = Value::FromList({shared, shared});
   outer.list().push_back(outer);  // a cycle through the list itself
-  Value copy = deepCopy(outer);
+  Value copy = unsharedCopy(outer);
   const List& l = copy.list();
   EXPECT_TRUE(l[0].sameAs(l[1]));
   EXPECT_FALSE(l[0].sameAs(shared));
