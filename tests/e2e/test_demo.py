@@ -1,0 +1,41 @@
+"""make demo as a newcomer sees it: a run that succeeds shows no error lines of
+its own making, and every command it shows runs as shown from the top of the
+repository."""
+
+import os
+import shlex
+import subprocess
+import tempfile
+
+import harness
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+class Demo(harness.QuaydeckTest):
+    def test_runs_clean_and_shows_commands_that_run_as_shown(self):
+        env = dict(self.env(), QD_BUILD_DIR=harness.BUILD_DIR, PATH=os.environ["PATH"])
+        p = subprocess.run([os.path.join(TOP, "scripts/demo")], env=env, capture_output=True,
+                           text=True, timeout=120)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        lines = p.stdout.splitlines()
+        self.assertEqual([l for l in lines if l.startswith("err: ") or "exit status" in l], [])
+        self.assertIn("(production differs from what is installed: frontend would change as "
+                      "shown; apply below syncs it and deletes cache, which production does not "
+                      "install)", lines)
+        shown = [shlex.split(l[2:]) for l in lines if l.startswith("$ ")]
+        self.assertGreaterEqual(len(shown), 7)
+        # Run as the demo tells a reader to: from the top, a fresh cluster home.
+        with tempfile.TemporaryDirectory() as home:
+            mine = dict(os.environ, HELM_STAND_IN_HOME=home, TMPDIR=self.tmp)
+            for argv in shown:
+                if any(a.endswith("helm-4") for a in argv):
+                    continue  # real Helm needs the chart server the demo ran for it
+                with self.subTest(argv=argv):
+                    r = subprocess.run(argv, cwd=TOP, env=mine, capture_output=True, text=True,
+                                       timeout=60)
+                    self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+
+if __name__ == "__main__":
+    harness.main()
