@@ -7,57 +7,14 @@
 #include "funcs/go_time.h"
 #include "funcs/semver.h"
 #include "value/format.h"
+#include "value/json_string.h"
 
 namespace funcs {
 
 namespace {
 
 void appendJsonString(std::string& out, std::string_view s, bool escapeHtml) {
-  static const char* hex = "0123456789abcdef";
-  out += '"';
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          continue;
-        case '\\':
-          out += "\\\\";
-          continue;
-        case '\n':
-          out += "\\n";
-          continue;
-        case '\r':
-          out += "\\r";
-          continue;
-        case '\t':
-          out += "\\t";
-          continue;
-        default:
-          break;
-      }
-      if (c < 0x20 || (escapeHtml && (c == '<' || c == '>' || c == '&'))) {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      } else {
-        out += static_cast<char>(c);
-      }
-      continue;
-    }
-    size_t start = i;
-    bool invalid = false;
-    char32_t r = value::decodeUtf8(s, i, &invalid);
-    if (invalid)
-      out += "\\ufffd";
-    else if (r == 0x2028 || r == 0x2029)
-      out += fmt::format("\\u{:04x}", static_cast<uint32_t>(r));
-    else
-      out += s.substr(start, i - start);
-  }
-  out += '"';
+  value::appendJsonString(out, s, escapeHtml);
 }
 
 errors::Status appendFloat(std::string& out, double f) {

@@ -1,25 +1,13 @@
 #include "funcs/unicode_text.h"
 
-#include <clocale>
 #include <cwctype>
-#include <locale.h>
 
 #include "value/format.h"
+#include "value/utf8_locale.h"
 
 namespace funcs {
 
 namespace {
-
-// One UTF-8 C locale for the wide-character class functions; the _l variants
-// leave the process locale alone, so parallel renderings are safe.
-locale_t utf8Locale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
-}
 
 // Title-case digraphs, the only runes whose title case differs from upper case
 // in common text.
@@ -54,14 +42,14 @@ std::string utf8(std::u32string_view r) {
 char32_t toUpper(char32_t r) {
   if (r < 0x80) return (r >= 'a' && r <= 'z') ? r - 32 : r;
   if (const Digraph* d = digraph(r)) return d->upper;
-  locale_t l = utf8Locale();
+  locale_t l = value::utf8Locale();
   return l ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(r), l)) : r;
 }
 
 char32_t toLower(char32_t r) {
   if (r < 0x80) return (r >= 'A' && r <= 'Z') ? r + 32 : r;
   if (const Digraph* d = digraph(r)) return d->lower;
-  locale_t l = utf8Locale();
+  locale_t l = value::utf8Locale();
   return l ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(r), l)) : r;
 }
 
@@ -78,26 +66,26 @@ bool isTitle(char32_t r) {
 bool isUpper(char32_t r) {
   if (r < 0x80) return r >= 'A' && r <= 'Z';
   if (const Digraph* d = digraph(r)) return d->upper == r;
-  locale_t l = utf8Locale();
+  locale_t l = value::utf8Locale();
   return l && iswupper_l(static_cast<wint_t>(r), l);
 }
 
 bool isLower(char32_t r) {
   if (r < 0x80) return r >= 'a' && r <= 'z';
   if (const Digraph* d = digraph(r)) return d->lower == r;
-  locale_t l = utf8Locale();
+  locale_t l = value::utf8Locale();
   return l && iswlower_l(static_cast<wint_t>(r), l);
 }
 
 bool isLetter(char32_t r) {
   if (r < 0x80) return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z');
-  locale_t l = utf8Locale();
+  locale_t l = value::utf8Locale();
   return l && iswalpha_l(static_cast<wint_t>(r), l) && !iswdigit_l(static_cast<wint_t>(r), l);
 }
 
 bool isDigit(char32_t r) {
   if (r < 0x80) return r >= '0' && r <= '9';
-  locale_t l = utf8Locale();
+  locale_t l = value::utf8Locale();
   // glibc classes other scripts' decimal digits as alphabetic, not as digits.
   return l && iswdigit_l(static_cast<wint_t>(r), l);
 }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "fs/file.h"
 #include "tmpl/context.h"
 #include "tmpl/file_renderer.h"
 
@@ -19,16 +20,7 @@ namespace {
 using value::Value;
 
 // Shown at every log level, so it bypasses the logger.
-void writeStderr(std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(2, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void writeStderr(std::string_view s) { (void)fs::writeAll(STDERR_FILENO, s); }
 
 Value eventRecord(const std::string& evt) {
   return Value::FromRecord(value::Record{.typeName = "event.event",

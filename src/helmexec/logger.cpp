@@ -8,6 +8,7 @@
 #include <ctime>
 #include <utility>
 
+#include "fs/file.h"
 #include "helmexec/redact.h"
 
 namespace helmexec {
@@ -19,15 +20,7 @@ std::atomic<int> firstOutputError{0};
 // A failing log stream has nowhere to report to; a failing standard output is
 // remembered, so the run can end with an error instead of losing output.
 void writeAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (fd == STDOUT_FILENO) noteOutputWriteError(errno);
-      return;
-    }
-    s.remove_prefix(static_cast<size_t>(n));
-  }
+  if (!fs::writeAll(fd, s) && fd == STDOUT_FILENO) noteOutputWriteError(errno);
 }
 
 }  // namespace

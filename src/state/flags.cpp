@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "fs/error.h"
+#include "fs/file.h"
+#include "fs/path.h"
 #include "state/values.h"
 
 namespace state {
@@ -111,6 +114,24 @@ errors::Result<Flags> testFlags(helmexec::Interface& helm, bool cleanup, int64_t
   flags.push_back("--timeout");
   flags.push_back(timeoutValue(timeout, *version));
   return flags;
+}
+
+errors::Errors appendValuesFiles(const std::vector<std::string>& files, helmexec::Flags& flags,
+                                 bool onlyMissing) {
+  errors::Errors errs;
+  for (const auto& file : files) {
+    std::string path = file;
+    if (auto abs = fs::abs(file)) {
+      path = *abs;
+    } else {
+      errs.push_back(abs.error());
+    }
+    if (auto info = fs::stat(path); !info && (!onlyMissing || fs::isNotExist(info.error())))
+      errs.push_back(info.error());
+    flags.push_back("--values");
+    flags.push_back(path);
+  }
+  return errs;
 }
 
 std::string releaseNamespace(const HelmState& st, const ReleaseSpec& release) {

@@ -14,9 +14,6 @@ namespace state {
 /// "/" in `relPath` is not special: it still lands below the base path.
 std::string JoinBase(const HelmState& st, std::string_view relPath);
 
-/// True when `path` parses as a URL that has a scheme ("https://...", "s3:x").
-bool hasURLScheme(std::string_view path);
-
 /// URLs and absolute paths unchanged; anything else joined to the base path.
 std::string normalizePath(const HelmState& st, std::string_view path);
 

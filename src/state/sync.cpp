@@ -15,18 +15,8 @@ namespace state {
 errors::Errors appendAdditionalValues(const ReleaseSpec& release,
                                       const std::vector<std::string>& additionalValues,
                                       helmexec::Flags& flags) {
-  errors::Errors errs;
-  for (const auto& file : additionalValues) {
-    std::string path = file;
-    if (auto abs = fs::abs(file)) {
-      path = *abs;
-    } else {
-      errs.push_back(NewReleaseError(release, abs.error()));
-    }
-    if (auto info = fs::stat(path); !info) errs.push_back(NewReleaseError(release, info.error()));
-    flags.push_back("--values");
-    flags.push_back(path);
-  }
+  errors::Errors errs = appendValuesFiles(additionalValues, flags, false);
+  for (errors::Error& e : errs) e = NewReleaseError(release, std::move(e));
   return errs;
 }
 

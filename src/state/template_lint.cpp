@@ -78,24 +78,6 @@ struct removedOnReturn {
   }
 };
 
-// "--values ABS" for each additional values file; a path that cannot be made
-// absolute or does not exist adds its error, and the flags are appended anyway.
-void appendValuesFiles(const std::vector<std::string>& files, helmexec::Flags& flags,
-                       errors::Errors& errs) {
-  for (const auto& file : files) {
-    std::string path = file;
-    if (auto abs = fs::abs(file)) {
-      path = *abs;
-    } else {
-      errs.push_back(abs.error());
-    }
-    if (auto info = fs::stat(path); !info && fs::isNotExist(info.error()))
-      errs.push_back(info.error());
-    flags.push_back("--values");
-    flags.push_back(path);
-  }
-}
-
 // What template and lint differ in.
 struct chartOperation {
   const char* command;
@@ -124,7 +106,8 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
     } else {
       errs.push_back(built.error());
     }
-    appendValuesFiles(additionalValues, flags, errs);
+    for (errors::Error& e : appendValuesFiles(additionalValues, flags, true))
+      errs.push_back(std::move(e));
     if (errs.empty()) {
       if (auto ran = op.run(helm, r, chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());
     }

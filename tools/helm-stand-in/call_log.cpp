@@ -7,49 +7,18 @@
 #include <cstdlib>
 
 #include "fs/path.h"
+#include "value/json_string.h"
 
 namespace standin {
 
-std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string callRecord(const std::vector<std::string>& args, const std::string& cwd) {
   std::string line = "{\"args\":[";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line += ',';
-    line += jsonString(args[i]);
+    line += value::jsonString(args[i]);
   }
-  return line + "],\"cwd\":" + jsonString(cwd) + "}\n";
+  return line + "],\"cwd\":" + value::jsonString(cwd) + "}\n";
 }
 
 void logCall(const std::vector<std::string>& args) {

@@ -7,9 +7,6 @@
 
 namespace standin {
 
-/// s as a JSON string literal, quotes included.
-std::string jsonString(std::string_view s);
-
 /// {"args":[...],"cwd":"..."} plus a line feed.
 std::string callRecord(const std::vector<std::string>& args, const std::string& cwd);
 

@@ -5,6 +5,7 @@
 #include "tmpl/context.h"
 #include "tmpl/data.h"
 #include "value/format.h"
+#include "value/json_string.h"
 #include "yaml/resolve.h"
 #include "yaml/yaml.h"
 
@@ -168,68 +169,10 @@ Outcome render(const Case& c) {
   return o;
 }
 
-std::string jsonString(std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out = "\"";
-  out.reserve(s.size() + 2);
-  for (size_t i = 0; i < s.size();) {
-    // Runs of bytes that need no escape are copied whole.
-    size_t run = i;
-    while (run < s.size() && static_cast<unsigned char>(s[run]) >= 0x20 &&
-           static_cast<unsigned char>(s[run]) < 0x80 && s[run] != '"' && s[run] != '\\')
-      ++run;
-    if (run > i) {
-      out.append(s.substr(i, run - i));
-      i = run;
-      continue;
-    }
-    unsigned char c = s[i];
-    if (c >= 0x80) {
-      size_t start = i;
-      bool invalid = false;
-      char32_t r = value::decodeUtf8(s, i, &invalid);
-      if (invalid)
-        out += "\\ufffd";
-      else if (r == 0x2028 || r == 0x2029)
-        out += r == 0x2028 ? "\\u2028" : "\\u2029";
-      else
-        out.append(s.substr(start, i - start));
-      continue;
-    }
-    ++i;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += char(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string toJsonLine(const Outcome& o) {
-  std::string line = "{\"name\":" + jsonString(o.name) + ",\"output\":" + jsonString(o.output);
-  if (!o.error.empty()) line += ",\"error\":" + jsonString(o.error);
+  std::string line = "{\"name\":" + value::jsonString(o.name) + ",\"output\":" + value::jsonString(o.output);
+  if (!o.error.empty()) line += ",\"error\":" + value::jsonString(o.error);
   line += o.failed ? ",\"failed\":true}" : ",\"failed\":false}";
   return line;
 }

@@ -35,7 +35,5 @@ errors::Result<std::vector<Case>> readCases(std::string_view yaml);
 Outcome render(const Case& c);
 /// {"name":…,"output":…,"error":…,"failed":…} with "error" omitted when empty.
 std::string toJsonLine(const Outcome& o);
-/// A JSON string literal, escaped as Go's encoder does without HTML escaping.
-std::string jsonString(std::string_view s);
 
 }  // namespace tmplrender

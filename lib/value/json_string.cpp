@@ -1,0 +1,69 @@
+#include "value/json_string.h"
+
+#include "value/format.h"
+
+namespace value {
+
+void appendJsonString(std::string& out, std::string_view s, bool htmlSafe) {
+  static const char* hex = "0123456789abcdef";
+  auto plain = [htmlSafe](unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' &&
+           !(htmlSafe && (c == '<' || c == '>' || c == '&'));
+  };
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    // Runs of bytes that need no escape are copied whole.
+    size_t run = i;
+    while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+    if (run > i) {
+      out.append(s.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      size_t start = i;
+      bool invalid = false;
+      char32_t r = decodeUtf8(s, i, &invalid);
+      if (invalid)
+        out += "\\ufffd";
+      else if (r == 0x2028 || r == 0x2029)
+        out += r == 0x2028 ? "\\u2028" : "\\u2029";
+      else
+        out.append(s.substr(start, i - start));
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+  }
+  out += '"';
+}
+
+std::string jsonString(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  appendJsonString(out, s, false);
+  return out;
+}
+
+}  // namespace value
