@@ -44,8 +44,12 @@ bool given(const Invocation& inv, const std::string& opt) {
 }  // namespace
 
 std::string versionText() {
-  const char* v = std::getenv("HELM_STAND_IN_VERSION");
-  return v && *v ? v : "v2.17.0";
+  const char* env = std::getenv("HELM_STAND_IN_VERSION");
+  std::string v = env && *env ? env : "v2.17.0";
+  // "3" and "v3" stand for v3.0.0.
+  if (v[0] >= '0' && v[0] <= '9') v = "v" + v;
+  if (v.find('.') == std::string::npos) v += ".0.0";
+  return v;
 }
 
 int majorVersion() {

@@ -255,7 +255,8 @@ class StandInTest(unittest.TestCase):
             self.assertTrue(err.startswith("Error: unknown command"), err)
 
     def test_version_short_names_the_version_played(self):
-        for env, want in (({}, "v2.17.0\n"), ({"HELM_STAND_IN_VERSION": "v4.1.4"}, "v4.1.4\n")):
+        for env, want in (({}, "v2.17.0\n"), ({"HELM_STAND_IN_VERSION": "v4.1.4"}, "v4.1.4\n"),
+                          ({"HELM_STAND_IN_VERSION": "3"}, "v3.0.0\n"), ({"HELM_STAND_IN_VERSION": "v4"}, "v4.0.0\n")):
             self.assertEqual(self.helm("version", "--short", env=env), (0, want, ""))
 
     def test_each_version_refuses_the_forms_of_the_others(self):
