@@ -14,6 +14,7 @@
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
 #include "cmd/completion.h"
+#include "report/run_report.h"
 #include "fs/error.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
@@ -59,6 +60,12 @@ std::vector<cli::Flag> globalFlags() {
                      "Helm major version whose command forms to use: 2, 3, 4, or auto to ask "
                      "helm. Defaults to $QUAYDECK_HELM_VERSION, else 2"),
           {"2", "3", "4", "auto"}),
+      BoolFlag("summary", "",
+               "print a summary of the releases and their results at the end (default when "
+               "standard error is a terminal)"),
+      BoolFlag("no-summary", "", "do not print the summary at the end"),
+      cli::CompleteFiles(StringFlag("report", "",
+                                    "write a JSON report of the run to this file when it ends")),
   };
 }
 
@@ -126,6 +133,10 @@ std::vector<cli::Command> commands() {
               {argsFlag(),
                BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
               cmd::deleteCommand),
+      command("list", "list releases from state file without running helm",
+              {cli::CompleteWords(StringFlag("output", "", "output format: table or json"),
+                                  {"table", "json"})},
+              cmd::listCommand),
       command("test", "test releases from state file (helm test)",
               {BoolFlag("cleanup", "", "delete test pods upon completion"),
                argsFlag("pass additional args to helm exec"),
@@ -178,7 +189,11 @@ int run(int argc, char** argv) {
   app.Flags = globalFlags();
   app.Commands = commands();
   for (auto& c : cmd::toolingCommands()) app.Commands.push_back(std::move(c));
-  app.Before = cmd::configureLogging;
+  auto report = std::make_shared<report::RunReport>();
+  app.Before = [report](cli::Context& c) -> errors::Status {
+    if (auto s = cmd::configureLogging(c); !s) return s;
+    return cmd::configureReport(c, report);
+  };
 
   StdoutBuf out;
   std::streambuf* previous = std::cout.rdbuf(&out);
@@ -204,6 +219,10 @@ int run(int argc, char** argv) {
   if (int err = helmexec::outputWriteError(); err != 0) {
     std::fprintf(stderr, "write error: %s\n", fs::errnoText(err).c_str());
     code = 1;
+  }
+  if (auto s = report->finish(code); !s) {
+    printError(s.error().message());
+    if (code == 0) code = 1;
   }
   return code;
 }

@@ -93,9 +93,21 @@ void SignalWatcher::handleLocked(int sig) {
   errs.emplace_back(
       fmt::format("Received [{}] to shutdown ", sig == SIGINT ? "interrupt" : "terminated"));
   for (auto& e : fs::removeSealedTemps()) errs.push_back(std::move(e));
+  const int code = sig == SIGINT ? 130 : 143;
+  std::function<void(int)> hook;
+  {
+    std::lock_guard lock(hookMu_);
+    hook = onShutdown_;
+  }
+  if (hook) hook(code);
   std::fflush(stdout);
   for (const auto& e : errs) fs::writeAll(out_, fmt::format("err: {}\n", e.message()));
-  exit_(sig == SIGINT ? 130 : 143);
+  exit_(code);
+}
+
+void SignalWatcher::onShutdown(std::function<void(int)> fn) {
+  std::lock_guard lock(hookMu_);
+  onShutdown_ = std::move(fn);
 }
 
 void SignalWatcher::beforeExit() {

@@ -35,12 +35,17 @@ class SignalWatcher {
   /// For the end of a normal run: a signal already received, or pending,
   /// decides the exit instead. Afterwards signals are no longer handled.
   void beforeExit();
+  /// Runs `fn` with the exit code once a signal has stopped the children and
+  /// swept the temporary files, before the shutdown lines are printed.
+  void onShutdown(std::function<void(int)> fn);
 
  private:
   void handleLocked(int sig);
 
   int out_;
   std::function<void(int)> exit_;
+  std::mutex hookMu_;
+  std::function<void(int)> onShutdown_;
   std::atomic<bool> armed_{false};
   // Held by whoever ends the process: a second signal, or the normal exit
   // path, waits instead of racing the clean-up.

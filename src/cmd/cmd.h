@@ -13,6 +13,7 @@
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
+#include "report/run_report.h"
 #include "model/records.h"
 
 namespace cmd {
@@ -22,6 +23,18 @@ extern helmexec::LoggerPtr logger;
 
 /// The before-hook: creates the logger from --log-level / --quiet.
 errors::Status configureLogging(cli::Context& c);
+
+/// The before-hook's second half: the run report from --summary, --no-summary,
+/// --report and whether standard error is a terminal; kept in the context.
+errors::Status configureReport(cli::Context& c, const std::shared_ptr<report::RunReport>& rep);
+/// The run report of the context, or null when the run shows and writes none.
+std::shared_ptr<report::RunReport> reportOf(const cli::Context& c);
+
+/// The state file's path as the operator gave it: relative to the directory
+/// the tool was started in when it lies below it, else absolute.
+std::string shownStateFile(const model::HelmState& st);
+/// The directory the tool was started in (first called before the traversal moves).
+const std::string& startDirectory();
 
 /// The action of every command but repos.
 using Action =
@@ -56,5 +69,6 @@ errors::Status applyCommand(cli::Context& c);
 errors::Status statusCommand(cli::Context& c);
 errors::Status deleteCommand(cli::Context& c);
 errors::Status testCommand(cli::Context& c);
+errors::Status listCommand(cli::Context& c);
 
 }  // namespace cmd

@@ -1,7 +1,12 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "app/signal_watcher.h"
 #include "cmd/cmd.h"
 #include "value/format.h"
 
@@ -16,6 +21,30 @@ errors::Status configureLogging(cli::Context& c) {
     return errors::fail(fmt::format("unrecognized level: {}", value::quote(level)));
   logger = helmexec::NewLogger(1, level);
   c.Metadata()["logger"] = logger;
+  return {};
+}
+
+}  // namespace cmd
+
+namespace cmd {
+
+errors::Status configureReport(cli::Context& c, const std::shared_ptr<report::RunReport>& rep) {
+  (void)startDirectory();  // before the traversal enters other directories
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const char* term = std::getenv("TERM");
+  const bool dumb = term && std::string_view(term) == "dumb";
+  report::Options o;
+  o.summary = c.GlobalBool("no-summary") ? false : (c.GlobalBool("summary") || terminal);
+  o.color = terminal && !dumb && std::getenv("NO_COLOR") == nullptr;
+  o.progress = terminal && !dumb;
+  o.reportPath = c.GlobalString("report");
+  rep->configure(std::move(o));
+  c.Metadata()["report"] = rep;
+  if (!rep->active()) return {};
+  // A signal ends the run from the watcher: the report is written there too.
+  app::signalWatcher().onShutdown([rep](int code) {
+    if (auto s = rep->finish(code); !s) helmexec::stdLog(s.error().message());
+  });
   return {};
 }
 

@@ -10,9 +10,39 @@
 #include "cmd/child_exit.h"
 #include "cmd/cmd.h"
 #include "fs/path.h"
+#include "helmexec/runner.h"
+#include "report/recording_helm.h"
+#include "state/flags.h"
 #include "state/state.h"
 
 namespace cmd {
+
+namespace {
+
+}  // namespace
+
+const std::string& startDirectory() {
+  static const std::string dir = [] {
+    auto wd = fs::getwd();
+    return wd ? *wd : std::string();
+  }();
+  return dir;
+}
+
+std::string shownStateFile(const model::HelmState& st) {
+  std::string full = fs::isAbs(st.FilePath) ? st.FilePath : fs::join({st.basePath, st.FilePath});
+  const std::string& start = startDirectory();
+  if (!start.empty() && full.starts_with(start + "/")) return full.substr(start.size() + 1);
+  return full;
+}
+
+std::shared_ptr<report::RunReport> reportOf(const cli::Context& c) {
+  auto& md = c.Metadata();
+  auto it = md.find("report");
+  if (it == md.end()) return nullptr;
+  const auto* p = std::any_cast<std::shared_ptr<report::RunReport>>(&it->second);
+  return p && *p && (*p)->active() ? *p : nullptr;
+}
 
 namespace {
 
@@ -35,6 +65,28 @@ std::string helmBinaryOption(const cli::Context& c) {
   return resolved ? *resolved : bin;
 }
 
+// Tells the run report which releases of the state were selected, and
+// afterwards which of them failed before or outside a Helm operation.
+void reportSelected(report::RunReport& rep, const model::HelmState& st) {
+  rep.enterStateFile(shownStateFile(st));
+  for (const auto& r : st.Releases) {
+    report::ReleaseRow row;
+    row.name = r.Name;
+    row.ns = state::releaseNamespace(st, r);
+    row.chart = r.Chart;
+    row.version = r.Version;
+    row.installed = !r.Installed.has_value() || *r.Installed;
+    row.labels = r.Labels;
+    rep.selected(std::move(row));
+  }
+}
+
+void reportFailures(report::RunReport& rep, const errors::Errors& errs) {
+  for (const auto& e : errs)
+    if (const auto* re = errors::errorAs<state::ReleaseError>(e))
+      rep.releaseFailed(re->release.Name, e.message());
+}
+
 template <class Result>
 Result failedWith(errors::Error e) {
   if constexpr (std::is_same_v<Result, errors::Errors>)
@@ -48,11 +100,19 @@ Result failedWith(errors::Error e) {
 // program that cannot tell fails the state file once, not every release).
 template <class Result, class Fn>
 auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& action) {
-  return [bin = helmBinaryOption(c), &ctx, &action](model::HelmState& st,
-                                                    helmexec::Interface& helm) -> Result {
+  return [bin = helmBinaryOption(c), &ctx, &action, rep = reportOf(c)](
+             model::HelmState& st, helmexec::Interface& helm) -> Result {
+    constexpr bool filtered = std::is_same_v<Result, errors::Errors>;
+    if constexpr (filtered) {
+      if (rep) reportSelected(*rep, st);
+    }
     if (!bin.empty()) helm.SetHelmBinary(bin);
     if (auto v = helm.HelmVersion(); !v) return failedWith<Result>(v.error());
-    return action(st, helm, ctx);
+    Result res = action(st, helm, ctx);
+    if constexpr (filtered) {
+      if (rep) reportFailures(*rep, res);
+    }
+    return res;
   };
 }
 
@@ -87,9 +147,18 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   if (a.Env.empty()) a.Env = "default";
   a.Namespace = c.GlobalString("namespace");
   a.Selectors = c.GlobalStringSlice("selector");
-  a.host.newHelm = [v = *versions](helmexec::LoggerPtr l, const std::string& kubeContext) {
-    return helmexec::New(std::move(l), kubeContext, v);
-  };
+  if (auto rep = reportOf(c)) {
+    rep->setCommand(c.CommandName());
+    a.host.newHelm = [v = *versions, rep](helmexec::LoggerPtr l, const std::string& kubeContext) {
+      auto runner = report::recordingRunner(std::make_shared<helmexec::ShellRunner>(), rep);
+      return report::recordingHelm(helmexec::NewWithRunner(std::move(l), kubeContext, runner, v),
+                                   rep);
+    };
+  } else {
+    a.host.newHelm = [v = *versions](helmexec::LoggerPtr l, const std::string& kubeContext) {
+      return helmexec::New(std::move(l), kubeContext, v);
+    };
+  }
   return std::pair{std::move(a), c.GlobalString("file")};
 }
 

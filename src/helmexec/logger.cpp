@@ -10,6 +10,7 @@
 
 #include "fs/file.h"
 #include "helmexec/redact.h"
+#include "helmexec/status_line.h"
 
 namespace helmexec {
 
@@ -19,8 +20,14 @@ std::atomic<int> firstOutputError{0};
 
 // A failing log stream has nowhere to report to; a failing standard output is
 // remembered, so the run can end with an error instead of losing output.
-void writeAll(int fd, std::string_view s) {
+void writeAllNow(int fd, std::string_view s) {
   if (!fs::writeAll(fd, s) && fd == STDOUT_FILENO) noteOutputWriteError(errno);
+}
+
+// A status line on the terminal is erased first and drawn again after.
+void writeAll(int fd, std::string_view s) {
+  if (auto* line = activeStatusLine()) return line->around([&] { writeAllNow(fd, s); });
+  writeAllNow(fd, s);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/temp.h"
+#include "helmexec/release_scope.h"
 #include "state/flags.h"
 #include "state/paths.h"
 #include "state/release_events.h"
@@ -47,6 +48,7 @@ errors::Result<std::string> downloadPath(const std::string& root, const ReleaseS
 
 downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, const std::string& root,
                             const ReleaseSpec& r, lockedErrors& errs) {
+  helmexec::ReleaseScope scope(r.Name);
   std::string local = normalizeChart(st.basePath, r.Chart);
   if (pathExists(local)) return {r.Name, local};
 
@@ -100,6 +102,7 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
 
   errors::Errors errs;
   for (ReleaseSpec& r : st.Releases) {
+    helmexec::ReleaseScope scope(r.Name);
     helmexec::Flags flags;
     if (auto built = op.flags(st, helm, r)) {
       flags = std::move(*built);

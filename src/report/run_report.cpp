@@ -1,0 +1,291 @@
+#include "report/run_report.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "funcs/json.h"
+#include "helmexec/logger.h"
+#include "value/value.h"
+
+namespace report {
+
+namespace {
+
+double secondsBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Milliseconds are all a reader of the report can use.
+double rounded(double seconds) { return std::round(seconds * 1000) / 1000; }
+
+std::string showDuration(double s) {
+  if (s < 60) return fmt::format("{:.1f}s", s);
+  auto whole = static_cast<long>(s);
+  return fmt::format("{}m{:02}s", whole / 60, whole % 60);
+}
+
+std::string actionOf(const ReleaseRow& r) {
+  if (r.failed) return "failed";
+  return r.action.empty() ? "skipped" : r.action;
+}
+
+// What a reader should notice: red for failures, yellow for changes.
+const char* colorOf(const std::string& action) {
+  if (action == "failed") return "\x1b[31m";
+  if (action == "installed" || action == "upgraded" || action == "changed" || action == "deleted")
+    return "\x1b[33m";
+  return nullptr;
+}
+
+std::string rfc3339(std::chrono::system_clock::time_point t) {
+  std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+value::Value text(const std::string& s) { return value::Value::String(s); }
+
+value::Value runsValue(const std::vector<HelmRun>& runs) {
+  auto list = value::Value::NewList();
+  for (const auto& run : runs) {
+    auto m = value::Value::NewMap();
+    auto args = value::Value::NewList();
+    for (const auto& a : run.args) args.list().push_back(text(a));
+    m.map()["args"] = args;
+    m.map()["exitStatus"] = value::Value::Int(run.exitStatus);
+    m.map()["durationSeconds"] = value::Value::Float(rounded(run.seconds));
+    list.list().push_back(m);
+  }
+  return list;
+}
+
+}  // namespace
+
+void RunReport::setCommand(std::string command) {
+  std::lock_guard lock(mu_);
+  command_ = std::move(command);
+}
+
+void RunReport::configure(Options o) {
+  std::lock_guard lock(mu_);
+  opts_ = std::move(o);
+  if (opts_.progress && !line_) line_ = std::make_unique<helmexec::StatusLine>(STDERR_FILENO);
+}
+
+void RunReport::enterStateFile(const std::string& file) {
+  std::lock_guard lock(mu_);
+  file_ = file;
+}
+
+void RunReport::selected(ReleaseRow row) {
+  std::lock_guard lock(mu_);
+  row.stateFile = file_;
+  rows_.push_back(std::move(row));
+}
+
+ReleaseRow* RunReport::rowLocked(const std::string& release) {
+  // Later visits of a file (a state file nested twice) come last.
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+    if (it->stateFile == file_ && it->name == release) return &*it;
+  return nullptr;
+}
+
+void RunReport::started(const std::string& release, const std::string& doing) {
+  std::lock_guard lock(mu_);
+  ReleaseRow* row = rowLocked(release);
+  if (!row) return;
+  if (!row->start) row->start = Clock::now();
+  if (!row->running) {
+    row->running = true;
+    ++running_;
+  }
+  if (line_) {
+    helmexec::setActiveStatusLine(line_.get());
+    line_->set(fmt::format("[{}/{}] {} {}, {} running, {} failed", done_, rows_.size(), doing,
+                           release, running_, failed_));
+  }
+}
+
+void RunReport::finished(const std::string& release, const std::string& action,
+                         const errors::Status& result) {
+  std::lock_guard lock(mu_);
+  ReleaseRow* row = rowLocked(release);
+  if (!row) return;
+  row->end = Clock::now();
+  if (!action.empty()) row->action = action;
+  if (!result && !row->failed) {
+    row->failed = true;
+    row->error = result.error().message();
+    ++failed_;
+  }
+  if (row->running) {
+    row->running = false;
+    --running_;
+    ++done_;
+  }
+  drawLocked();
+}
+
+void RunReport::drawLocked() {
+  if (!line_) return;
+  line_->set(fmt::format("[{}/{}] {} running, {} failed", done_, rows_.size(), running_, failed_));
+}
+
+void RunReport::helmRun(const std::string& release, HelmRun run) {
+  std::lock_guard lock(mu_);
+  if (ReleaseRow* row = release.empty() ? nullptr : rowLocked(release))
+    row->runs.push_back(std::move(run));
+  else
+    otherRuns_.push_back(std::move(run));
+}
+
+void RunReport::releaseFailed(const std::string& release, const std::string& message) {
+  std::lock_guard lock(mu_);
+  ReleaseRow* row = rowLocked(release);
+  if (!row || row->failed) return;
+  row->failed = true;
+  row->error = message;
+  ++failed_;
+}
+
+double RunReport::elapsed() const { return secondsBetween(start_, Clock::now()); }
+
+std::string RunReport::summary(int exitCode) const {
+  std::lock_guard lock(mu_);
+  if (rows_.empty()) return {};
+  const std::vector<std::string> head = {"FILE",  "RELEASE", "NAMESPACE",
+                                         "CHART", "ACTION",  "DURATION"};
+  std::vector<std::vector<std::string>> table{head};
+  std::map<std::string, int> counts;
+  std::vector<std::string> order;  // actions in order of first appearance
+  for (const auto& r : rows_) {
+    std::string action = actionOf(r);
+    if (counts[action]++ == 0) order.push_back(action);
+    std::string chart = r.version.empty() ? r.chart : r.chart + " " + r.version;
+    std::string took = r.start && r.end ? showDuration(secondsBetween(*r.start, *r.end)) : "-";
+    table.push_back({r.stateFile, r.name, r.ns.empty() ? "-" : r.ns, chart, action, took});
+  }
+  std::vector<size_t> width(head.size(), 0);
+  for (const auto& row : table)
+    for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
+  std::string out;
+  for (const auto& row : table) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      std::string cell = row[i];
+      if (i + 1 < row.size()) cell.resize(width[i], ' ');
+      const char* color = (opts_.color && i == 4 && &row != &table[0]) ? colorOf(row[i]) : nullptr;
+      if (color) cell = color + cell + "\x1b[0m";
+      line += cell;
+      if (i + 1 < row.size()) line += "  ";
+    }
+    out += line + "\n";
+  }
+  std::string totals = fmt::format("{} release{}:", rows_.size(), rows_.size() == 1 ? "" : "s");
+  for (size_t i = 0; i < order.size(); ++i)
+    totals += fmt::format("{} {} {}", i ? "," : "", counts[order[i]], order[i]);
+  totals += fmt::format("; {}; exit code {}\n", showDuration(elapsed()), exitCode);
+  return out + totals;
+}
+
+std::string RunReport::json(int exitCode) const {
+  std::lock_guard lock(mu_);
+  auto doc = value::Value::NewMap();
+  auto& m = doc.map();
+  m["version"] = value::Value::Int(1);
+  m["command"] = text(command_);
+  m["startTime"] = text(rfc3339(startedAt_));
+  m["durationSeconds"] = value::Value::Float(rounded(elapsed()));
+  m["exitCode"] = value::Value::Int(exitCode);
+  auto releases = value::Value::NewList();
+  for (const auto& r : rows_) {
+    auto rel = value::Value::NewMap();
+    auto& o = rel.map();
+    o["stateFile"] = text(r.stateFile);
+    o["name"] = text(r.name);
+    o["namespace"] = text(r.ns);
+    o["chart"] = text(r.chart);
+    o["version"] = text(r.version);
+    o["action"] = text(actionOf(r));
+    o["result"] = text(r.failed ? "failed" : r.action.empty() ? "skipped" : "ok");
+    o["error"] = text(r.error);
+    o["durationSeconds"] =
+        value::Value::Float(r.start && r.end ? rounded(secondsBetween(*r.start, *r.end)) : 0);
+    o["helmRuns"] = runsValue(r.runs);
+    releases.list().push_back(rel);
+  }
+  m["releases"] = releases;
+  m["helmRuns"] = runsValue(otherRuns_);
+  auto out = funcs::toPrettyJson(doc);
+  return out ? *out + "\n" : "{}\n";
+}
+
+errors::Status RunReport::finish(int exitCode) {
+  {
+    std::lock_guard lock(mu_);
+    if (finished_) return {};
+    finished_ = true;
+    // What a signal cut short did not finish.
+    for (auto& row : rows_)
+      if (row.running) {
+        row.running = false;
+        row.end = Clock::now();
+        if (!row.failed) {
+          row.failed = true;
+          row.error = "interrupted";
+        }
+      }
+    if (line_) {
+      helmexec::setActiveStatusLine(nullptr);
+      line_->clear();
+    }
+  }
+  if (opts_.summary) {
+    std::string table = summary(exitCode);
+    if (!table.empty()) {
+      std::fflush(stdout);
+      (void)!::write(STDERR_FILENO, table.data(), table.size());
+    }
+  }
+  if (opts_.reportPath.empty()) return {};
+  return writeFileAtomically(opts_.reportPath, json(exitCode));
+}
+
+errors::Status writeFileAtomically(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0)
+    return errors::fail(errors::Errorf("writing report {}: {}", path, std::strerror(errno)));
+  std::string_view rest = text;
+  int err = 0;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (!err && ::fchmod(fd, 0644) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    return errors::fail(errors::Errorf("writing report {}: {}", path, std::strerror(err)));
+  }
+  return {};
+}
+
+}  // namespace report

@@ -1,0 +1,109 @@
+// The run report: what happened to each selected release of a command run,
+// and every Helm run on its behalf. Fed from the workers while the run goes
+// on; read at its end for the summary table and the JSON report.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "helmexec/status_line.h"
+
+namespace report {
+
+using Clock = std::chrono::steady_clock;
+
+/// One run of Helm: its arguments as the logs show them (secrets masked).
+struct HelmRun {
+  std::vector<std::string> args;
+  int exitStatus = 0;  // -1: did not start; 128+N: ended by signal N
+  double seconds = 0;
+};
+
+/// A selected release and what the run did with it.
+struct ReleaseRow {
+  std::string stateFile, name, ns, chart, version;
+  bool installed = true;
+  std::map<std::string, std::string> labels;
+  std::string action;  // "" until an operation reports one
+  bool failed = false;
+  std::string error;
+  std::optional<Clock::time_point> start, end;
+  std::vector<HelmRun> runs;
+  bool running = false;
+};
+
+/// How the end of a run is shown.
+struct Options {
+  bool summary = false;    // the table on standard error
+  bool color = false;      // failures and changes coloured in it
+  bool progress = false;   // the status line while releases run
+  std::string reportPath;  // the JSON document; empty: none
+};
+
+class RunReport {
+ public:
+  void configure(Options o);
+  /// The command being run, as the report names it.
+  void setCommand(std::string command);
+  const Options& options() const { return opts_; }
+  const std::string& command() const { return command_; }
+  /// Whether anything is collected at all: a run that shows and writes
+  /// nothing of it records nothing.
+  bool active() const { return opts_.summary || opts_.progress || !opts_.reportPath.empty(); }
+
+  /// The state file whose releases are processed now (the traversal visits
+  /// one at a time).
+  void enterStateFile(const std::string& file);
+  /// A selected release of the current state file.
+  void selected(ReleaseRow row);
+
+  /// An operation on `release` of the current file begins; `doing` is the
+  /// progress line's verb ("upgrading").
+  void started(const std::string& release, const std::string& doing);
+  /// It ended: `action` is what it did, an error makes the release failed.
+  void finished(const std::string& release, const std::string& action,
+                const errors::Status& result);
+  /// A Helm run of the current file, for `release` ("" when it served no
+  /// single release: repositories, dependencies).
+  void helmRun(const std::string& release, HelmRun run);
+  /// An error of the current file bound to `release` marks it failed (the
+  /// first such error is the one shown).
+  void releaseFailed(const std::string& release, const std::string& message);
+
+  /// The aligned table with its totals line (empty when nothing was selected).
+  std::string summary(int exitCode) const;
+  /// The JSON document.
+  std::string json(int exitCode) const;
+  /// Ends the run: erases the status line, prints the summary when asked,
+  /// writes the report file when asked (an error when it cannot be written).
+  errors::Status finish(int exitCode);
+
+ private:
+  ReleaseRow* rowLocked(const std::string& release);
+  void drawLocked();
+  double elapsed() const;
+
+  Options opts_;
+  std::string command_;
+  std::chrono::system_clock::time_point startedAt_ = std::chrono::system_clock::now();
+  Clock::time_point start_ = Clock::now();
+
+  mutable std::mutex mu_;
+  std::string file_;
+  std::vector<ReleaseRow> rows_;
+  std::vector<HelmRun> otherRuns_;
+  int done_ = 0, running_ = 0, failed_ = 0;
+  std::unique_ptr<helmexec::StatusLine> line_;
+  bool finished_ = false;
+};
+
+/// Writes `text` to `path` through a temporary file beside it and a rename.
+errors::Status writeFileAtomically(const std::string& path, const std::string& text);
+
+}  // namespace report

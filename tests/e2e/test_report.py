@@ -1,0 +1,290 @@
+"""The run report: the summary at the end, the progress line on a terminal,
+the JSON report of --report (after failures and signals too, with no secret
+in it) and the list command."""
+
+import base64
+import json
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import time
+
+import harness
+from release_helpers import ReleaseTest
+
+THREE = """\
+releases:
+- name: db
+  chart: ./charts/db
+  namespace: data
+- name: app
+  chart: ./charts/app
+  version: 1.2.0
+  namespace: prod
+- name: web
+  chart: ./charts/web
+  namespace: prod
+"""
+
+REPO_PASSWORD = "repo-pw-5Tq"
+ENV_SECRET = "env-secret-3Lw"
+SECRET_STATE = f"""\
+environments:
+  default:
+    secrets: [env-secrets.yaml]
+repositories:
+- name: private
+  url: https://deployer:{REPO_PASSWORD}@charts.example.com/private
+  username: deployer
+  password: {REPO_PASSWORD}
+releases:
+- name: web
+  chart: ./charts/web
+  set:
+  - name: db.password
+    value: {{{{ .Environment.Values.db.pass }}}}
+"""
+
+ANSI = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
+
+
+def encrypted(text):
+    return "#stand-in-encrypted\n" + base64.b64encode(text.encode()).decode() + "\n"
+
+
+class Report(ReleaseTest):
+    def three(self):
+        for c in ("db", "app", "web"):
+            self.chart("charts/" + c)
+        self.write("quaydeck.yaml", THREE)
+
+    def run_on_terminal(self, *args, env=None):
+        """Runs quaydeck with standard error on a pseudo-terminal (standard
+        output piped); returns (code, stdout, what the terminal received)."""
+        master, slave = pty.openpty()
+        argv = [harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, *args]
+        e = {"TERM": "xterm"}
+        e.update(env or {})
+        p = subprocess.Popen(argv, cwd=self.work, env=self.env(e), stdout=subprocess.PIPE,
+                             stderr=slave, text=True)
+        os.close(slave)
+        received = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 30)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal is gone once the child has exited
+                break
+            if not chunk:
+                break
+            received += chunk
+        os.close(master)
+        out = p.stdout.read()
+        p.wait(timeout=30)
+        return p.returncode, out, received.decode()
+
+    def test_summary_and_progress_on_a_terminal(self):
+        self.three()
+        code, out, term = self.run_on_terminal(
+            "sync", env={"NO_COLOR": "1", "HELM_STAND_IN_FAIL": "upgrade:web=1"})
+        self.assertEqual(code, 1, out + term)
+        # the progress line was drawn, and erased before the summary
+        self.assertRegex(term, r"\r\x1b\[K\[\d/3\] upgrading (db|app|web), \d running, \d failed")
+        before, summary = term.rsplit("\r\x1b[K", 1)
+        self.assertNotIn("\x1b", summary)  # NO_COLOR: plain text
+        rows = [l for l in summary.replace("\r", "").splitlines() if l]
+        self.assertRegex(rows[0], r"^FILE +RELEASE +NAMESPACE +CHART +ACTION +DURATION$")
+        body = {l.split()[1]: l for l in rows[1:4]}
+        self.assertRegex(body["db"], r"^quaydeck\.yaml +db +data +\./charts/db +installed +\d")
+        self.assertRegex(body["app"], r" app +prod +\./charts/app 1\.2\.0 +installed ")
+        self.assertRegex(body["web"], r" web +prod +\./charts/web +failed ")
+        # columns aligned: every cell starts where its heading does
+        for col in ("RELEASE", "NAMESPACE", "CHART", "ACTION", "DURATION"):
+            at = rows[0].index(col)
+            for row in rows[1:4]:
+                self.assertNotEqual(row[at], " ", (col, row))
+                self.assertEqual(row[at - 2:at], "  ", (col, row))
+        self.assertRegex(rows[4], r"^3 releases: (2 installed, 1 failed|1 failed, 2 installed); "
+                                  r"\d+\.\ds; exit code 1$")
+        self.assertEqual(len(rows), 5)
+        # the summary goes to standard error only
+        self.assertNotIn("RELEASE", out)
+
+    def test_colours_unless_no_color_and_no_summary(self):
+        self.three()
+        code, out, term = self.run_on_terminal("sync", env={"HELM_STAND_IN_FAIL": "upgrade:web=1"})
+        self.assertEqual(code, 1)
+        self.assertIn("\x1b[31mfailed", term)
+        self.assertIn("\x1b[33minstalled", term)
+        code, out, term = self.run_on_terminal("--no-summary", "diff")
+        self.assertNotIn("RELEASE", term)
+
+    def test_without_terminal_only_the_options_add_output(self):
+        self.three()
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual((code, err), (0, ""))
+        code, out2, err = self.run_qd("--summary", "diff", "--detailed-exitcode", helm="stand-in")
+        self.assertEqual(code, 0, out2 + err)
+        self.assertNotIn("\x1b", err)
+        lines = err.splitlines()
+        self.assertEqual([re.search(r"  (\w+)  +\S+$", l).group(1) for l in lines[1:4]],
+                         ["unchanged"] * 3)
+        self.assertRegex(lines[4], r"^3 releases: 3 unchanged; \d+\.\ds; exit code 0$")
+
+    def report_of(self, path):
+        with open(path) as f:
+            return json.load(f)
+
+    def test_report_after_a_failing_release(self):
+        self.three()
+        path = os.path.join(self.root, "report.json")
+        code, out, err = self.run_qd("--report", path, "sync", helm="stand-in",
+                                     env={"HELM_STAND_IN_FAIL": "upgrade:app=3"})
+        self.assertEqual(code, 1, out + err)
+        # no terminal, no --summary: only the final error on standard error
+        self.assertEqual(err, "exit status 3\n")
+        rep = self.report_of(path)
+        self.assertEqual((rep["version"], rep["command"], rep["exitCode"]), (1, "sync", 1))
+        self.assertRegex(rep["startTime"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertGreaterEqual(rep["durationSeconds"], 0)
+        rel = {r["name"]: r for r in rep["releases"]}
+        self.assertEqual(sorted(rel), ["app", "db", "web"])
+        self.assertEqual((rel["app"]["action"], rel["app"]["result"]), ("failed", "failed"))
+        self.assertIn("exit status 3", rel["app"]["error"])
+        self.assertEqual((rel["db"]["action"], rel["db"]["result"], rel["db"]["error"]),
+                         ("installed", "ok", ""))
+        self.assertEqual((rel["app"]["namespace"], rel["app"]["chart"], rel["app"]["version"],
+                          rel["app"]["stateFile"]), ("prod", "./charts/app", "1.2.0", "quaydeck.yaml"))
+        run = rel["app"]["helmRuns"][0]
+        self.assertEqual(run["args"][1:5], ["upgrade", "--install", "--reset-values", "app"])
+        self.assertEqual(run["exitStatus"], 3)
+        self.assertEqual(rel["db"]["helmRuns"][0]["exitStatus"], 0)
+        # the temporary file beside the report is gone
+        self.assertEqual(sorted(os.listdir(self.root)),
+                         sorted(["work", "tmp", "helm-home", "helm-calls.jsonl", "report.json"]))
+
+    def test_report_after_a_signal(self):
+        self.three()
+        path = os.path.join(self.root, "report.json")
+        argv = [harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "--report", path, "sync"]
+        p = subprocess.Popen(argv, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=self.env({"HELM_STAND_IN_DELAY": "upgrade:web=30"}), text=True)
+        deadline = time.monotonic() + 30
+        while not any(c["args"][:1] == ["upgrade"] and "web" in c["args"] for c in self.helm_calls()):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.02)
+        time.sleep(0.2)
+        p.send_signal(signal.SIGTERM)
+        out, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 143, out + err)
+        rep = self.report_of(path)
+        self.assertEqual(rep["exitCode"], 143)
+        rel = {r["name"]: r for r in rep["releases"]}
+        self.assertEqual(rel["db"]["action"], "installed")
+        # cut short by the signal
+        self.assertEqual((rel["web"]["result"], rel["web"]["error"]), ("failed", "interrupted"))
+
+    def test_report_holds_no_secret(self):
+        self.chart("charts/web")
+        self.write("env-secrets.yaml", encrypted(f"db:\n  pass: {ENV_SECRET}\n"))
+        self.write("quaydeck.yaml", SECRET_STATE)
+        path = os.path.join(self.root, "report.json")
+        # the environment's secrets are decrypted by the helm on the search path
+        bin_dir = os.path.join(self.root, "bin")
+        os.makedirs(bin_dir)
+        os.symlink(harness.HELM_STAND_IN, os.path.join(bin_dir, "helm"))
+        code, out, err = self.run_qd("--report", path, "sync", helm="stand-in",
+                                     env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        self.assertEqual(code, 0, out + err)
+        with open(path) as f:
+            text = f.read()
+        self.assertNotIn(REPO_PASSWORD, text)
+        self.assertNotIn(ENV_SECRET, text)
+        runs = [r["args"] for r in json.loads(text)["helmRuns"]]
+        add = next(a for a in runs if a[1:3] == ["repo", "add"])
+        self.assertIn("https://deployer:********@charts.example.com/private", add)
+        self.assertEqual(add[add.index("--password") + 1], "********")
+        web = json.loads(text)["releases"][0]["helmRuns"][0]["args"]
+        self.assertIn("db.password=********", web)
+        # and Helm did get the real values
+        self.assertIn(ENV_SECRET, self.installed("web"))
+
+    def test_report_that_cannot_be_written_fails_the_run(self):
+        self.three()
+        code, out, err = self.run_qd("--report", "/nonexistent/dir/r.json", "lint", helm="stand-in")
+        self.assertEqual(code, 1, out + err)
+        self.assertIn("writing report /nonexistent/dir/r.json: No such file or directory", err)
+
+
+NESTED = {
+    "quaydeck.yaml": "environments: {default: {}, prod: {}}\nquaydecks: [sub/*.yaml]\n",
+    "sub/a.yaml": """\
+environments:
+  default: {}
+  prod:
+    values: [env/prod.yaml]
+releases:
+- name: web
+  chart: stable/web
+  version: '{{ index .Environment.Values "webVersion" | default "1.0.0" }}'
+  namespace: front
+  labels: {tier: frontend, team: a}
+- name: db
+  chart: stable/db
+  installed: false
+  labels: {tier: backend}
+""",
+    "sub/env/prod.yaml": "webVersion: 2.0.0\n",
+    "sub/b.yaml": """\
+environments:
+  default: {}
+  prod: {}
+releases:
+- name: cache
+  chart: stable/cache
+  labels: {tier: backend}
+""",
+}
+
+
+class List(ReleaseTest):
+    def test_table_of_nested_files(self):
+        self.tree(NESTED)
+        code, out, err = self.run_qd("list", helm="stand-in")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(out.splitlines(), [
+            "FILE        NAME   NAMESPACE  CHART         VERSION  INSTALLED  LABELS",
+            "sub/a.yaml  web    front      stable/web    1.0.0    true       team=a,tier=frontend",
+            "sub/a.yaml  db                stable/db              false      tier=backend",
+            "sub/b.yaml  cache             stable/cache           true       tier=backend",
+        ])
+        self.assertEqual(self.helm_calls(), [])
+
+    def test_json_with_selector_and_environment(self):
+        self.tree(NESTED)
+        code, out, err = self.run_qd("--environment", "prod", "--selector", "tier=frontend",
+                                     "--selector", "name=db", "list", "--output", "json",
+                                     helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        self.assertEqual(json.loads(out), [
+            {"stateFile": "sub/a.yaml", "name": "web", "namespace": "front", "chart": "stable/web",
+             "version": "2.0.0", "installed": True, "labels": {"tier": "frontend", "team": "a"}},
+            {"stateFile": "sub/a.yaml", "name": "db", "namespace": "", "chart": "stable/db",
+             "version": "", "installed": False, "labels": {"tier": "backend"}},
+        ])
+        self.assertEqual(self.helm_calls(), [])
+
+    def test_unknown_output(self):
+        self.tree(NESTED)
+        code, out, err = self.run_qd("list", "--output", "yaml", helm="stand-in")
+        self.assertEqual(code, 1)
+        self.assertIn('unknown output format "yaml": use table or json', err)
+
+
+if __name__ == "__main__":
+    harness.main()
