@@ -94,6 +94,13 @@ cli::Command command(std::string name, std::string usage, std::vector<cli::Flag>
   return c;
 }
 
+// A command that runs and has its own help screen while the main help
+// screen's command list stays the classic one.
+cli::Command hidden(cli::Command c) {
+  c.Hidden = true;
+  return c;
+}
+
 std::vector<cli::Command> commands() {
   const char* downloads = "maximum number of concurrent downloads of release charts";
   return {
@@ -133,10 +140,10 @@ std::vector<cli::Command> commands() {
               {argsFlag(),
                BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
               cmd::deleteCommand),
-      command("list", "list releases from state file without running helm",
-              {cli::CompleteWords(StringFlag("output", "", "output format: table or json"),
-                                  {"table", "json"})},
-              cmd::listCommand),
+      hidden(command("list", "list releases from state file without running helm",
+                     {cli::CompleteWords(StringFlag("output", "", "output format: table or json"),
+                                         {"table", "json"})},
+                     cmd::listCommand)),
       command("test", "test releases from state file (helm test)",
               {BoolFlag("cleanup", "", "delete test pods upon completion"),
                argsFlag("pass additional args to helm exec"),
@@ -189,6 +196,7 @@ int run(int argc, char** argv) {
   app.Flags = globalFlags();
   app.Commands = commands();
   for (auto& c : cmd::toolingCommands()) app.Commands.push_back(std::move(c));
+
   auto report = std::make_shared<report::RunReport>();
   app.Before = [report](cli::Context& c) -> errors::Status {
     if (auto s = cmd::configureLogging(c); !s) return s;
