@@ -16,10 +16,16 @@ RELEASES = 50
 
 
 def state():
+    """Releases with values and secrets, environment secrets, a template that
+    runs a command, and hooks: every kind of child the tool starts."""
+    exec_ = '{{ exec "true" (list) }}'
+    hooks = ("  hooks:\n  - events: [prepare, cleanup]\n    command: sh\n"
+             "    args: ['-c', 'true']\n")
     return ("environments:\n  default:\n    secrets: [env-secrets.yaml]\n"
             "releases:\n" + "".join(
-                f"- name: r{i}\n  chart: stable/r{i}\n  values: [{{replicas: {i}}}]\n"
-                f"  secrets: [s{i}.yaml]\n" for i in range(RELEASES)))
+                f"- name: r{i}{exec_ if i == 0 else ''}\n  chart: stable/r{i}\n"
+                f"  values: [{{replicas: {i}}}]\n  secrets: [s{i}.yaml]\n"
+                + (hooks if i % 10 == 0 else "") for i in range(RELEASES)))
 
 
 class ProcessLimits(ReleaseTest):
