@@ -4,10 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <vector>
-
-#include "fs/error.h"
 
 namespace chan {
 
@@ -36,18 +33,12 @@ class Gate {
 
 }  // namespace
 
-errors::Result<std::jthread> startThread(std::function<void()> fn) {
-  try {
-    return std::jthread(std::move(fn));
-  } catch (const std::system_error& e) {
-    return errors::fail(errors::New(fs::errnoText(e.code().value())));
-  }
-}
-
 errors::Result<int> runPool(int workers, const Stages& stages, const ThreadStarter& start) {
   auto gate = std::make_shared<Gate>();
   int count = 0;
   std::vector<std::jthread> threads;  // joined on every way out
+  threads.reserve(static_cast<size_t>(std::max(workers, 0)) +
+                  1);  // no push may fail once a thread runs
   auto cancel = [&](const errors::Error& reason) -> errors::Result<int> {
     gate->open(false);
     return errors::fail(errors::Errorf("cannot start a worker thread: {}", reason));
@@ -60,7 +51,6 @@ errors::Result<int> runPool(int workers, const Stages& stages, const ThreadStart
   threads.push_back(std::move(*producer));
 
   errors::Status shortfall;
-  threads.reserve(static_cast<size_t>(workers) + 1);
   for (int id = 1; id <= workers; ++id) {
     auto t = start([gate, &stages, &count, id] {
       if (gate->pass() && id <= count) stages.work(id, count);

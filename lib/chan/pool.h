@@ -5,19 +5,11 @@
 #pragma once
 
 #include <functional>
-#include <thread>
 
+#include "chan/thread.h"
 #include "errors/error.h"
 
 namespace chan {
-
-/// Starts a thread that runs fn, or says why none could be started.
-using ThreadStarter = std::function<errors::Result<std::jthread>(std::function<void()>)>;
-
-/// The starter of every pool: a std::jthread; when none can be created, the
-/// system's reason ("resource temporarily unavailable") for the caller to
-/// say what could not be started.
-errors::Result<std::jthread> startThread(std::function<void()> fn);
 
 struct Stages {
   std::function<void()> produce;  ///< on a thread of its own; ends by closing its queue

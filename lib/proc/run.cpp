@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <thread>
 
+#include "chan/thread.h"
 #include "fs/error.h"
 #include "fs/file.h"
 #include "proc/children.h"
@@ -230,14 +230,12 @@ errors::Result<std::jthread> startFeeder(const std::string& command, Pipe& in,
                                          const std::string& input,
                                          std::optional<errors::Error>& result) {
   int fd = in.wr;
-  try {
-    std::jthread t([&result, fd, &input] { result = feed(fd, input); });
-    in.wr = -1;  // the feeder closes it
-    return t;
-  } catch (const std::system_error& e) {
-    return errors::fail(errors::New("cannot start a thread to feed the input of " + command + ": " +
-                                    fs::errnoText(e.code().value())));
-  }
+  auto t = chan::startThread([&result, fd, &input] { result = feed(fd, input); });
+  if (!t)
+    return errors::fail(
+        errors::Errorf("cannot start a thread to feed the input of {}: {}", command, t.error()));
+  in.wr = -1;  // the feeder closes it
+  return t;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <thread>
 
-#include "chan/pool.h"
+#include "chan/thread.h"
 #include "fs/file.h"
 #include "fs/live_temps.h"
 #include "proc/children.h"
