@@ -24,10 +24,14 @@ bool parseMagnitude(std::string_view s, uint64_t& out) {
   int base = 10;
   if (s.size() >= 2 && s[0] == '0') {
     char p = s[1];
-    if (p == 'x' || p == 'X') base = 16, s.remove_prefix(2);
-    else if (p == 'o' || p == 'O') base = 8, s.remove_prefix(2);
-    else if (p == 'b' || p == 'B') base = 2, s.remove_prefix(2);
-    else base = 8, s.remove_prefix(1);
+    if (p == 'x' || p == 'X')
+      base = 16, s.remove_prefix(2);
+    else if (p == 'o' || p == 'O')
+      base = 8, s.remove_prefix(2);
+    else if (p == 'b' || p == 'B')
+      base = 2, s.remove_prefix(2);
+    else
+      base = 8, s.remove_prefix(1);
   }
   if (s.empty()) return false;
   uint64_t v = 0;
@@ -160,14 +164,16 @@ bool looksTimestamp(std::string_view s) {
   if (i >= s.size() || (s[i] != '+' && s[i] != '-')) return false;
   ++i;
   int zh, zm;
-  return takeNum(s, i, 2, 2, zh) && takeChar(s, i, ':') && takeNum(s, i, 2, 2, zm) &&
-         i == s.size();
+  return takeNum(s, i, 2, 2, zh) && takeChar(s, i, ':') && takeNum(s, i, 2, 2, zm) && i == s.size();
 }
 
 }  // namespace
 
 Scalar resolvePlain(std::string_view t) {
   Scalar r;
+  // Most texts are words longer than any null or boolean word that start
+  // like no number: those are texts, whatever follows.
+  if (t.size() > 5 && !(isDigit(t[0]) || t[0] == '+' || t[0] == '-' || t[0] == '.')) return r;
   if (t.empty() || inTable(t, {"~", "null", "Null", "NULL"})) {
     r.kind = Resolved::Null;
     return r;
@@ -202,10 +208,12 @@ Scalar resolvePlain(std::string_view t) {
   std::string stripped;
   std::string_view plain = t;
   if (t.find('_') != std::string_view::npos) {
-    // Behind a leading '.', an underscore must stand between two digits (".0_1"), else the text is a string.
+    // Behind a leading '.', an underscore must stand between two digits (".0_1"), else the text is
+    // a string.
     if (c == '.')
       for (size_t k = 0; k < t.size(); ++k)
-        if (t[k] == '_' && !(k > 0 && k + 1 < t.size() && isDigit(t[k - 1]) && isDigit(t[k + 1]))) return r;
+        if (t[k] == '_' && !(k > 0 && k + 1 < t.size() && isDigit(t[k - 1]) && isDigit(t[k + 1])))
+          return r;
     for (char ch : t)
       if (ch != '_') stripped += ch;
     plain = stripped;
@@ -217,26 +225,38 @@ Scalar resolvePlain(std::string_view t) {
 
 value::Value scalarValue(const Scalar& s, std::string_view text) {
   switch (s.kind) {
-    case Resolved::Null: return value::Value();
-    case Resolved::Bool: return value::Value::Bool(s.b);
-    case Resolved::Int: return value::Value::Int(s.i);
-    case Resolved::Uint: return value::Value::Uint(s.u, value::GoType::Uint64);
-    case Resolved::Float: return value::Value::Float(s.f);
+    case Resolved::Null:
+      return value::Value();
+    case Resolved::Bool:
+      return value::Value::Bool(s.b);
+    case Resolved::Int:
+      return value::Value::Int(s.i);
+    case Resolved::Uint:
+      return value::Value::Uint(s.u, value::GoType::Uint64);
+    case Resolved::Float:
+      return value::Value::Float(s.f);
     case Resolved::Str:
-    case Resolved::Timestamp: break;
+    case Resolved::Timestamp:
+      break;
   }
   return value::Value::String(std::string(text));
 }
 
 std::string_view shortTagName(Resolved r) {
   switch (r) {
-    case Resolved::Null: return "!!null";
-    case Resolved::Bool: return "!!bool";
+    case Resolved::Null:
+      return "!!null";
+    case Resolved::Bool:
+      return "!!bool";
     case Resolved::Int:
-    case Resolved::Uint: return "!!int";
-    case Resolved::Float: return "!!float";
-    case Resolved::Str: return "!!str";
-    case Resolved::Timestamp: return "!!timestamp";
+    case Resolved::Uint:
+      return "!!int";
+    case Resolved::Float:
+      return "!!float";
+    case Resolved::Str:
+      return "!!str";
+    case Resolved::Timestamp:
+      return "!!timestamp";
   }
   return "!!str";
 }
