@@ -2,6 +2,8 @@
 // parameter type with the engine's messages, and the short-circuit and/or.
 #include <fmt/format.h>
 
+#include <memory_resource>
+
 #include "gotmpl/exec.h"
 #include "value/format.h"
 
@@ -207,23 +209,20 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
   size_t numIn = args.size() + (final ? 1 : 0);
 
   // The signature, from the table function or the built-in.
-  std::vector<ArgType> fixedStore;
-  const std::vector<ArgType>* fixed;
+  const BuiltinSig* sig = id->func ? nullptr : &builtinSig(id->builtin);
+  auto fixedAt = [&](size_t i) -> ArgType {
+    return sig ? sig->fixed[i] : ArgType{false, id->func->params[i]};
+  };
+  size_t numFixed = sig ? sig->fixed.size() : id->func->params.size();
   bool variadic;
   ArgType rest;
-  if (id->func) {
-    fixedStore.reserve(id->func->params.size());
-    for (Param p : id->func->params) fixedStore.push_back({false, p});
-    fixed = &fixedStore;
+  if (!sig) {
     variadic = id->func->variadic.has_value();
     if (variadic) rest = {false, *id->func->variadic};
   } else {
-    const BuiltinSig& sig = builtinSig(id->builtin);
-    fixed = &sig.fixed;
-    variadic = sig.variadic;
-    rest = sig.rest;
+    variadic = sig->variadic;
+    rest = sig->rest;
   }
-  size_t numFixed = fixed->size();
   if (variadic) {
     if (numIn < numFixed)
       errorf(fmt::format("wrong number of args for {}: want at least {} got {}", name, numFixed,
@@ -238,18 +237,23 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
     if (t.raw) return evalRawArg(dot, n);
     return Val::of(evalArg(dot, t.param, n));
   };
-  std::vector<Val> argv;
+  // Arguments of the usual few live on this frame; calls nest through their
+  // arguments and through functions that run templates, so each call keeps its own.
+  alignas(Val) std::byte argBuf[4 * sizeof(Val) + 4 * sizeof(value::Value)];
+  std::pmr::monotonic_buffer_resource argMem(argBuf, sizeof argBuf);
+  std::pmr::vector<Val> argv(&argMem);
   argv.reserve(numIn);
   size_t i = 0;
-  for (; i < numFixed && i < args.size(); ++i) argv.push_back(convert((*fixed)[i], args[i]));
+  for (; i < numFixed && i < args.size(); ++i) argv.push_back(convert(fixedAt(i), args[i]));
   for (; i < args.size(); ++i) argv.push_back(convert(rest, args[i]));
   if (final) {
-    ArgType t = variadic ? (numIn - 1 < numFixed ? (*fixed)[numIn - 1] : rest) : fixed->back();
+    ArgType t =
+        variadic ? (numIn - 1 < numFixed ? fixedAt(numIn - 1) : rest) : fixedAt(numFixed - 1);
     argv.push_back(t.raw ? *final : Val::of(validateType(*final, t.param)));
   }
 
   if (id->func) {
-    std::vector<value::Value> plain;
+    std::pmr::vector<value::Value> plain(&argMem);
     plain.reserve(argv.size());
     for (Val& a : argv) plain.push_back(std::move(a.v));
     if (id->func->callWith) at(cmd);  // templates it runs fail at this action
