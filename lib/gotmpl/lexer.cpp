@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "gotmpl/unicode.h"
 #include "value/format.h"
 
@@ -97,8 +99,9 @@ Token Lexer::error(std::string msg) {
 }
 
 void Lexer::advance(size_t n) {
-  for (size_t i = 0; i < n && pos_ < in_.size(); ++i)
-    if (in_[pos_++] == '\n') ++line_;
+  n = std::min(n, in_.size() - pos_);
+  line_ += uint32_t(std::count(in_.begin() + pos_, in_.begin() + pos_ + n, '\n'));
+  pos_ += n;
 }
 
 void Lexer::ignore() {
@@ -138,6 +141,13 @@ bool Lexer::atTerminator() const {
 size_t Lexer::alnumRun(size_t from) const {
   size_t i = from;
   while (i < in_.size()) {
+    unsigned char c = in_[i];
+    if (c < 0x80) {
+      // ASCII, the common case: no sequence to decode.
+      if (!isAlphaNumeric(c)) break;
+      ++i;
+      continue;
+    }
     size_t j = i;
     char32_t r = value::decodeUtf8(in_, j);
     if (!isAlphaNumeric(r)) break;

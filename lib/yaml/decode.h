@@ -45,6 +45,30 @@ class DecodeState {
   std::vector<std::string> problems_;
 };
 
+/// The keys one mapping has filled so far, for strict decoding's check of
+/// repeated keys: a record's keys are few, so a short list does.
+class SeenKeys {
+ public:
+  /// False when `key` was taken before.
+  bool insert(const std::string& key) {
+    for (size_t i = 0; i < count_; ++i)
+      if (*at(i) == key) return false;
+    if (count_ < kInline)
+      inline_[count_] = &key;
+    else
+      more_.push_back(&key);
+    ++count_;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kInline = 16;
+  const std::string* at(size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  const std::string* inline_[kInline];
+  std::vector<const std::string*> more_;
+  size_t count_ = 0;
+};
+
 namespace detail {
 bool isNull(const Node& n);
 /// "cannot unmarshal !!seq into T" / "cannot unmarshal !!str `abc` into T".
@@ -160,8 +184,8 @@ class Schema {
     std::function<void(const Node& val, R& rec, DecodeState& st)> decode;
     std::function<value::Value(const R& rec)> encode;
     // Inline records only: offers a key to the inner schema; true when it took it.
-    std::function<bool(const Node& key, const Node& val, R& rec, DecodeState& st,
-                       std::set<std::string>& seen, bool checkRepeat)>
+    std::function<bool(const Node& key, const Node& val, R& rec, DecodeState& st, SeenKeys& seen,
+                       bool checkRepeat)>
         claim;
     std::function<void(const R& rec, value::Map& into)> encodeInto;
   };
@@ -177,20 +201,20 @@ class Schema {
     const Node& r = n.resolved();
     if (detail::isNull(r)) return;
     if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, type_));
-    std::set<std::string> seen;
+    SeenKeys seen;
     decodePairs(r, rec, st, seen, true);
   }
 
   /// Offers one key to this schema; true when a field (or an inline record) took it.
-  bool claim(const Node& key, const Node& val, R& rec, DecodeState& st,
-             std::set<std::string>& seen, bool checkRepeat = true) const {
+  bool claim(const Node& key, const Node& val, R& rec, DecodeState& st, SeenKeys& seen,
+             bool checkRepeat = true) const {
     for (const Field& f : fields_) {
       if (f.key.empty()) {
         if (f.claim(key, val, rec, st, seen, checkRepeat)) return true;
         continue;
       }
       if (f.key != key.value) continue;
-      if (checkRepeat && st.strict() && !seen.insert(f.key).second)
+      if (checkRepeat && st.strict() && !seen.insert(f.key))
         st.fail(key, "field " + f.key + " already set in type " + type_);
       f.decode(val, rec, st);
       return true;
@@ -206,14 +230,15 @@ class Schema {
   }
   void encodeInto(const R& rec, value::Map& m) const {
     for (const Field& f : fields_) {
-      if (f.key.empty()) f.encodeInto(rec, m);
-      else m.insert_or_assign(f.key, f.encode(rec));
+      if (f.key.empty())
+        f.encodeInto(rec, m);
+      else
+        m.insert_or_assign(f.key, f.encode(rec));
     }
   }
 
  private:
-  void decodePairs(const Node& r, R& rec, DecodeState& st, std::set<std::string>& seen,
-                   bool checkRepeat) const {
+  void decodePairs(const Node& r, R& rec, DecodeState& st, SeenKeys& seen, bool checkRepeat) const {
     for (size_t i = 0; i < r.pairCount(); ++i) {
       const Node& key = r.key(i).resolved();
       if (key.isMergeKey()) {
@@ -249,11 +274,13 @@ typename Schema<R>::Field field(std::string key, T R::*m) {
 template <class R, class S>
 typename Schema<R>::Field inlined(S R::*m) {
   typename Schema<R>::Field f;
-  f.claim = [m](const Node& key, const Node& val, R& rec, DecodeState& st,
-                std::set<std::string>& seen, bool checkRepeat) {
+  f.claim = [m](const Node& key, const Node& val, R& rec, DecodeState& st, SeenKeys& seen,
+                bool checkRepeat) {
     return Codec<S>::schema().claim(key, val, rec.*m, st, seen, checkRepeat);
   };
-  f.encodeInto = [m](const R& rec, value::Map& into) { Codec<S>::schema().encodeInto(rec.*m, into); };
+  f.encodeInto = [m](const R& rec, value::Map& into) {
+    Codec<S>::schema().encodeInto(rec.*m, into);
+  };
   return f;
 }
 
