@@ -5,6 +5,7 @@
 #include "args/args.h"
 #include "helmexec/logger.h"
 #include "input.h"
+#include "model/decode.h"
 #include "state/state.h"
 
 namespace {
@@ -23,7 +24,7 @@ state::creator makeCreator(bool strict) {
 }
 
 void useState(model::HelmState& st) {
-  for (const auto& r : st.Releases) (void)state::Clone(r);
+  for (const auto& r : st.Releases) (void)model::Clone(r);
   (void)args::GetArgs("--wait --set a=1", st);
   std::vector<std::string> groups;
   for (const auto& r : st.Releases)
