@@ -12,7 +12,8 @@ out=$(mktemp) || exit 1
 rc=$?
 awk -v names="$names" '
   BEGIN {
-    note = "^\\(\\.text[^)]*\\): warning: Using .(" names ")[^a-z_].* in statically linked " \
+    # The location before the note is a section offset, or a file and line with debug info.
+    note = "^[^ ]+: warning: Using .(" names ")[^a-z_].* in statically linked " \
            "applications requires at runtime the shared libraries from the glibc version used for linking$"
   }
   held != "" {

@@ -12,12 +12,14 @@
 # touch these programs: they look up PATH themselves and read zone files
 # directly; OpenSSL's dlopen path (engines) is never taken.
 #
-# Linking libcrypto statically brings glibc's link-time notes that its
-# dlopen (OpenSSL's loadable providers and engines), getaddrinfo and
-# gethostbyname (OpenSSL's socket BIOs) would need glibc's shared libraries at
-# run time. The programs never take those paths: the providers they use are
-# built in, and they open no sockets. The link launcher drops exactly those
-# three notes, so that any other linker message still shows.
+# A static glibc program notes at link time that dlopen (OpenSSL's loadable
+# providers and engines), getaddrinfo (the getHostByName template function,
+# OpenSSL's socket BIOs) and gethostbyname (OpenSSL) would need glibc's shared
+# libraries at run time. The providers the programs use are built in and they
+# open no sockets; a name lookup goes through the resolver that glibc (2.34 and
+# later) links in for the hosts file and DNS, and only other name services
+# configured in nsswitch.conf would be loaded at run time. The link launcher
+# drops exactly those three notes, so that any other linker message shows.
 #
 # Include before the find_package calls; call qd_static_finish() after the
 # subdirectories are added.

@@ -15,6 +15,7 @@ QD = harness.QUAYDECK
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 INSTALL_TREE = os.path.join(SOURCE, "packaging", "install-tree")
 MAKE_DEB = os.path.join(SOURCE, "packaging", "make-deb")
+QUIET_LINK = os.path.join(SOURCE, "cmake", "quiet_static_link.sh")
 
 # Where each installed file goes below the prefix, and what it holds.
 INSTALLED = {
@@ -114,6 +115,28 @@ class StaticProgram(unittest.TestCase):
             p = run(QD, "--version", cwd=empty,
                     env={"LD_LIBRARY_PATH": empty, "PATH": empty})
         self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "quaydeck version v0.45.3\n", ""))
+
+
+class StaticLinkNotes(unittest.TestCase):
+    def test_only_the_named_glibc_notes_are_dropped(self):
+        def note(where, name):
+            return (f"{where}: warning: Using '{name}' in statically linked applications requires "
+                    "at runtime the shared libraries from the glibc version used for linking")
+        lines = [
+            "/usr/bin/ld: libcrypto.a(dso_dlfcn.o): in function `dlfcn_load':",
+            note("(.text+0x11)", "dlopen"),
+            "/usr/bin/ld: libqd_funcs.a(network.cpp.o): in function `resolve()':",
+            note("/src/lib/funcs/network.cpp:37", "getaddrinfo"),
+            "/usr/bin/ld: other.a(pw.o): in function `user':",
+            note("(.text+0x5)", "getpwnam"),
+            note("(.text+0x9)", "dlopenx"),
+            "/usr/bin/ld: main.o: in function `main':",
+            "main.c:(.text+0x5): undefined reference to `nope'",
+        ]
+        linker = "printf '%s\\n' \"$@\" >&2; echo linked; exit 7"
+        p = run(QUIET_LINK, "dlopen,getaddrinfo", "sh", "-c", linker, "ld", *lines)
+        self.assertEqual((p.returncode, p.stdout), (7, "linked\n"))
+        self.assertEqual(p.stderr.split("\n")[:-1], lines[4:])
 
 
 class DebianPackage(unittest.TestCase):
