@@ -60,8 +60,9 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
   auto st = state::CreateFromYaml(c, first.output, filename, env);
   if (!st) {
     if (logger && errors::errorAs<state::StateLoadError>(st.error()))
-      logger->infof("could not deduce `environment:` block, configuring only .Environment.Name. error: {}",
-                    st.error().message());
+      logger->infof(
+          "could not deduce `environment:` block, configuring only .Environment.Name. error: {}",
+          st.error().message());
     debug("error in first-pass rendering: result", first.output);
     return nameOnly;
   }
@@ -75,7 +76,15 @@ errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view con
     debug("second-pass rendering failed, input", content);
     return errors::fail(std::move(*second.error));
   }
-  debug("second-pass rendering result", second.output);
+  // The data may hold decrypted secrets, and the template may have turned them
+  // into any other text: the result is not shown at all then.
+  if (e.HoldsSecrets) {
+    if (logger && logger->enabled(helmexec::Level::Debug))
+      logger->debugf("second-pass rendering result of \"{}\": {}", filename,
+                     helmexec::kWithheldRendering);
+  } else {
+    debug("second-pass rendering result", second.output);
+  }
   return std::move(second.output);
 }
 

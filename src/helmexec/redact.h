@@ -14,6 +14,10 @@ namespace helmexec {
 /// The text that stands in for a secret.
 inline constexpr std::string_view kSecretMask = "********";
 
+/// What a debug log shows in place of a text rendered over decrypted secrets.
+inline constexpr std::string_view kWithheldRendering =
+    "(withheld: rendered with decrypted secret values)";
+
 /// Adds `text` to the process-wide set of secrets; empty texts are ignored.
 void registerSecret(std::string text);
 

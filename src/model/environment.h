@@ -13,6 +13,9 @@ struct Environment {
   /// The merged values (a map[string]interface {}), shared, never copied.
   /// Unset for EmptyEnvironment, which has no values map at all.
   std::optional<value::Value> Values;
+  /// Decrypted secrets files are merged into Values: what is rendered over
+  /// them is kept out of the logs.
+  bool HoldsSecrets = false;
 };
 
 /// The environment that environment values files see while they are rendered.

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+
 #include "fs/error.h"
 #include "fs/file.h"
 #include "fs/path.h"
@@ -24,7 +26,9 @@ using value::Value;
 // values are rendered into state files and values files, which debug logs show.
 void registerLeafTexts(const Value& v) {
   switch (v.kind()) {
-    case value::Kind::String: helmexec::registerSecret(v.asString()); break;
+    case value::Kind::String:
+      helmexec::registerSecret(v.asString());
+      break;
     case value::Kind::List:
       for (const auto& e : v.list()) registerLeafTexts(e);
       break;
@@ -34,7 +38,8 @@ void registerLeafTexts(const Value& v) {
     case value::Kind::AnyMap:
       for (const auto& [k, e] : v.anyMap().entries()) registerLeafTexts(e);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -50,10 +55,9 @@ errors::Status mergeYaml(std::string_view bytes, value::Map& acc, bool secret = 
 // Values files are templates over an environment without name or values.
 errors::Result<std::string> valuesFileBytes(const std::string& full, const ReadFileFn& readFile) {
   tmpl::Context ctx{.preRender = false, .basePath = fs::dir(full), .readFile = readFile};
-  tmpl::FileRenderer renderer{
-      .ReadFile = readFile,
-      .context = &ctx,
-      .Data = tmpl::EnvironmentTemplateData(model::EmptyEnvironment, "")};
+  tmpl::FileRenderer renderer{.ReadFile = readFile,
+                              .context = &ctx,
+                              .Data = tmpl::EnvironmentTemplateData(model::EmptyEnvironment, "")};
   return renderer.RenderToBytes(full);
 }
 
@@ -67,9 +71,28 @@ errors::Status mergeValuesFile(const HelmState& st, const std::string& path,
   return {};
 }
 
+// The YAML reader's messages quote the text they stumbled on; of decrypted
+// content only the line is told.
+std::string undecodableSecret(std::string_view readerMessage) {
+  std::string line;
+  if (size_t at = readerMessage.find("line "); at != std::string_view::npos) {
+    size_t digits = at + 5;
+    while (digits < readerMessage.size() &&
+           std::isdigit(static_cast<unsigned char>(readerMessage[digits])))
+      ++digits;
+    if (digits > at + 5) line = fmt::format(" at {}", readerMessage.substr(at, digits - at));
+  }
+  return fmt::format(
+      "the decrypted content does not decode as a map of values{} (the reader's message is "
+      "withheld, "
+      "as it may quote secret values)",
+      line);
+}
+
 // Reads the decrypted copy and removes it at once, whatever the read gave, so
 // no decrypted secret stays on disk.
-errors::Result<std::string> readAndRemove(const std::string& decrypted, const ReadFileFn& readFile) {
+errors::Result<std::string> readAndRemove(const std::string& decrypted,
+                                          const ReadFileFn& readFile) {
   auto bytes = readFile(decrypted);
   (void)fs::remove(decrypted);
   return bytes;
@@ -85,10 +108,12 @@ errors::Status mergeSecretsFile(const HelmState& st, const std::string& path,
   auto decrypted = helm.DecryptSecret(full);
   if (!decrypted) return errors::fail(decrypted.error());
   auto bytes = readAndRemove(*decrypted, readFile);
-  errors::Status s = bytes ? mergeYaml(*bytes, acc, true) : errors::fail(bytes.error());
-  if (!s)
+  if (!bytes)
     return errors::fail(
-        errors::Errorf("failed to load environment secrets file \"{}\": {}", path, s.error()));
+        errors::Errorf("failed to load environment secrets file \"{}\": {}", path, bytes.error()));
+  if (auto s = mergeYaml(*bytes, acc, true); !s)
+    return errors::fail(fmt::format("failed to load environment secrets file \"{}\": {}", path,
+                                    undecodableSecret(s.error().message())));
   return {};
 }
 
@@ -99,8 +124,8 @@ std::string envFilePath(const HelmState& st, const std::string& path) {
 }
 
 errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
-                                                     const ReadFileFn& readFile,
-                                                     const SecretsHelmFactory& newHelm) {
+                                               const ReadFileFn& readFile,
+                                               const SecretsHelmFactory& newHelm) {
   Value acc = Value::NewMap();
   auto it = st.Environments.find(name);
   if (it == st.Environments.end()) {
@@ -117,11 +142,11 @@ errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::s
       if (auto s = mergeSecretsFile(st, path, readFile, *helm, acc.map()); !s)
         return errors::fail(s.error());
   }
-  return model::Environment{name, acc};
+  return model::Environment{.Name = name, .Values = acc, .HoldsSecrets = !spec.Secrets.empty()};
 }
 
 errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
-                                                 const ReadFileFn& readFile) {
+                                           const ReadFileFn& readFile) {
   return loadEnvWith(st, name, readFile,
                      [](const helmexec::LoggerPtr& logger) { return helmexec::New(logger, ""); });
 }

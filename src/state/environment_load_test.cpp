@@ -204,16 +204,18 @@ TEST_F(EnvLoad, SecretsOverrideValuesAndLeaveNoDecryptedCopy) {
 }
 
 TEST_F(EnvLoad, SecretsFailures) {
-  write("bad.yaml", "a: [1\n");
+  write("bad.yaml", "\n# the whole document is one text\ns3cret-text\n");
   st_.Environments["prod"] = {{}, {"missing.yaml"}};
   EXPECT_EQ(loaded("prod"),
             "error: stat " + dir_ + "/missing.yaml: no such file or directory");
   EXPECT_EQ(helm_->calls, 0);
 
   st_.Environments["prod"] = {{}, {"bad.yaml"}};
-  std::string got = loaded("prod");
-  EXPECT_TRUE(got.starts_with("error: failed to load environment secrets file \"bad.yaml\": yaml: "))
-      << got;
+  // The reader would quote the text it stumbled on: only the line is told.
+  EXPECT_EQ(loaded("prod"),
+            "error: failed to load environment secrets file \"bad.yaml\": the decrypted content does "
+            "not decode as a map of values at line 3 (the reader's message is withheld, as it may "
+            "quote secret values)");
   ASSERT_EQ(helm_->decrypted.size(), 1u);
   EXPECT_FALSE(fs::pathExists(helm_->decrypted[0]));
 

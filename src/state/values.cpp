@@ -86,9 +86,16 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
           written));
     auto tmp = writeValuesTemp(*bytes);
     if (!tmp) return errors::fail(tmp.error());
-    if (st.logger && st.logger->enabled(helmexec::Level::Debug))
-      st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path,
-                        helmexec::redact(*bytes));
+    if (st.logger && st.logger->enabled(helmexec::Level::Debug)) {
+      // A template may turn a secret into any other text (quote, b64enc, a
+      // number): no masking of known texts would catch that.
+      if (st.Env.HoldsSecrets && tmpl::isTemplateFile(path))
+        st.logger->debugf("successfully generated the value file at {}. produced: {}", path,
+                          helmexec::kWithheldRendering);
+      else
+        st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path,
+                          helmexec::redact(*bytes));
+    }
     generated = *tmp;
   } else {
     return {};  // numbers, booleans, lists, empty entries: nothing to pass
@@ -202,7 +209,13 @@ errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Int
   for (const auto& entry : release.Secrets)
     if (auto ok = secretsEntry(st, helm, release, entry, flags); !ok)
       return errors::fail(ok.error());
+  const size_t setsFrom = flags.size();
   for (const auto& s : release.SetValues) setEntry(st, s, flags);
+  // A set value of a state rendered over decrypted secrets may be one of them
+  // in another form: no trace shows it.
+  if (st.Env.HoldsSecrets)
+    for (size_t i = setsFrom; i + 1 < flags.size(); ++i)
+      if (flags[i] == "--set") helmexec::registerSecret(flags[i + 1]);
   if (auto ok = envEntries(release.EnvValues, flags); !ok) return errors::fail(ok.error());
   return flags;
 }

@@ -4,13 +4,10 @@
 
 namespace tmpl {
 
-namespace {
-// The text after the last dot of the whole path (or the whole path) is "gotmpl".
 bool isTemplateFile(std::string_view path) {
   size_t dot = path.rfind('.');
   return (dot == std::string_view::npos ? path : path.substr(dot + 1)) == "gotmpl";
 }
-}  // namespace
 
 RenderResult FileRenderer::RenderTemplateContentToBuffer(std::string_view content) const {
   return context->RenderTemplateToBuffer(content, &Data);

@@ -25,6 +25,10 @@ struct FileRenderer {
   errors::Result<std::string> RenderToBytes(const std::string& path) const;
 };
 
+/// True when RenderToBytes renders the file at `path`: the text after the
+/// path's last dot (or the whole path) is "gotmpl".
+bool isTemplateFile(std::string_view path);
+
 struct templateTextRenderer {
   ReadFileFn ReadText;
   const Context* context = nullptr;

@@ -42,6 +42,8 @@ def encrypted(text):
     return "#stand-in-encrypted\n" + base64.b64encode(text.encode()).decode() + "\n"
 
 
+WITHHELD = "(withheld: rendered with decrypted secret values)"
+
 # Numbered lines come only from the debug logs of state-file rendering.
 NUMBERED = re.compile(r"^ *\d+: ", re.M)
 
@@ -87,8 +89,10 @@ class SecretsInLogs(ReleaseTest):
                     # the masks stand where the secrets were
                     self.assertRegex(out, r"--password \*{8}\n")
                     self.assertIn("--set token=********", out)
-                    self.assertIn("dsn: postgres://app:********@db", out)
-                    self.assertIn("password: ********", out)
+                    # renderings over decrypted secrets are not shown at all
+                    self.assertIn('second-pass rendering result of "quaydeck.yaml": ' + WITHHELD, out)
+                    self.assertIn("successfully generated the value file at "
+                                  f"{self.work}/web.yaml.gotmpl. produced: {WITHHELD}\n", out)
         # Helm was handed the real values all the same.
         spec = self.installed("web")
         self.assertIn(ENV_SECRET, spec)
@@ -97,21 +101,41 @@ class SecretsInLogs(ReleaseTest):
         self.assertEqual(add[-2:], ["--password", REPO_PASSWORD])
 
     def test_rendering_debug_logs_mask_state_file_passwords(self):
+        # without environment secrets, the rendering is shown
+        self.write("quaydeck.yaml", STATE.replace("    secrets: [env-secrets.yaml]\n", ""))
+        self.write("web.yaml.gotmpl", f"password: {INLINE_PASSWORD}\n")
         code, out, err = self.run_level("sync", "debug")
         self.assertEqual(code, 0, out + err)
         numbered = "\n".join(l for l in out.splitlines() if NUMBERED.match(l))
         self.assertIn("password: ********", numbered)
         self.assertNotIn(REPO_PASSWORD, numbered)
 
-    def test_rendering_debug_logs_mask_decrypted_values(self):
+    def test_renderings_over_decrypted_values_are_withheld(self):
+        # Transformed, a secret no longer matches any known text.
         self.write("quaydeck.yaml", STATE + "  set:\n  - name: db\n"
-                   "    value: '{{ .Environment.Values.apikey }}'\n")
+                   "    value: '{{ .Environment.Values.apikey | toString | b64enc }}'\n")
+        self.write("web.yaml.gotmpl", "{{ $v := .Environment.Values }}"
+                   "a: {{ $v.apikey | quote }}\nb: {{ $v.db.pass | upper }}\n")
         code, out, err = self.run_level("sync", "debug")
         self.assertEqual(code, 0, out + err)
-        self.assertIn(f"db={ENV_SECRET}", self.installed("web"))
-        numbered = "\n".join(l for l in out.splitlines() if NUMBERED.match(l))
-        self.assertIn("value: '********'", numbered)
-        self.assertNotIn(ENV_SECRET, numbered)
+        b64 = base64.b64encode(ENV_SECRET.encode()).decode()
+        self.assertIn(f"db={b64}", self.installed("web"))
+        self.assertIn(ENV_SECRET.upper(), self.installed("web"))
+        for leaked in (b64, ENV_SECRET, ENV_SECRET.upper()):
+            self.assertNotIn(leaked, out + err)
+        self.assertIsNone(NUMBERED.search(out))
+        self.assertEqual(out.count(WITHHELD), 2, out)
+        # the trace shows neither the set value nor the env override
+        self.assertIn(" --set ******** --set token=********\n", out)
+
+    def test_undecodable_decrypted_file_is_not_quoted(self):
+        self.write("env-secrets.yaml", encrypted("Zq7-not-a-map\n"))
+        code, out, err = self.run_level("sync", "info")
+        self.assertEqual(code, 1, out + err)
+        self.assertNotIn("Zq7", out + err)
+        self.assertIn('failed to load environment secrets file "env-secrets.yaml": the decrypted '
+                      "content does not decode as a map of values at line 1 (the reader's message "
+                      "is withheld, as it may quote secret values)\n", err)
 
     def test_helm_output_is_shown_as_helm_wrote_it(self):
         # The stand-in's template prints the values it was given: that is
