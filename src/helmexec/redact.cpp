@@ -212,6 +212,12 @@ void registerSecret(std::string text) {
   r.secrets.insert(std::move(text));
 }
 
+void registerSecretAssignment(std::string_view arg) {
+  size_t eq = arg.find('=');
+  std::string_view value = eq == std::string_view::npos ? arg : arg.substr(eq + 1);
+  registerSecret(std::string(value.size() >= kShortSecret ? value : arg));
+}
+
 std::string redact(std::string_view text) {
   auto spans = secretSpans(text);
   std::string masked = spans.empty() ? std::string(text) : maskSpans(text, spans);

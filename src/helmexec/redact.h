@@ -21,6 +21,11 @@ inline constexpr std::string_view kWithheldRendering =
 /// Adds `text` to the process-wide set of secrets; empty texts are ignored.
 void registerSecret(std::string text);
 
+/// Keeps the value of a "NAME=VALUE" argument out of the logs: the value
+/// itself when it is long enough to be told apart from ordinary words (it is
+/// then masked wherever it occurs), else the whole argument.
+void registerSecretAssignment(std::string_view arg);
+
 /// `text` with the password of every URL's user information masked
 /// ("https://bob:********@host/charts"); a URL without one is left alone.
 std::string maskUrlPasswords(std::string_view text);

@@ -79,6 +79,14 @@ TEST(MaskUrlPasswords, MasksThePasswordOfEveryUrl) {
   }
 }
 
+TEST_F(Redact, AssignmentsMaskTheirValueOrTheWholeArgument) {
+  registerSecretAssignment("db.password=Zx81-long-enough");
+  registerSecretAssignment("replicas=3");
+  registerSecretAssignment("list={a\\,b}");
+  EXPECT_EQ(redact("--set db.password=Zx81-long-enough --set replicas=3 --set list={a\\,b} 3 x=3"),
+            "--set db.password=******** --set ******** --set list=******** 3 x=3");
+}
+
 TEST_F(Redact, ConcurrentRegistrationAndUse) {
   std::vector<std::jthread> workers;
   for (int t = 0; t < 4; ++t)

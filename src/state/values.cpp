@@ -191,8 +191,8 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
   ctx.readFile = read;
   // Releases render their values files side by side: each works on its own copy
   // of the environment's values, so no rendering sees another's changes.
-  tmpl::FileRenderer renderer{
-      read, &ctx, tmpl::EnvironmentTemplateData(model::isolated(st.Env), st.Namespace)};
+  tmpl::FileRenderer renderer{read, &ctx,
+                              tmpl::EnvironmentTemplateData(model::isolated(st.Env), st.Namespace)};
   return renderer.RenderToBytes(path);
 }
 
@@ -215,7 +215,7 @@ errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Int
   // in another form: no trace shows it.
   if (st.Env.HoldsSecrets)
     for (size_t i = setsFrom; i + 1 < flags.size(); ++i)
-      if (flags[i] == "--set") helmexec::registerSecret(flags[i + 1]);
+      if (flags[i] == "--set") helmexec::registerSecretAssignment(flags[i + 1]);
   if (auto ok = envEntries(release.EnvValues, flags); !ok) return errors::fail(ok.error());
   return flags;
 }

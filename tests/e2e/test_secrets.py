@@ -126,7 +126,7 @@ class SecretsInLogs(ReleaseTest):
         self.assertIsNone(NUMBERED.search(out))
         self.assertEqual(out.count(WITHHELD), 2, out)
         # the trace shows neither the set value nor the env override
-        self.assertIn(" --set ******** --set token=********\n", out)
+        self.assertIn(" --set db=******** --set token=********\n", out)
 
     def test_undecodable_decrypted_file_is_not_quoted(self):
         self.write("env-secrets.yaml", encrypted("Zq7-not-a-map\n"))
