@@ -29,6 +29,21 @@ void runTable(const Context& ctx, const value::Value& data, std::initializer_lis
   }
 }
 
+TEST(ChartFuncs, IncludeRecursionStopsAtTheDepthLimit) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";
+#endif
+  Context ctx;
+  auto data = dataOf({});
+  runTable(ctx, data,
+           {
+               {"endless recursion stops at the depth limit",
+                "{{ define \"r\" }}{{ include \"r\" . }}{{ end }}{{ include \"r\" . }}", "",
+                "template: stringTemplate:1:19: executing \"r\" at <include \"r\" .>: exceeded "
+                "maximum template depth (100000)"},
+           });
+}
+
 TEST(ChartFuncs, Include) {
   Context ctx;
   auto data = dataOf({{"name", value::Value::String("web")}, {"n", value::Value::Int(3)}});
@@ -58,10 +73,6 @@ TEST(ChartFuncs, Include) {
                 "error calling include: "
                 "template: stringTemplate:2:3: executing \"x\" at <.missing>: map has no entry for "
                 "key \"missing\""},
-               {"endless recursion stops at the depth limit",
-                "{{ define \"r\" }}{{ include \"r\" . }}{{ end }}{{ include \"r\" . }}", "",
-                "template: stringTemplate:1:19: executing \"r\" at <include \"r\" .>: exceeded "
-                "maximum template depth (100000)"},
                {"name must be text", "{{ include 1 . }}", "",
                 "template: stringTemplate:1:11: executing \"stringTemplate\" at <1>: expected "
                 "string; found 1"},
