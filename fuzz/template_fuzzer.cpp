@@ -15,11 +15,13 @@ namespace {
 
 constexpr int64_t kMaxCount = 4096;
 
-// Key and certificate generation and key derivation cost a real amount of CPU per
-// call; they are exercised by their own tests, not here.
+// Key and certificate generation, key derivation and password hashing cost a
+// real amount of CPU per call, and name lookups wait on the network; they are
+// exercised by their own tests, not here.
 bool tooCostly(const std::string& name) {
-  for (const char* n : {"genPrivateKey", "genCA", "genSelfSignedCert", "genSignedCert",
-                        "buildCustomCert", "derivePassword"})
+  for (const char* n : {"genPrivateKey", "genCA", "genSelfSignedCert", "genSignedCert", "genCAWithKey",
+                        "genSelfSignedCertWithKey", "genSignedCertWithKey", "buildCustomCert", "derivePassword",
+                        "bcrypt", "htpasswd", "getHostByName"})
     if (name == n) return true;
   return false;
 }
@@ -27,7 +29,7 @@ bool tooCostly(const std::string& name) {
 // Which argument is a size or count, for the functions that build output from one.
 int countArgument(const std::string& name) {
   for (const char* n : {"repeat", "until", "randAlpha", "randAlphaNum", "randAscii", "randNumeric",
-                        "indent", "nindent"})
+                        "randBytes", "indent", "nindent"})
     if (name == n) return 0;
   return -1;
 }
@@ -40,6 +42,12 @@ gotmpl::FuncMap boundedLibrary() {
     if (int at = countArgument(name); at >= 0) {
       g.call = [call = f.call, at](std::span<const value::Value> a) -> errors::Result<value::Value> {
         if (a[at].asInt() > kMaxCount) return errors::fail("fuzz: count over the cap");
+        return call(a);
+      };
+    } else if (name == "seq") {
+      g.call = [call = f.call](std::span<const value::Value> a) -> errors::Result<value::Value> {
+        for (const value::Value& v : a)
+          if (v.asInt() > kMaxCount || v.asInt() < -kMaxCount) return errors::fail("fuzz: count over the cap");
         return call(a);
       };
     } else if (name == "untilStep") {
