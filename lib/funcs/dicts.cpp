@@ -81,32 +81,6 @@ Result merge(Args a, bool overwrite) {
   return dst;
 }
 
-// A copy sharing nothing writable with the original: lists and maps are new
-// all the way down and keep their types.
-Value deepCopy(const Value& v) {
-  switch (v.kind()) {
-    case value::Kind::List: {
-      value::List out;
-      out.reserve(v.list().size());
-      for (const Value& e : v.list()) out.push_back(deepCopy(e));
-      return Value::FromList(std::move(out), v.goType());
-    }
-    case value::Kind::Map: {
-      if (v.isNilMap()) return Value::NilMap();
-      value::Map out;
-      for (const auto& [k, e] : v.map()) out.emplace(k, deepCopy(e));
-      return Value::FromMap(std::move(out), v.goType());
-    }
-    case value::Kind::AnyMap: {
-      value::AnyMap out;
-      for (const auto& [k, e] : v.anyMap().entries()) out.set(k, deepCopy(e));
-      return Value::FromAnyMap(std::move(out));
-    }
-    default:
-      return v;  // scalars, records and times are not changed in place
-  }
-}
-
 // Failures of dig name the Go types the way an interface conversion does.
 std::unexpected<errors::Error> notA(const Value& v, const char* want) {
   return failWith(std::string("interface conversion: interface {} is ") +
@@ -192,7 +166,7 @@ void registerDicts(gotmpl::FuncMap& m) {
   for (const char* name : {"deepCopy", "mustDeepCopy"})
     def(m, name, {P::Any}, [](Args a) -> Result {
       if (a[0].isNil()) return failWith("reflect: call of reflect.Value.Type on zero Value");
-      return deepCopy(a[0]);
+      return value::unsharedCopy(a[0]);
     });
   defVariadic(m, "dig", {}, P::Any, dig);
 }
