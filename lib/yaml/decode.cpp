@@ -26,6 +26,26 @@ errors::Status DecodeState::status() const {
   return errors::fail(std::move(msg));
 }
 
+bool anyText(const value::Value& v, const TextTest& test) {
+  switch (v.kind()) {
+    case value::Kind::String: return test(v.asString());
+    case value::Kind::List:
+      for (const value::Value& e : v.list())
+        if (anyText(e, test)) return true;
+      return false;
+    case value::Kind::Map:
+      for (const auto& [k, e] : v.map())
+        if (test(k) || anyText(e, test)) return true;
+      return false;
+    case value::Kind::AnyMap:
+      for (const auto& [k, e] : v.anyMap().entries())
+        if ((k.isString() ? test(k.asString()) : test(value::toString(k))) || anyText(e, test))
+          return true;
+      return false;
+    default: return false;
+  }
+}
+
 namespace detail {
 namespace {
 

@@ -84,13 +84,22 @@ void decodeScalar(const Node& n, value::Value& out, DecodeState& st);
 template <class R>
 class Schema;
 
+/// A test of one text, for anyText.
+using TextTest = std::function<bool(std::string_view)>;
+/// True when a text below `v` passes `test`: texts, and map keys (keys of
+/// other kinds as they print).
+bool anyText(const value::Value& v, const TextTest& test);
+
 /// How one member type is read and written; records go through their Schema.
+/// anyText(v, test) looks at every text that encode(v) would hold (and may
+/// look at more, such as keys an inline record's fields overwrite).
 template <class T>
 struct Codec {
   static const auto& schema() { return yamlSchema(static_cast<const T*>(nullptr)); }
   static std::string goType() { return schema().typeName(); }
   static void decode(const Node& n, T& out, DecodeState& st) { schema().decode(n, out, st); }
   static value::Value encode(const T& v) { return schema().encode(v); }
+  static bool anyText(const T& v, const TextTest& t) { return schema().anyText(v, t); }
 };
 
 template <class T>
@@ -101,21 +110,25 @@ template <>
 struct Codec<std::string> : ScalarCodec<std::string> {
   static std::string goType() { return "string"; }
   static value::Value encode(const std::string& s) { return value::Value::String(s); }
+  static bool anyText(const std::string& s, const TextTest& t) { return t(s); }
 };
 template <>
 struct Codec<bool> : ScalarCodec<bool> {
   static std::string goType() { return "bool"; }
   static value::Value encode(bool b) { return value::Value::Bool(b); }
+  static bool anyText(bool, const TextTest&) { return false; }
 };
 template <>
 struct Codec<int64_t> : ScalarCodec<int64_t> {
   static std::string goType() { return "int64"; }
   static value::Value encode(int64_t i) { return value::Value::Int64(i); }
+  static bool anyText(int64_t, const TextTest&) { return false; }
 };
 template <>
 struct Codec<value::Value> : ScalarCodec<value::Value> {
   static std::string goType() { return "interface {}"; }
   static value::Value encode(const value::Value& v) { return v; }
+  static bool anyText(const value::Value& v, const TextTest& t) { return yaml::anyText(v, t); }
 };
 
 template <class T>
@@ -129,6 +142,9 @@ struct Codec<std::optional<T>> {
   }
   static value::Value encode(const std::optional<T>& v) {
     return v ? Codec<T>::encode(*v) : value::Value();
+  }
+  static bool anyText(const std::optional<T>& v, const TextTest& t) {
+    return v && Codec<T>::anyText(*v, t);
   }
 };
 
@@ -148,6 +164,11 @@ struct Codec<std::vector<T>> {
     items.reserve(v.size());
     for (const T& x : v) items.push_back(Codec<T>::encode(x));
     return value::Value::FromList(std::move(items));
+  }
+  static bool anyText(const std::vector<T>& v, const TextTest& t) {
+    for (const T& x : v)
+      if (Codec<T>::anyText(x, t)) return true;
+    return false;
   }
 };
 
@@ -174,6 +195,11 @@ struct Codec<std::map<std::string, T>> {
     for (auto& [k, x] : v) m.emplace(k, Codec<T>::encode(x));
     return value::Value::FromMap(std::move(m));
   }
+  static bool anyText(const std::map<std::string, T>& v, const TextTest& t) {
+    for (auto& [k, x] : v)
+      if (t(k) || Codec<T>::anyText(x, t)) return true;
+    return false;
+  }
 };
 
 template <class R>
@@ -188,6 +214,9 @@ class Schema {
                        bool checkRepeat)>
         claim;
     std::function<void(const R& rec, value::Map& into)> encodeInto;
+    // Codec::anyText of the member (an inline record's: of its fields); when
+    // unset, the encoded value is looked at.
+    std::function<bool(const R& rec, const TextTest& t)> anyText = {};
   };
 
   Schema(std::string goTypeName, std::vector<Field> fields)
@@ -228,6 +257,23 @@ class Schema {
     encodeInto(rec, m);
     return value::Value::FromMap(std::move(m));
   }
+  /// Whether a text of encode(rec), its keys included, passes `t`.
+  bool anyText(const R& rec, const TextTest& t) const {
+    for (const Field& f : fields_) {
+      if (!f.key.empty() && t(f.key)) return true;
+      if (f.anyText) {
+        if (f.anyText(rec, t)) return true;
+      } else if (f.key.empty()) {
+        value::Map m;
+        f.encodeInto(rec, m);
+        if (yaml::anyText(value::Value::FromMap(std::move(m)), t)) return true;
+      } else if (yaml::anyText(f.encode(rec), t)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   void encodeInto(const R& rec, value::Map& m) const {
     for (const Field& f : fields_) {
       if (f.key.empty())
@@ -267,6 +313,7 @@ typename Schema<R>::Field field(std::string key, T R::*m) {
   f.key = std::move(key);
   f.decode = [m](const Node& n, R& rec, DecodeState& st) { Codec<T>::decode(n, rec.*m, st); };
   f.encode = [m](const R& rec) { return Codec<T>::encode(rec.*m); };
+  f.anyText = [m](const R& rec, const TextTest& t) { return Codec<T>::anyText(rec.*m, t); };
   return f;
 }
 
@@ -280,6 +327,9 @@ typename Schema<R>::Field inlined(S R::*m) {
   };
   f.encodeInto = [m](const R& rec, value::Map& into) {
     Codec<S>::schema().encodeInto(rec.*m, into);
+  };
+  f.anyText = [m](const R& rec, const TextTest& t) {
+    return Codec<S>::schema().anyText(rec.*m, t);
   };
   return f;
 }
@@ -302,6 +352,12 @@ errors::Status decodeRecord(const Node& doc, R& out, bool strict) {
   DecodeState st(strict);
   Codec<R>::decode(doc, out, st);
   return st.status();
+}
+
+/// Whether a text of encodeRecord(rec) passes `t` (without building it).
+template <class R>
+bool anyTextIn(const R& rec, const TextTest& t) {
+  return Codec<R>::anyText(rec, t);
 }
 
 /// The record as a value, ready for toYaml.

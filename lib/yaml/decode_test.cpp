@@ -46,17 +46,16 @@ const yaml::Schema<Meta>& yamlSchema(const Meta*) {
 
 const yaml::Schema<Top>& yamlSchema(const Top*) {
   static const yaml::Schema<Top> s(
-      "rec.Top",
-      {yaml::inlined(&Top::meta), yaml::field("namespace", &Top::Namespace),
-       yaml::field("defaults", &Top::Defaults), yaml::field("releases", &Top::Releases),
-       yaml::field("templates", &Top::Templates),
-       yaml::custom<Top>(
-           "note",
-           [](const yaml::Node& n, Top& t, yaml::DecodeState& st) {
-             yaml::Codec<std::string>::decode(n, t.Note, st);
-             t.Note = "<" + t.Note + ">";
-           },
-           [](const Top& t) { return value::Value::String(t.Note); })});
+      "rec.Top", {yaml::inlined(&Top::meta), yaml::field("namespace", &Top::Namespace),
+                  yaml::field("defaults", &Top::Defaults), yaml::field("releases", &Top::Releases),
+                  yaml::field("templates", &Top::Templates),
+                  yaml::custom<Top>(
+                      "note",
+                      [](const yaml::Node& n, Top& t, yaml::DecodeState& st) {
+                        yaml::Codec<std::string>::decode(n, t.Note, st);
+                        t.Note = "<" + t.Note + ">";
+                      },
+                      [](const Top& t) { return value::Value::String(t.Note); })});
   return s;
 }
 
@@ -147,7 +146,8 @@ TEST(Decode, StrictRejectsRepeatedKeysInsideFreeFormValues) {
   };
   const Case cases[] = {
       {"releases:\n- values:\n  - {a: 1, a: 2}\n", "line 3: key \"a\" already set in map"},
-      {"releases:\n- values:\n  - a:\n      b: 1\n      b: 2\n", "line 5: key \"b\" already set in map"},
+      {"releases:\n- values:\n  - a:\n      b: 1\n      b: 2\n",
+       "line 5: key \"b\" already set in map"},
       {"releases:\n- values:\n  - {1: x, 0x1: y, true: a, true: b}\n",
        "line 3: key 1 already set in map\n  line 3: key true already set in map"},
       // The same key in two maps, and a merged key that the mapping sets again, are no repeats.
@@ -158,7 +158,8 @@ TEST(Decode, StrictRejectsRepeatedKeysInsideFreeFormValues) {
     SCOPED_TRACE(c.text);
     decodeOk(false, c.text);
     if (*c.want)
-      EXPECT_EQ(decodeFails(true, c.text).message(), std::string("yaml: unmarshal errors:\n  ") + c.want)
+      EXPECT_EQ(decodeFails(true, c.text).message(),
+                std::string("yaml: unmarshal errors:\n  ") + c.want)
           << c.text;
     else
       decodeOk(true, c.text);
@@ -184,7 +185,8 @@ TEST(Decode, KindMismatchesAreCollectedWithTheirLines) {
   };
   for (const Case& c : cases)
     for (bool strict : {false, true})
-      EXPECT_EQ(decodeFails(strict, c.text).message(), std::string("yaml: unmarshal errors:\n  ") + c.want)
+      EXPECT_EQ(decodeFails(strict, c.text).message(),
+                std::string("yaml: unmarshal errors:\n  ") + c.want)
           << c.text;
 }
 
@@ -200,6 +202,35 @@ TEST(Decode, WritesRecordsBackForCloning) {
   EXPECT_EQ(back.Releases[1].Wait, std::optional<bool>(false));
   EXPECT_EQ(value::toString(back.Releases[0].Values[1]), "map[a:map[b:1]]");
   EXPECT_EQ(back.Note, "<<hi>>");  // the custom field reads its own output again
+}
+
+TEST(Decode, FindsATextWhereverTheWrittenRecordHoldsIt) {
+  const std::string mark = "\x01";
+  auto marked = [&](std::string_view s) { return s.find(mark) != std::string_view::npos; };
+  const rec::Top plain = decodeOk(false, kDoc);
+  EXPECT_FALSE(anyTextIn(plain, marked));
+  EXPECT_FALSE(anyText(encodeRecord(plain), marked));
+  const std::vector<std::function<void(rec::Top&)>> plants = {
+      [&](rec::Top& t) { t.meta.Owner += mark; },  // inline record
+      [&](rec::Top& t) { t.Namespace = mark; },
+      [&](rec::Top& t) { t.Releases[0].Args[1] += mark; },
+      [&](rec::Top& t) { t.Releases[0].Labels["tier"] = mark; },
+      [&](rec::Top& t) { t.Releases[0].Labels[mark] = "x"; },  // a map key
+      [&](rec::Top& t) { t.Releases[1].Values.push_back(value::Value::String(mark)); },
+      [&](rec::Top& t) {
+        value::Value m = value::Value::NewAnyMap();
+        m.anyMap().set(value::Value::String(mark), value::Value::Int(1));
+        t.Defaults.Values.push_back(m);  // a key inside a free-form value
+      },
+      [&](rec::Top& t) { t.Templates[mark] = rec::Spec{}; },
+      [&](rec::Top& t) { t.Note = mark; },  // a custom field, looked at as written
+  };
+  for (size_t i = 0; i < plants.size(); ++i) {
+    rec::Top t = decodeOk(false, kDoc);
+    plants[i](t);
+    EXPECT_TRUE(anyText(encodeRecord(t), marked)) << i;
+    EXPECT_TRUE(anyTextIn(t, marked)) << i;
+  }
 }
 
 }  // namespace

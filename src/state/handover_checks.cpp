@@ -18,34 +18,9 @@ std::string keyPath(const std::string& path, const std::string& key) {
   return path.empty() ? key : path + "." + key;
 }
 
-// Any text holding a NUL byte below `v`, map keys included. States almost
-// never hold one, so the walk that names the path runs only once this finds one.
-bool anyNul(const Value& v) {
-  switch (v.kind()) {
-    case value::Kind::String:
-      return holdsNul(v.asString());
-    case value::Kind::List:
-      for (const Value& e : v.list())
-        if (anyNul(e)) return true;
-      return false;
-    case value::Kind::Map:
-      for (const auto& [k, e] : v.map())
-        if (holdsNul(k) || anyNul(e)) return true;
-      return false;
-    case value::Kind::AnyMap:
-      for (const auto& [k, e] : v.anyMap().entries())
-        if ((k.isString() ? holdsNul(k.asString()) : holdsNul(value::toString(k))) || anyNul(e))
-          return true;
-      return false;
-    default:
-      return false;
-  }
-}
-
 // The path of the first text holding a NUL byte below `v` (map keys count,
 // as they are written to values files too), or nothing.
 std::optional<std::string> firstNul(const Value& v, const std::string& path) {
-  if (!anyNul(v)) return std::nullopt;
   switch (v.kind()) {
     case value::Kind::String:
       if (holdsNul(v.asString())) return path;
@@ -93,7 +68,8 @@ std::string nulError(const std::string& path) {
 static errors::Status checkReleases(const std::vector<ReleaseSpec>& releases, bool nulsChecked) {
   for (size_t i = 0; i < releases.size(); ++i) {
     const ReleaseSpec& r = releases[i];
-    if (!nulsChecked)
+    // The record is encoded only to name the path of a NUL it is known to hold.
+    if (!nulsChecked && yaml::anyTextIn(r, holdsNul))
       if (auto path = firstNul(yaml::encodeRecord(r), fmt::format("releases[{}]", i)))
         return errors::fail(nulError(*path));
     if (auto s = optionLike("release", r.Name, "name", r.Name); !s) return s;
@@ -108,7 +84,8 @@ errors::Status CheckReleasesHandOver(const std::vector<ReleaseSpec>& releases) {
 
 errors::Status CheckHandOver(const HelmState& st) {
   // The state's own walk covers its releases, at the same paths.
-  if (auto path = firstNul(yaml::encodeRecord(st), "")) return errors::fail(nulError(*path));
+  if (yaml::anyTextIn(st, holdsNul))
+    if (auto path = firstNul(yaml::encodeRecord(st), "")) return errors::fail(nulError(*path));
   if (auto s = checkReleases(st.Releases, true); !s) return s;
   for (const auto& r : st.Repositories) {
     if (auto s = optionLike("repository", r.Name, "name", r.Name); !s) return s;
