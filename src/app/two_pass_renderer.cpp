@@ -15,8 +15,9 @@ namespace {
 
 tmpl::RenderResult render(std::string_view content, const tmpl::ReadFileFn& reader,
                           const model::Environment& env, const std::string& ns,
-                          const std::string& filename, bool preRender) {
+                          const std::string& filename, bool preRender, tmpl::KeptParse& parsed) {
   tmpl::Context ctx{preRender, fs::dir(filename), reader};
+  ctx.kept = &parsed;
   tmpl::FileRenderer r{reader, &ctx, tmpl::EnvironmentTemplateData(env, ns)};
   return r.RenderTemplateContentToBuffer(content);
 }
@@ -45,7 +46,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
   // The first pass reads no files (readFile and exec are inert), so the plain
   // file-system reader serves.
   tmpl::ReadFileFn fsReader = [](const std::string& p) { return fs::readFile(p); };
-  tmpl::RenderResult first = render(content, fsReader, nameOnly, namespace_, filename, true);
+  tmpl::RenderResult first = render(content, fsReader, nameOnly, namespace_, filename, true, parsed);
   if (first.error) {
     debug("first-pass rendering input", content);
     // A template that does not parse produces nothing; a failed execution
@@ -71,7 +72,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
 
 errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
   model::Environment e = renderEnvironment(content);
-  tmpl::RenderResult second = render(content, reader, e, namespace_, filename, false);
+  tmpl::RenderResult second = render(content, reader, e, namespace_, filename, false, parsed);
   if (second.error) {
     debug("second-pass rendering failed, input", content);
     return errors::fail(std::move(*second.error));

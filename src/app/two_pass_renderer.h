@@ -10,6 +10,7 @@
 #include "errors/error.h"
 #include "helmexec/logger.h"
 #include "model/records.h"
+#include "tmpl/context.h"
 
 namespace app {
 
@@ -20,6 +21,8 @@ struct twoPassRenderer {
   std::string filename;
   helmexec::LoggerPtr logger;  // may be null: nothing is logged
   model::AbsFn abs;
+  /// The state file's parse, made by the first pass and reused by the second.
+  mutable tmpl::KeptParse parsed;
 
   /// The selected environment as the first pass can deduce it; when the pass
   /// fails anywhere, the environment name alone (no values). Never fails.

@@ -52,7 +52,7 @@ class TwoPassTest : public ::testing::Test {
   }
   app::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
     return {[](const std::string& p) { return fs::readFile(p); }, env, ns, "quaydeck.yaml", logger_,
-            [](const std::string& p) { return fs::abs(p); }};
+            [](const std::string& p) { return fs::abs(p); }, {}};
   }
   std::string log() { return *fs::readFile(logPath_); }
 

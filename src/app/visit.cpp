@@ -49,7 +49,7 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
 
   auto content = host.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{host.reader(), Env, Namespace, file, host.logger, host.absolute()};
+  twoPassRenderer r{host.reader(), Env, Namespace, file, host.logger, host.absolute(), {}};
   auto rendered = r.renderTemplate(*content);
   if (!rendered)
     return errors::fail(fmt::format("error during {} parsing: {}", file, rendered.error().message()));

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "errors/error.h"
 #include "gotmpl/func.h"
+#include "gotmpl/template.h"
 #include "value/value.h"
 
 namespace tmpl {
@@ -23,6 +25,25 @@ struct RenderResult {
   bool noBuffer = false;
 };
 
+/// The parse of one text, kept for its next rendering. A state file is
+/// rendered twice from the same text (the lenient first pass, then the strict
+/// second one) and parsing a large file is a good part of loading it, so the
+/// owner of both passes keeps one of these: the second pass binds the first
+/// pass's tree to its own function tables instead of parsing again.
+class KeptParse {
+ public:
+  /// The kept template when it was parsed from `text` and binds to `layers`; it
+  /// leaves this object (null otherwise, and the text is parsed anew).
+  std::unique_ptr<gotmpl::Template> take(std::string_view text,
+                                         const std::vector<const gotmpl::FuncMap*>& layers);
+  /// Keeps `t`, parsed from `text`, for the next rendering.
+  void keep(std::string_view text, std::unique_ptr<gotmpl::Template> t);
+
+ private:
+  std::string text_;
+  std::unique_ptr<gotmpl::Template> tmpl_;  // its function tables are stale until rebound
+};
+
 struct Context {
   bool preRender = false;  // lenient first pass: missingkey=zero, exec/readFile inert
   std::string basePath;    // base of readFile's relative paths, exec's working directory
@@ -30,6 +51,9 @@ struct Context {
   /// Optional: this context's createFuncMap(), built once by a caller that
   /// renders many small templates with the same context (it must outlive them).
   const gotmpl::FuncMap* toolFuncs = nullptr;
+  /// Optional: where the parse of the rendered text is kept for the same
+  /// text's next rendering (see KeptParse; it must outlive the rendering).
+  KeptParse* kept = nullptr;
 
   /// The tool's own functions (exec, readFile, toYaml, fromYaml, setValueAtPath,
   /// requiredEnv, get, getOrNil), bound to this context.

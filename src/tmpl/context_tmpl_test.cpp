@@ -1,5 +1,5 @@
-// A large template is parsed once for both passes over a state file: each
-// rendering must still behave as its own context says.
+// A template is parsed once for both passes over a state file (the parse is
+// kept between them): each rendering must still behave as its own context says.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,7 @@ value::Value emptyValues() {
   return value::Value::FromMap(std::move(data));
 }
 
-// Large enough to be kept between renderings.
+// A state file's size, where parsing twice would cost.
 std::string largeText(const std::string& action) {
   return std::string(8192, '#') + "\n" + action + "\n";
 }
@@ -25,6 +25,8 @@ TEST(RenderTemplateToBuffer, KeptTemplateFollowsEachContext) {
   const std::string text = largeText("{{ .Environment.Values.missing }}|{{ exec \"printf\" (list \"ran\") }}");
   Context lenient, strict;
   lenient.preRender = true;
+  KeptParse kept;
+  lenient.kept = strict.kept = &kept;
   struct Step {
     const Context* ctx;
     const char* wantTail;  // end of the output
