@@ -387,7 +387,9 @@ TEST(Crypto, AesRoundTripsAndHidesTheText) {
     std::string raw = text("b64dec", {Value::String(enc)});
     EXPECT_EQ(raw.size(), 16 + (n / 16 + 1) * 16) << "an IV, then whole blocks";
     // A short text may turn up in random bytes by chance; eight bytes do not.
-    if (n >= 8) EXPECT_EQ(raw.find(plain), std::string::npos) << n;
+    if (n >= 8) {
+      EXPECT_EQ(raw.find(plain), std::string::npos) << n;
+    }
     EXPECT_NE(text("encryptAES", {Value::String("key"), Value::String(plain)}), enc)
         << "a fresh IV each time";
     EXPECT_EQ(text("decryptAES", {Value::String("key"), Value::String(enc)}), plain) << n;

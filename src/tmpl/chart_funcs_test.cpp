@@ -170,7 +170,8 @@ TEST(ChartFuncs, InStateFile) {
   value::Map values;
   values["hostTemplate"] = value::Value::String("{{ .Environment.Name }}.example.org");
   values["image"] = value::Value::String("nginx");
-  Context first{.preRender = true};
+  Context first;
+  first.preRender = true;
   FileRenderer pass1{fakeFiles({}), &first, EnvironmentTemplateData(envWith("prod", {}), "")};
   RenderResult r1 = pass1.RenderTemplateContentToBuffer(state);
   // Without values the first pass fails at the template text, keeping what came before.
