@@ -5,7 +5,6 @@ decrypted copy behind."""
 
 import glob
 import os
-import pwd
 import shutil
 import subprocess
 
@@ -37,10 +36,9 @@ class ProcessLimits(ReleaseTest):
         for tool in ("prlimit", "setpriv"):
             if shutil.which(tool) is None:
                 self.skipTest(f"{tool} is not installed")
-        try:
-            self.nobody = pwd.getpwnam("nobody")
-        except KeyError:
-            self.skipTest("no user nobody")
+        # A user id of this test's own (no account needed): the limit counts
+        # every process of the user, and no other process may share them.
+        self.uid = 60000 + os.getpid() % 5000
         self.tree({"quaydeck.yaml": state(), "env-secrets.yaml": "region: eu\n",
                    **{f"s{i}.yaml": f"token: t{i}\n" for i in range(RELEASES)}})
         bindir = os.path.join(self.root, "bin")
@@ -49,11 +47,11 @@ class ProcessLimits(ReleaseTest):
         self.path = bindir + os.pathsep + os.environ["PATH"]
         for d, _, files in os.walk(self.root):
             for p in [d] + [os.path.join(d, f) for f in files]:
-                os.lchown(p, self.nobody.pw_uid, self.nobody.pw_gid)
+                os.lchown(p, self.uid, self.uid)
 
     def run_limited(self, nproc):
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
-                f"--reuid={self.nobody.pw_uid}", f"--regid={self.nobody.pw_gid}", "--clear-groups",
+                f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups",
                 harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "sync"]
         # The leak checker of an address-sanitizer build needs a task of its
         # own at exit, which the limit denies to the tool and the stand-in alike.
