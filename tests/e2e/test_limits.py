@@ -7,6 +7,7 @@ import glob
 import os
 import shutil
 import subprocess
+import time
 
 import harness
 from release_helpers import ReleaseTest
@@ -49,7 +50,24 @@ class ProcessLimits(ReleaseTest):
             for p in [d] + [os.path.join(d, f) for f in files]:
                 os.lchown(p, self.uid, self.uid)
 
+    def processes_of_uid(self):
+        pids = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/status") as f:
+                    uid = next(l for l in f if l.startswith("Uid:")).split()[1]
+            except (OSError, StopIteration):
+                continue
+            if int(uid) == self.uid:
+                pids.append(pid)
+        return pids
+
     def run_limited(self, nproc):
+        # The limit counts every process of the user, the last run's exiting
+        # children too: start from none, or even the tool's own start fails.
+        deadline = time.monotonic() + 20
+        while self.processes_of_uid() and time.monotonic() < deadline:
+            time.sleep(0.05)
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
                 f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups",
                 harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "sync"]
@@ -62,9 +80,11 @@ class ProcessLimits(ReleaseTest):
 
     def test_exit_one_or_a_complete_run_and_nothing_left(self):
         outcomes = set()
-        for nproc in (1, 2, 3, 4, 6, 10, 20, 40, 80):
+        for nproc in (1, 2, 3, 4, 6, 10, 20, 40, 80, 400):
             with self.subTest(nproc=nproc):
                 code, out, err = self.run_limited(nproc)
+                if code == 126 and "setpriv: failed to execute" in err:
+                    continue  # the limit left no room to start the tool at all
                 self.assertIn(code, (0, 1), out + err)
                 if code == 1:
                     self.assertIn("resource temporarily unavailable", out + err)
