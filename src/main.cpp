@@ -80,6 +80,10 @@ cli::Flag concurrencyFlag(
     const char* usage = "maximum number of concurrent helm processes to run, 0 is unlimited") {
   return IntFlag("concurrency", "", usage);
 }
+cli::Flag includeNeedsFlag() {
+  return BoolFlag("include-needs", "",
+                  "also work on the releases that the selected releases need, directly or not");
+}
 cli::Flag skipDepsFlag() {
   return BoolFlag("skip-deps", "", "skip running `helm repo update` and `helm dependency build`");
 }
@@ -107,7 +111,8 @@ std::vector<cli::Command> commands() {
       command("repos", "sync repositories from state file (helm repo add && helm repo update)",
               {argsFlag()}, cmd::reposCommand),
       command("charts", "sync releases from state file (helm upgrade --install)",
-              {argsFlag(), valuesFlag(), concurrencyFlag()}, cmd::chartsCommand),
+              {argsFlag(), valuesFlag(), concurrencyFlag(), includeNeedsFlag()},
+              cmd::chartsCommand),
       command(
           "diff", "diff releases from state file against env (helm diff)",
           {argsFlag(), valuesFlag(), BoolFlag("sync-repos", "", "DEPRECATED"), skipDepsFlag(),
@@ -115,16 +120,18 @@ std::vector<cli::Command> commands() {
            BoolFlag("suppress-secrets", "",
                     "suppress secrets in the output. highly recommended to specify on CI/CD "
                     "use-cases"),
-           concurrencyFlag()},
+           concurrencyFlag(), includeNeedsFlag()},
           cmd::diffCommand),
       command("template", "template releases from state file against env (helm template)",
               {argsFlag("pass args to helm template"), valuesFlag(), concurrencyFlag(downloads),
-               skipDepsFlag()},
+               skipDepsFlag(), includeNeedsFlag()},
               cmd::templateCommand),
       command("lint", "lint charts from state file (helm lint)",
-              {argsFlag(), valuesFlag(), concurrencyFlag(downloads)}, cmd::lintCommand),
+              {argsFlag(), valuesFlag(), concurrencyFlag(downloads), includeNeedsFlag()},
+              cmd::lintCommand),
       command("sync", "sync all resources from state file (repos, releases and chart deps)",
-              {valuesFlag(), concurrencyFlag(), argsFlag(), skipDepsFlag()}, cmd::syncCommand),
+              {valuesFlag(), concurrencyFlag(), argsFlag(), skipDepsFlag(), includeNeedsFlag()},
+              cmd::syncCommand),
       command("apply", "apply all resources from state file only when there are changes",
               {valuesFlag(), concurrencyFlag(), argsFlag(),
                BoolFlag("suppress-secrets", "",
@@ -132,7 +139,7 @@ std::vector<cli::Command> commands() {
                         "CI/CD use-cases"),
                BoolFlag("skip-repo-update", "",
                         "skip running `helm repo update` on repositories declared in quaydeck"),
-               skipDepsFlag()},
+               skipDepsFlag(), includeNeedsFlag()},
               cmd::applyCommand),
       command("status", "retrieve status of releases in state file",
               {concurrencyFlag(), argsFlag()}, cmd::statusCommand),
@@ -140,10 +147,11 @@ std::vector<cli::Command> commands() {
               {argsFlag(),
                BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
               cmd::deleteCommand),
-      hidden(command("list", "list releases from state file without running helm",
-                     {cli::CompleteWords(StringFlag("output", "", "output format: table or json"),
-                                         {"table", "json"})},
-                     cmd::listCommand)),
+      hidden(
+          command("list", "list releases from state file without running helm",
+                  {cli::CompleteWords(StringFlag("output", "", "output format: table, json or dot"),
+                                      {"table", "json", "dot"})},
+                  cmd::listCommand)),
       command("test", "test releases from state file (helm test)",
               {BoolFlag("cleanup", "", "delete test pods upon completion"),
                argsFlag("pass additional args to helm exec"),

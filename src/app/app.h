@@ -31,6 +31,8 @@ struct App {
   std::string Env;
   std::string Namespace;
   std::vector<std::string> Selectors;
+  /// Adds to the selection every release the selected ones need.
+  bool IncludeNeeds = false;
 
   /// Files, Helm executors and the logger: the traversal reaches the outside only here.
   host::Host host;

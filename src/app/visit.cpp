@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/errors.h"
 #include "app/two_pass_renderer.h"
+#include "state/needs.h"
 
 namespace app {
 
@@ -68,6 +69,8 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   if (!executed)
     return errors::fail(fmt::format("failed executing release templates in \"{}\": {}", file,
                                     executed.error().message()));
+  if (auto needs = state::CheckNeeds(executed->Releases); !needs)
+    return errors::fail(fmt::format("in \"{}\": {}", file, needs.error().message()));
   helmexec::InterfacePtr helm = host.helm(KubeContext);
   auto [processed, errs] = converge(*executed, *helm);
   if (processed) noMatch = false;
@@ -94,7 +97,8 @@ errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fi
   return VisitDesiredStates(fileOrDir, [&](model::HelmState& st, helmexec::Interface& helm)
                                            -> std::pair<bool, errors::Errors> {
     if (!Selectors.empty()) {
-      if (auto f = state::FilterReleases(st, Selectors); !f) return {false, {f.error()}};
+      if (auto f = state::FilterReleases(st, Selectors, IncludeNeeds); !f)
+        return {false, {f.error()}};
     }
     std::map<std::string, int> counts;
     for (const auto& r : st.Releases) ++counts[r.Name];

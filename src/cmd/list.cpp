@@ -1,6 +1,8 @@
 // list: the selected releases of every state file, without running Helm.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "cmd/cmd.h"
 #include "funcs/json.h"
 #include "state/flags.h"
+#include "state/needs.h"
 #include "value/value.h"
 
 namespace cmd {
@@ -19,7 +22,14 @@ struct listedRelease {
   std::string stateFile, name, ns, chart, version;
   bool installed = true;
   std::map<std::string, std::string> labels;
+  std::vector<std::string> needs;  // as written
+  std::vector<int> needed;         // the listed releases of the same file it needs
+  int file = 0;                    // which state file, counted from 0
 };
+
+bool anyNeeds(const std::vector<listedRelease>& rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.needs.empty(); });
+}
 
 std::string labelText(const std::map<std::string, std::string>& labels) {
   std::string out;
@@ -30,9 +40,15 @@ std::string labelText(const std::map<std::string, std::string>& labels) {
 std::string table(const std::vector<listedRelease>& rows) {
   std::vector<std::vector<std::string>> cells{
       {"FILE", "NAME", "NAMESPACE", "CHART", "VERSION", "INSTALLED", "LABELS"}};
-  for (const auto& r : rows)
+  // The column is there when a release has needs: listings of files
+  // without any stay as they were.
+  const bool needs = anyNeeds(rows);
+  if (needs) cells[0].push_back("NEEDS");
+  for (const auto& r : rows) {
     cells.push_back({r.stateFile, r.name, r.ns, r.chart, r.version, r.installed ? "true" : "false",
                      labelText(r.labels)});
+    if (needs) cells.back().push_back(fmt::format("{}", fmt::join(r.needs, ",")));
+  }
   std::vector<size_t> width(cells[0].size(), 0);
   for (const auto& row : cells)
     for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
@@ -63,6 +79,11 @@ errors::Result<std::string> json(const std::vector<listedRelease>& rows) {
     auto labels = value::Value::NewMap();
     for (const auto& [k, v] : r.labels) labels.map()[k] = value::Value::String(v);
     m.map()["labels"] = labels;
+    if (!r.needs.empty()) {
+      auto needs = value::Value::NewList();
+      for (const auto& n : r.needs) needs.list().push_back(value::Value::String(n));
+      m.map()["needs"] = needs;
+    }
     list.list().push_back(m);
   }
   auto text = funcs::toPrettyJson(list);
@@ -70,26 +91,74 @@ errors::Result<std::string> json(const std::vector<listedRelease>& rows) {
   return *text + "\n";
 }
 
+std::string dotQuoted(const std::string& s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+  }
+  return out + "\"";
+}
+
+// The graph in Graphviz's DOT language: one cluster per state file, an edge
+// from each release to every release it needs.
+std::string dot(const std::vector<listedRelease>& rows) {
+  std::string out = "digraph needs {\n";
+  std::vector<size_t> firstOfFile;  // the row where each file's releases begin
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i == 0 || rows[i].file != rows[i - 1].file) firstOfFile.push_back(i);
+  auto id = [&](size_t row) { return dotQuoted(fmt::format("{}:{}", rows[row].file, row)); };
+  for (size_t f = 0; f < firstOfFile.size(); ++f) {
+    const size_t end = f + 1 < firstOfFile.size() ? firstOfFile[f + 1] : rows.size();
+    out += fmt::format("  subgraph {} {{\n    label={};\n", dotQuoted(fmt::format("cluster_{}", f)),
+                       dotQuoted(rows[firstOfFile[f]].stateFile));
+    for (size_t i = firstOfFile[f]; i < end; ++i) {
+      const auto& r = rows[i];
+      out += fmt::format("    {} [label={}];\n", id(i),
+                         dotQuoted(r.ns.empty() ? r.name : r.ns + "/" + r.name));
+    }
+    out += "  }\n";
+  }
+  for (size_t f = 0; f < firstOfFile.size(); ++f) {
+    const size_t end = f + 1 < firstOfFile.size() ? firstOfFile[f + 1] : rows.size();
+    for (size_t i = firstOfFile[f]; i < end; ++i)
+      for (int n : rows[i].needed)
+        out += fmt::format("  {} -> {};\n", id(i), id(firstOfFile[f] + static_cast<size_t>(n)));
+  }
+  return out + "}\n";
+}
+
 }  // namespace
 
 errors::Status listCommand(cli::Context& c) {
   const std::string output = c.String("output").empty() ? "table" : c.String("output");
-  if (output != "table" && output != "json")
+  if (output != "table" && output != "json" && output != "dot")
     return errors::fail(cli::NewExitError(
-        fmt::format("unknown output format \"{}\": use table or json", output), 1));
+        fmt::format(
+            "unknown output format \"{}\": use table or json, or dot for the graph of needs",
+            output),
+        1));
   auto entry = InitAppEntry(c, false);
   if (!entry) return errors::fail(entry.error());
   auto& [a, fileOrDir] = *entry;
   std::vector<listedRelease> rows;
   auto visited = a.VisitDesiredStatesWithReleasesFiltered(
-      fileOrDir, [&rows](model::HelmState& st, helmexec::Interface&) -> errors::Errors {
-        for (const auto& r : st.Releases)
+      fileOrDir,
+      [&rows, files = 0](model::HelmState& st, helmexec::Interface&) mutable -> errors::Errors {
+        const chan::Dag g = state::needsGraph(st.Releases);
+        for (size_t i = 0; i < st.Releases.size(); ++i) {
+          const auto& r = st.Releases[i];
           rows.push_back({shownStateFile(st), r.Name, state::releaseNamespace(st, r), r.Chart,
-                          r.Version, !r.Installed.has_value() || *r.Installed, r.Labels});
+                          r.Version, !r.Installed.has_value() || *r.Installed, r.Labels, r.Needs,
+                          g.needs[i], files});
+        }
+        ++files;
         return {};
       });
   if (!visited) return toCliError(visited);
-  if (output == "json") {
+  if (output == "dot") {
+    helmexec::writeStdout(dot(rows));
+  } else if (output == "json") {
     auto text = json(rows);
     if (!text) return errors::fail(cli::NewExitError(text.error().message(), 1));
     helmexec::writeStdout(*text);

@@ -13,6 +13,7 @@
 #include "helmexec/runner.h"
 #include "report/recording_helm.h"
 #include "state/flags.h"
+#include "state/needs.h"
 #include "state/state.h"
 
 namespace cmd {
@@ -82,9 +83,12 @@ void reportSelected(report::RunReport& rep, const model::HelmState& st) {
 }
 
 void reportFailures(report::RunReport& rep, const errors::Errors& errs) {
-  for (const auto& e : errs)
+  for (const auto& e : errs) {
     if (const auto* re = errors::errorAs<state::ReleaseError>(e))
       rep.releaseFailed(re->release.Name, e.message());
+    else if (const auto* s = errors::errorAs<state::SkippedRelease>(e))
+      rep.skipped(s->release, fmt::format("needs \"{}\", which failed", s->failed));
+  }
 }
 
 template <class Result>
@@ -147,6 +151,7 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   if (a.Env.empty()) a.Env = "default";
   a.Namespace = c.GlobalString("namespace");
   a.Selectors = c.GlobalStringSlice("selector");
+  a.IncludeNeeds = c.Bool("include-needs");
   if (auto rep = reportOf(c)) {
     rep->setCommand(c.CommandName());
     a.host.newHelm = [v = *versions, rep](helmexec::LoggerPtr l, const std::string& kubeContext) {

@@ -97,6 +97,8 @@ struct ReleaseSpec {
   std::vector<SetValue> EnvValues;
   std::string ValuesPathPrefix;
   std::optional<bool> CreateNamespace;
+  /// Releases of the same state file this one waits for: NAME or NAMESPACE/NAME.
+  std::vector<std::string> Needs;
 
   /// Temporary files written for this release; removed by HelmState::Clean.
   /// Guarded because a signal watcher may read it while a worker appends.

@@ -65,6 +65,7 @@ const Schema<ReleaseSpec>& schemaOf(const ReleaseSpec*) {
           field("valuesPathPrefix", "ValuesPathPrefix", &R::ValuesPathPrefix),
           // Not shown to templates: .Release prints as it did before the key existed.
           field("createNamespace", "", &R::CreateNamespace),
+          field("needs", "", &R::Needs),
           bookkeeping(&R::generatedValues),
       }};
   return s;

@@ -159,6 +159,13 @@ void RunReport::releaseFailed(const std::string& release, const std::string& mes
   ++failed_;
 }
 
+void RunReport::skipped(const std::string& release, const std::string& reason) {
+  std::lock_guard lock(mu_);
+  ReleaseRow* row = rowLocked(release);
+  if (!row || row->failed || !row->action.empty()) return;
+  row->error = reason;
+}
+
 double RunReport::elapsed() const { return secondsBetween(start_, Clock::now()); }
 
 std::string RunReport::summary(int exitCode) const {

@@ -75,6 +75,8 @@ class RunReport {
   /// An error of the current file bound to `release` marks it failed (the
   /// first such error is the one shown).
   void releaseFailed(const std::string& release, const std::string& message);
+  /// `release` of the current file was not run, for `reason`.
+  void skipped(const std::string& release, const std::string& reason);
 
   /// The aligned table with its totals line (empty when nothing was selected).
   std::string summary(int exitCode) const;

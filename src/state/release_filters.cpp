@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "state/needs.h"
 #include "state/state.h"
 
 namespace state {
@@ -80,7 +81,8 @@ bool LabelFilter::Match(const ReleaseSpec& r) const {
   return true;
 }
 
-errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& labels) {
+errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& labels,
+                              bool includeNeeds) {
   // No selector means no filtering, not "select nothing".
   if (labels.empty()) return {};
   std::vector<LabelFilter> filters;
@@ -90,12 +92,15 @@ errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& lab
     filters.push_back(std::move(*f));
   }
   // File order is kept; a release is taken once however many groups match it.
-  std::vector<ReleaseSpec> selected;
-  for (const auto& r : st.Releases) {
+  std::vector<int> picked;
+  for (size_t i = 0; i < st.Releases.size(); ++i) {
     if (std::any_of(filters.begin(), filters.end(),
-                    [&](const LabelFilter& f) { return f.Match(r); }))
-      selected.push_back(r);
+                    [&](const LabelFilter& f) { return f.Match(st.Releases[i]); }))
+      picked.push_back(static_cast<int>(i));
   }
+  if (includeNeeds) picked = chan::withNeeds(needsGraph(st.Releases), picked);
+  std::vector<ReleaseSpec> selected;
+  for (int i : picked) selected.push_back(std::move(st.Releases[static_cast<size_t>(i)]));
   st.Releases = std::move(selected);
   if (st.logger)
     st.logger->debugf("{} release(s) matching {} found in {}\n", st.Releases.size(),

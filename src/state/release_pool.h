@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chan/channel.h"
+#include "chan/dag.h"
 #include "state/state_run.h"
 #include "state/types.h"
 
@@ -51,6 +52,49 @@ template <class Item, class Work, class Collect>
                                            std::vector<Item> items, Work work, Collect collect) {
   return forEachOnPool(
       st, concurrency, std::move(items), std::move(work), [](Item&) {}, std::move(collect));
+}
+
+/// forEachOnPool for items that wait for each other: `g` (over the positions
+/// of `items`) tells which items an item needs, and an item is handed out
+/// once all of them succeeded, on the same number of workers. `failed(result)`
+/// tells a failure; an item that needs a failed one, directly or not, is not
+/// worked, and `skipped(item, failedItem)` makes its result instead. Fails,
+/// with nothing run, only when not one worker thread can be had.
+template <class Item, class Work, class Failed, class Skipped, class After, class Collect>
+[[nodiscard]] errors::Status forEachInNeedsOrder(const HelmState& st, int concurrency,
+                                                 std::vector<Item> items, const chan::Dag& g,
+                                                 Work work, Failed failed, Skipped skipped,
+                                                 After after, Collect collect) {
+  using Result = std::invoke_result_t<Work&, Item&>;
+  const size_t n = items.size();
+  chan::Channel<Result> results(n);
+  auto ran = chan::runDag(g, workerCount(st, concurrency),
+                          {.work =
+                               [&](int i) {
+                                 Item& item = items[static_cast<size_t>(i)];
+                                 Result res = work(item);
+                                 const bool ok = !failed(res);
+                                 results.send(std::move(res));
+                                 after(item);
+                                 return ok;
+                               },
+                           .skip =
+                               [&](int i, int cause) {
+                                 results.send(skipped(items[static_cast<size_t>(i)],
+                                                      items[static_cast<size_t>(cause)]));
+                               },
+                           .aggregate =
+                               [&] {
+                                 for (size_t i = 0; i < n; ++i) {
+                                   auto res = results.receive();
+                                   if (!res) break;
+                                   collect(std::move(*res));
+                                 }
+                               }});
+  if (!ran) return errors::fail(ran.error());
+  if (*ran < workerCount(st, concurrency) && st.logger)
+    st.logger->debugf("only {} of {} workers could be started", *ran, workerCount(st, concurrency));
+  return {};
 }
 
 }  // namespace state

@@ -64,8 +64,10 @@ errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseSpec& r,
 
 // ---- selectors (release_filters.cpp) ----
 
-/// Keeps only the releases matching at least one selector group.
-errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& labels);
+/// Keeps only the releases matching at least one selector group, in file
+/// order; with `includeNeeds` also every release they need, directly or not.
+errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& labels,
+                              bool includeNeeds = false);
 
 // ---- values and clean-up (values.cpp) ----
 

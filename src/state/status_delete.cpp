@@ -1,8 +1,11 @@
 #include "state/status_delete.h"
 
+#include <optional>
 #include <string>
 
 #include "state/flags.h"
+#include "state/needs.h"
+#include "state/release_pool.h"
 #include "state/state_run.h"
 
 namespace state {
@@ -16,11 +19,35 @@ errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Interface& helm, i
 errors::Errors DeleteReleases(const HelmState& st, helmexec::Interface& helm, bool purge) {
   auto flags = deleteFlags(helm, purge);
   if (!flags) return {flags.error()};
-  // One worker per release: every deletion starts at once.
+  // One worker per release: every deletion starts at once, unless it must
+  // wait for the releases that need it.
   const int all = static_cast<int>(st.Releases.size());
-  return scatterGatherReleases(st, all, [&](ReleaseSpec r) {
+  auto deleteOne = [&](const ReleaseSpec& r) {
     return helm.DeleteRelease(r.Name, releaseNamespace(st, r), *flags);
-  });
+  };
+  if (!anyNeeds(st.Releases))
+    return scatterGatherReleases(st, all, [&](ReleaseSpec r) { return deleteOne(r); });
+  std::vector<const ReleaseSpec*> jobs;
+  for (const auto& r : st.Releases) jobs.push_back(&r);
+  const chan::Dag order = chan::reversed(needsGraph(jobs));
+  errors::Errors errs;
+  auto pool = forEachInNeedsOrder(
+      st, all, std::move(jobs), order,
+      [&](const ReleaseSpec* r) -> std::optional<errors::Error> {
+        if (auto s = deleteOne(*r); !s)
+          return errors::Errorf("release \"{}\" failed: {}", r->Name, s.error());
+        return std::nullopt;
+      },
+      [](const std::optional<errors::Error>& res) { return res.has_value(); },
+      [](const ReleaseSpec* r, const ReleaseSpec* cause) {
+        return std::optional(NewSkippedRelease(r->Name, cause->Name));
+      },
+      [](const ReleaseSpec*) {},
+      [&](std::optional<errors::Error> res) {
+        if (res) errs.push_back(std::move(*res));
+      });
+  if (!pool) errs.push_back(pool.error());
+  return errs;
 }
 
 errors::Errors TestReleases(const HelmState& st, helmexec::Interface& helm, bool cleanup,

@@ -1,9 +1,12 @@
 #include "state/sync.h"
 
+#include <algorithm>
+
 #include "fs/file.h"
 #include "fs/path.h"
 #include "proc/exit_error.h"
 #include "state/flags.h"
+#include "state/needs.h"
 #include "state/paths.h"
 #include "state/release_events.h"
 #include "state/release_pool.h"
@@ -90,11 +93,29 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
   std::vector<const syncPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);
   errors::Errors errs;
-  auto pool = forEachOnPool(
-      st, workerLimit, std::move(jobs),
-      [&](const syncPrepareResult* p) { return syncOne(st, helm, *p); },
-      [&](const syncPrepareResult* p) { triggerCleanupEventOrWarn(st, *p->release, "sync"); },
-      [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); });
+  auto sync = [&](const syncPrepareResult* p) { return syncOne(st, helm, *p); };
+  auto cleanup = [&](const syncPrepareResult* p) {
+    triggerCleanupEventOrWarn(st, *p->release, "sync");
+  };
+  auto collect = [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); };
+  if (!anyNeeds(st.Releases)) {
+    if (auto pool = forEachOnPool(st, workerLimit, std::move(jobs), sync, cleanup, collect); !pool)
+      errs.push_back(pool.error());
+    return errs;
+  }
+  // In state order, so that releases ready together start in the file's order.
+  std::sort(jobs.begin(), jobs.end(), [](const syncPrepareResult* a, const syncPrepareResult* b) {
+    return a->release < b->release;
+  });
+  std::vector<const ReleaseSpec*> releases;
+  for (const auto* p : jobs) releases.push_back(p->release);
+  auto pool = forEachInNeedsOrder(
+      st, workerLimit, std::move(jobs), needsGraph(releases), sync,
+      [](const errors::Errors& res) { return !res.empty(); },
+      [](const syncPrepareResult* p, const syncPrepareResult* cause) {
+        return errors::Errors{NewSkippedRelease(p->release->Name, cause->release->Name)};
+      },
+      cleanup, collect);
   if (!pool) errs.push_back(pool.error());
   return errs;
 }

@@ -143,7 +143,7 @@ class Completion(harness.QuaydeckTest):
             ([QD, "-f", "other/o.yaml", "-e", ""], "other1"),
             ([QD, "--environment=pro"], "compset -P *=\ndefault production staging qa"),
             ([QD, "--log-level", ""], " ".join(LEVELS)),
-            ([QD, "-q", "sync", "--c"], "--values --concurrency --args --skip-deps --help -h"),
+            ([QD, "-q", "sync", "--c"], "--values --concurrency --args --skip-deps --include-needs --help -h"),
             ([QD, "completion", ""], "bash zsh fish"),
             ([QD, "-f", ""], "files"),
         ]

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "fs/path.h"
 #include "value/json_string.h"
@@ -21,10 +22,11 @@ std::string callRecord(const std::vector<std::string>& args, const std::string& 
   return line + "],\"cwd\":" + value::jsonString(cwd) + "}\n";
 }
 
-void logCall(const std::vector<std::string>& args) {
-  const char* path = std::getenv("HELM_STAND_IN_LOG");
+namespace {
+
+void appendTo(const char* var, const std::string& line) {
+  const char* path = std::getenv(var);
   if (path == nullptr || *path == '\0') return;
-  std::string line = callRecord(args, fs::getwd().value_or(""));
   int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::perror("helm-stand-in: call log");
@@ -35,6 +37,25 @@ void logCall(const std::vector<std::string>& args) {
     std::perror("helm-stand-in: call log");
   }
   ::close(fd);
+}
+
+}  // namespace
+
+void logCall(const std::vector<std::string>& args) {
+  if (const char* path = std::getenv("HELM_STAND_IN_LOG"); path == nullptr || *path == '\0') return;
+  appendTo("HELM_STAND_IN_LOG", callRecord(args, fs::getwd().value_or("")));
+}
+
+void logTimeline(std::string_view event, const std::vector<std::string>& args) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::string line = "{\"event\":" + value::jsonString(std::string(event)) + ",\"args\":[";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) line += ',';
+    line += value::jsonString(args[i]);
+  }
+  line += "],\"ns\":" + std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec) + "}\n";
+  appendTo("HELM_STAND_IN_TIMELINE", line);
 }
 
 }  // namespace standin

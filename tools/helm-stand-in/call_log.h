@@ -14,4 +14,8 @@ std::string callRecord(const std::vector<std::string>& args, const std::string& 
 /// calls never interleave; does nothing when the variable is unset or empty.
 void logCall(const std::vector<std::string>& args);
 
+/// Appends {"event":EVENT,"args":[...],"ns":MONOTONIC} to $HELM_STAND_IN_TIMELINE
+/// the same way: when a call starts and when it ends, for tests of order.
+void logTimeline(std::string_view event, const std::vector<std::string>& args);
+
 }  // namespace standin

@@ -87,7 +87,10 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Line buffering keeps stdout and stderr in order for a merged capture.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  int rc = standin::run(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  standin::logTimeline("start", args);
+  int rc = standin::run(args);
+  standin::logTimeline("end", args);
   std::fflush(stdout);
   return rc;
 }
