@@ -72,6 +72,20 @@ class StandInTest(unittest.TestCase):
         self.assertEqual(sorted(c["args"][1] for c in calls), sorted(f"r{i}" for i in range(64)))
         self.assertTrue(all(c["args"][2] == big for c in calls))
 
+    def test_timeline_marks_start_and_end(self):
+        timeline = os.path.join(self.root, "timeline.jsonl")
+        env = {"HELM_STAND_IN_TIMELINE": timeline, "HELM_STAND_IN_DELAY": "status=0.2",
+               "HELM_STAND_IN_FAIL": "status=4"}
+        self.assertEqual(self.helm("status", "web", env=env)[0], 4)
+        self.helm("frobnicate", env=env)
+        with open(timeline) as f:
+            events = [json.loads(line) for line in f]
+        self.assertEqual([(e["event"], e["args"]) for e in events],
+                         [("start", ["status", "web"]), ("end", ["status", "web"]),
+                          ("start", ["frobnicate"]), ("end", ["frobnicate"])])
+        self.assertGreaterEqual(events[1]["ns"] - events[0]["ns"], 200_000_000)
+        self.assertLessEqual(events[1]["ns"], events[2]["ns"])
+
     # ---- releases ----
 
     def test_status_delete_and_test_follow_installation(self):
