@@ -42,7 +42,8 @@ void appendTo(const char* var, const std::string& line) {
 }  // namespace
 
 void logCall(const std::vector<std::string>& args) {
-  if (const char* path = std::getenv("HELM_STAND_IN_LOG"); path == nullptr || *path == '\0') return;
+  const char* path = std::getenv("HELM_STAND_IN_LOG");
+  if (path == nullptr || *path == '\0') return;  // then the directory is not asked for
   appendTo("HELM_STAND_IN_LOG", callRecord(args, fs::getwd().value_or("")));
 }
 
