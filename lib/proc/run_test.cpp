@@ -154,6 +154,26 @@ TEST(Run, InputThroughPipe) {
   EXPECT_EQ(ignored.inputError->message(), "write |1: broken pipe");
 }
 
+// The "SigBlk:" and "SigIgn:" lines of a child's /proc/self/status, without
+// signals 32 and 33: the C library keeps those for itself, no program can
+// change their disposition, and an ancestor of the test run may ignore them.
+std::string signalState(const std::string& status) {
+  std::string out;
+  size_t at = 0;
+  while (at < status.size()) {
+    size_t end = status.find('\n', at);
+    if (end == std::string::npos) end = status.size();
+    std::string line = status.substr(at, end - at);
+    at = end + 1;
+    auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    unsigned long long bits = std::stoull(line.substr(tab + 1), nullptr, 16);
+    bits &= ~((1ULL << 31) | (1ULL << 32));
+    out += line.substr(0, tab + 1) + std::to_string(bits) + "\n";
+  }
+  return out;
+}
+
 TEST(Run, ChildGetsCleanSignalState) {
   sigset_t block, old;
   sigemptyset(&block);
@@ -167,7 +187,7 @@ TEST(Run, ChildGetsCleanSignalState) {
     o.umask = mask;
     auto r = proc::run("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}, o);
     ASSERT_TRUE(r.status);
-    EXPECT_EQ(r.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(signalState(r.output), "SigBlk:\t0\nSigIgn:\t0\n");
   }
   ::signal(SIGHUP, oldHup);
   ::signal(SIGPIPE, oldPipe);
@@ -184,7 +204,7 @@ TEST(Run, IgnoredHangupIsPassedOn) {
     o.umask = mask;
     auto r = proc::run("grep", {"-E", "^SigIgn", "/proc/self/status"}, o);
     ASSERT_TRUE(r.status);
-    EXPECT_EQ(r.output, "SigIgn:\t0000000000000001\n");
+    EXPECT_EQ(signalState(r.output), "SigIgn:\t1\n");
   }
   ::signal(SIGPIPE, oldPipe);
   ::signal(SIGHUP, oldHup);
