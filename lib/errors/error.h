@@ -1,8 +1,9 @@
 // Errors as values: a message plus an optional kind payload.
 //
 // A kind is any type derived from errors::Kind; callers test for it with
-// errorAs<K>(err). Wrapping an error with text (errors::wrap) makes a new
-// plain error whose message embeds the old one: the kind does not survive.
+// errorAs<K>(err). Wrapping an error with text (errors::Errorf("...: {}", err))
+// makes a new plain error whose message embeds the old one: the kind does not
+// survive.
 #pragma once
 
 #include <expected>

@@ -18,10 +18,8 @@
 
 namespace cmd {
 
-/// The logger of the run, set by configureLogging.
-extern helmexec::LoggerPtr logger;
-
-/// The before-hook: creates the logger from --log-level / --quiet.
+/// The before-hook: creates the run's logger from --log-level / --quiet and
+/// keeps it in the context's metadata (key "logger").
 errors::Status configureLogging(cli::Context& c);
 
 /// The before-hook's second half: the run report from --summary, --no-summary,
