@@ -36,14 +36,16 @@ void BM_ExecuteStateTemplate(benchmark::State& state) { run(state, bench::kState
 BENCHMARK(BM_ExecuteStateTemplate)->Arg(200);
 
 void BM_ExecuteFieldChains(benchmark::State& state) {
-  run(state, "{{ range $k, $v := .Environment.Values.services }}{{ $v.port }}{{ $v.owner }}"
-             "{{ .enabled }}{{ end }}");
+  run(state,
+      "{{ range $k, $v := .Environment.Values.services }}{{ $v.port }}{{ $v.owner }}"
+      "{{ .enabled }}{{ end }}");
 }
 BENCHMARK(BM_ExecuteFieldChains)->Arg(200);
 
 void BM_ExecutePipelines(benchmark::State& state) {
-  run(state, "{{ range .Environment.Values.features }}{{ . | upper | trunc 6 | quote }}"
-             "{{ printf \"%s-%d\" . 3 }}{{ end }}");
+  run(state,
+      "{{ range .Environment.Values.features }}{{ . | upper | trunc 6 | quote }}"
+      "{{ printf \"%s-%d\" . 3 }}{{ end }}");
 }
 BENCHMARK(BM_ExecutePipelines)->Arg(200);
 

@@ -14,9 +14,10 @@ const char* const kStateTemplate =
 std::string environmentYaml(int services) {
   std::string out = "region: eu-west-1\ndomain: example.test\nreplicas: 3\nservices:\n";
   for (int i = 0; i < services; ++i)
-    out += fmt::format("  svc{:03d}:\n    port: {}\n    enabled: {}\n    tags: [t{}, g{}]\n"
-                       "    owner: team-{}\n",
-                       i, 8000 + i, i % 3 != 0, i % 7, i % 5, i % 11);
+    out += fmt::format(
+        "  svc{:03d}:\n    port: {}\n    enabled: {}\n    tags: [t{}, g{}]\n"
+        "    owner: team-{}\n",
+        i, 8000 + i, i % 3 != 0, i % 7, i % 5, i % 11);
   out += "features:\n";
   for (int i = 0; i < services / 2; ++i) out += fmt::format("  - feature-{}\n", i);
   return out;

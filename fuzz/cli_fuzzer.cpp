@@ -58,8 +58,9 @@ void declare(cli::App& app) {
   app.Commands = {
       command("repos", {args}),
       command("charts", {args, values, concurrency}),
-      command("diff", {args, values, BoolFlag("sync-repos", "", "DEPRECATED"), skipDeps,
-                       BoolFlag("detailed-exitcode", "", "exit code 2 on changes"), secrets, concurrency}),
+      command("diff",
+              {args, values, BoolFlag("sync-repos", "", "DEPRECATED"), skipDeps,
+               BoolFlag("detailed-exitcode", "", "exit code 2 on changes"), secrets, concurrency}),
       command("template", {args, values, concurrency, skipDeps}),
       command("lint", {args, values, concurrency}),
       command("sync", {values, concurrency, args, skipDeps}),

@@ -27,7 +27,9 @@ model::HelmState sampleState() {
   return st;
 }
 
-std::string key(const model::ReleaseSpec& r) { return r.Name + '\0' + r.Namespace + '\0' + r.Chart; }
+std::string key(const model::ReleaseSpec& r) {
+  return r.Name + '\0' + r.Namespace + '\0' + r.Chart;
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto s = state::FilterReleases(st, groups); s) {
     std::multiset<std::string> expected, got;
     for (const auto& r : base.Releases)
-      if (std::ranges::any_of(filters, [&](const auto& f) { return f.Match(r); })) expected.insert(key(r));
+      if (std::ranges::any_of(filters, [&](const auto& f) { return f.Match(r); }))
+        expected.insert(key(r));
     for (const auto& r : st.Releases) got.insert(key(r));
     if (got != expected) fuzz::violated("filtering kept other releases than the groups match");
   } else if (filters.size() == groups.size()) {

@@ -19,9 +19,9 @@ constexpr int64_t kMaxCount = 4096;
 // real amount of CPU per call, and name lookups wait on the network; they are
 // exercised by their own tests, not here.
 bool tooCostly(const std::string& name) {
-  for (const char* n : {"genPrivateKey", "genCA", "genSelfSignedCert", "genSignedCert", "genCAWithKey",
-                        "genSelfSignedCertWithKey", "genSignedCertWithKey", "buildCustomCert", "derivePassword",
-                        "bcrypt", "htpasswd", "getHostByName"})
+  for (const char* n : {"genPrivateKey", "genCA", "genSelfSignedCert", "genSignedCert",
+                        "genCAWithKey", "genSelfSignedCertWithKey", "genSignedCertWithKey",
+                        "buildCustomCert", "derivePassword", "bcrypt", "htpasswd", "getHostByName"})
     if (name == n) return true;
   return false;
 }
@@ -40,21 +40,24 @@ gotmpl::FuncMap boundedLibrary() {
     if (tooCostly(name)) continue;
     gotmpl::Func g = f;
     if (int at = countArgument(name); at >= 0) {
-      g.call = [call = f.call, at](std::span<const value::Value> a) -> errors::Result<value::Value> {
+      g.call = [call = f.call,
+                at](std::span<const value::Value> a) -> errors::Result<value::Value> {
         if (a[at].asInt() > kMaxCount) return errors::fail("fuzz: count over the cap");
         return call(a);
       };
     } else if (name == "seq") {
       g.call = [call = f.call](std::span<const value::Value> a) -> errors::Result<value::Value> {
         for (const value::Value& v : a)
-          if (v.asInt() > kMaxCount || v.asInt() < -kMaxCount) return errors::fail("fuzz: count over the cap");
+          if (v.asInt() > kMaxCount || v.asInt() < -kMaxCount)
+            return errors::fail("fuzz: count over the cap");
         return call(a);
       };
     } else if (name == "untilStep") {
       g.call = [call = f.call](std::span<const value::Value> a) -> errors::Result<value::Value> {
         int64_t start = a[0].asInt(), stop = a[1].asInt(), step = a[2].asInt();
         int64_t span = stop > start ? stop - start : start - stop;
-        if (step != 0 && span / (step < 0 ? -step : step) > kMaxCount) return errors::fail("fuzz: count over the cap");
+        if (step != 0 && span / (step < 0 ? -step : step) > kMaxCount)
+          return errors::fail("fuzz: count over the cap");
         return call(a);
       };
     }
@@ -82,13 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const gotmpl::FuncMap tool = [] {
     tmpl::Context ctx;
     ctx.preRender = true;
-    ctx.readFile = [](const std::string& p) -> errors::Result<std::string> { return errors::fail("no file " + p); };
+    ctx.readFile = [](const std::string& p) -> errors::Result<std::string> {
+      return errors::fail("no file " + p);
+    };
     return ctx.createFuncMap();
   }();
   std::string_view text = fuzz::asText(data, size);
   gotmpl::Template t("stringTemplate");
   t.funcs({&tool, &library});
-  t.missingKey(!text.empty() && text[0] == 'z' ? gotmpl::MissingKey::Zero : gotmpl::MissingKey::Error);
+  t.missingKey(!text.empty() && text[0] == 'z' ? gotmpl::MissingKey::Zero
+                                               : gotmpl::MissingKey::Error);
   if (!t.parse(text)) return 0;
   std::string out;
   (void)t.execute(out, &sampleData());

@@ -39,7 +39,8 @@ void roundTrip(const yaml::Node& doc) {
   if (!first) return;
   std::string second = rewrite(*first);
   if (second == *first) return;
-  if (sortedLines(rewrite(second)) != sortedLines(second)) fuzz::violated("the writer's output is not stable");
+  if (sortedLines(rewrite(second)) != sortedLines(second))
+    fuzz::violated("the writer's output is not stable");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "cli/app.h"
 
-#include <iostream>
-
 #include <fmt/format.h>
+
+#include <iostream>
 
 #include "cli/context.h"
 

@@ -1,8 +1,9 @@
-#include <sstream>
+#include "cli/app.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/app.h"
+#include <sstream>
+
 #include "cli/context.h"
 
 namespace {
@@ -32,10 +33,14 @@ struct Fixture {
     run.Flags = {cli::StringFlag("args", "", "pass args"), cli::IntFlag("timeout", "", "t", 300),
                  cli::BoolFlag("purge", "", "purge")};
     run.Action = [this](cli::Context& c) -> errors::Status {
-      seen = {c.CommandName(), c.GlobalString("f"), c.String("args"),
-              std::to_string(c.Int("timeout")), c.Bool("purge") ? "purge" : "-",
+      seen = {c.CommandName(),
+              c.GlobalString("f"),
+              c.String("args"),
+              std::to_string(c.Int("timeout")),
+              c.Bool("purge") ? "purge" : "-",
               std::to_string(c.GlobalStringSlice("selector").size()),
-              std::to_string(c.Args().size()), c.String("undeclared"),
+              std::to_string(c.Args().size()),
+              c.String("undeclared"),
               std::to_string(c.Int("undeclared"))};
       if (c.String("args") == "exit") return errors::fail(cli::NewExitError("bye", 7));
       return {};
@@ -67,11 +72,18 @@ TEST(AppTest, Dispatch) {
       {{"--version"}, 0, "", "tool version v1.2.3\n", 0},
       {{"-v", "run"}, 0, "", "tool version v1.2.3\n", 0},
       {{"-h"}, 0, "", "NAME:\n", 0},
-      {{"--nope", "run"}, -100, "flag provided but not defined: -nope", "Incorrect Usage.\n\nNAME:", 0},
+      {{"--nope", "run"},
+       -100,
+       "flag provided but not defined: -nope",
+       "Incorrect Usage.\n\nNAME:",
+       0},
       {{"-f", "bad", "run"}, -100, "before failed", "before failed\n\nNAME:", 1},
       {{"walk"}, 3, "No help topic for 'walk'", "", 1},
-      {{"run", "--file", "x"}, -100, "flag provided but not defined: -file",
-       "Incorrect Usage.\n\nNAME:\n   tool run - run things", 1},
+      {{"run", "--file", "x"},
+       -100,
+       "flag provided but not defined: -file",
+       "Incorrect Usage.\n\nNAME:\n   tool run - run things",
+       1},
       {{"run", "-h"}, 0, "", "NAME:\n   tool run - run things\n", 1},
       {{"help", "run"}, 0, "", "NAME:\n   tool run - run things\n", 1},
       {{"h"}, 0, "", "NAME:\n   tool - \n", 1},
@@ -91,9 +103,10 @@ TEST(AppTest, Dispatch) {
 
 TEST(AppTest, ContextReadsGlobalAndCommandOptions) {
   Fixture g;
-  ASSERT_TRUE(g.run({"-f", "s.yaml", "-l", "a=b", "-l", "c=d", "run", "-args", "--x", "extra",
-                     "--purge"}));
-  EXPECT_EQ(g.seen, (std::vector<std::string>{"run", "s.yaml", "--x", "300", "-", "2", "2", "", "0"}));
+  ASSERT_TRUE(
+      g.run({"-f", "s.yaml", "-l", "a=b", "-l", "c=d", "run", "-args", "--x", "extra", "--purge"}));
+  EXPECT_EQ(g.seen,
+            (std::vector<std::string>{"run", "s.yaml", "--x", "300", "-", "2", "2", "", "0"}));
 }
 
 TEST(AppTest, GlobalOptionAfterCommandIsUnknown) {

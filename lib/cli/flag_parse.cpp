@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <climits>
-
-#include <fmt/format.h>
 
 #include "cli/flag.h"
 

@@ -80,16 +80,26 @@ TEST(FlagSetTest, RepeatedFormKeepsLastValue) {
 }
 
 TEST(ParseGoIntTest, AcceptsGoSyntax) {
-  const std::vector<std::pair<std::string, int64_t>> ok = {
-      {"0", 0}, {"42", 42}, {"-42", -42}, {"+7", 7}, {"0x1F", 31}, {"0o17", 15}, {"017", 15},
-      {"0b101", 5}, {"1_000", 1000}, {"0x_10", 16}, {"0_17", 15}, {"9223372036854775807", INT64_MAX},
-      {"-9223372036854775808", INT64_MIN}};
+  const std::vector<std::pair<std::string, int64_t>> ok = {{"0", 0},
+                                                           {"42", 42},
+                                                           {"-42", -42},
+                                                           {"+7", 7},
+                                                           {"0x1F", 31},
+                                                           {"0o17", 15},
+                                                           {"017", 15},
+                                                           {"0b101", 5},
+                                                           {"1_000", 1000},
+                                                           {"0x_10", 16},
+                                                           {"0_17", 15},
+                                                           {"9223372036854775807", INT64_MAX},
+                                                           {"-9223372036854775808", INT64_MIN}};
   for (const auto& [text, want] : ok) {
     auto got = cli::parseGoInt(text);
     ASSERT_TRUE(got) << text;
     EXPECT_EQ(*got, want) << text;
   }
-  for (std::string bad : {"", "-", "0x", "12a", "08", "1__0", "_1", "1_", "0x_", "9223372036854775808"})
+  for (std::string bad :
+       {"", "-", "0x", "12a", "08", "1__0", "_1", "1_", "0x_", "9223372036854775808"})
     EXPECT_FALSE(cli::parseGoInt(bad)) << bad;
 }
 

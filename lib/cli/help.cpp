@@ -1,9 +1,9 @@
 // Help screens: NAME, USAGE, VERSION, COMMANDS and the option tables.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <iostream>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "cli/app.h"
 #include "cli/context.h"

@@ -1,9 +1,8 @@
 #include "fs/file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "fs/error.h"
 #include "fs/path.h"
@@ -41,12 +40,16 @@ TEST_F(FileTest, ErrorsInOsWording) {
     bool notFound;
     errors::Error err;
   } cases[] = {
-      {"open " + p("missing") + ": no such file or directory", true, fs::readFile(p("missing")).error()},
+      {"open " + p("missing") + ": no such file or directory", true,
+       fs::readFile(p("missing")).error()},
       {"open " + p("file/x") + ": not a directory", false, fs::readFile(p("file/x")).error()},
       {"read " + dir + ": is a directory", false, fs::readFile(dir).error()},
-      {"stat " + p("missing") + ": no such file or directory", true, fs::stat(p("missing")).error()},
-      {"open " + p("nodir/f") + ": no such file or directory", true, fs::writeFile(p("nodir/f"), "").error()},
-      {"remove " + p("missing") + ": no such file or directory", true, fs::remove(p("missing")).error()},
+      {"stat " + p("missing") + ": no such file or directory", true,
+       fs::stat(p("missing")).error()},
+      {"open " + p("nodir/f") + ": no such file or directory", true,
+       fs::writeFile(p("nodir/f"), "").error()},
+      {"remove " + p("missing") + ": no such file or directory", true,
+       fs::remove(p("missing")).error()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.err.message(), c.msg);
@@ -66,8 +69,9 @@ TEST_F(FileTest, ExistenceFollowsLinks) {
     std::string name;
     bool file, dir, exists;
   } cases[] = {
-      {"file", true, false, true},  {"sub", false, true, true},       {"lfile", true, false, true},
-      {"ldir", false, true, true},  {"dangling", false, false, false}, {"missing", false, false, false},
+      {"file", true, false, true},       {"sub", false, true, true},
+      {"lfile", true, false, true},      {"ldir", false, true, true},
+      {"dangling", false, false, false}, {"missing", false, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fs::fileExists(p(c.name)), c.file) << c.name;

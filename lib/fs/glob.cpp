@@ -120,8 +120,10 @@ errors::Result<ChunkMatch> matchChunk(std::string_view chunk, std::string_view s
       if (!*m) failed = true;
     } else if (ch == '?') {
       if (!failed) {
-        if (s[0] == '/') failed = true;
-        else takeRune(s);
+        if (s[0] == '/')
+          failed = true;
+        else
+          takeRune(s);
       }
       chunk.remove_prefix(1);
     } else {
@@ -130,8 +132,10 @@ errors::Result<ChunkMatch> matchChunk(std::string_view chunk, std::string_view s
         if (chunk.empty()) return errors::fail(badPattern());
       }
       if (!failed) {
-        if (chunk[0] != s[0]) failed = true;
-        else s.remove_prefix(1);
+        if (chunk[0] != s[0])
+          failed = true;
+        else
+          s.remove_prefix(1);
       }
       chunk.remove_prefix(1);
     }
@@ -177,12 +181,15 @@ errors::Result<bool> match(std::string_view pattern, std::string_view name) {
   return name.empty();
 }
 
-bool hasMeta(std::string_view pattern) { return pattern.find_first_of("*?[\\") != std::string_view::npos; }
+bool hasMeta(std::string_view pattern) {
+  return pattern.find_first_of("*?[\\") != std::string_view::npos;
+}
 
 namespace {
 
 // Appends the entries of dir that match the single-element pattern, in byte order.
-errors::Status globDir(const std::string& dir, std::string_view pattern, std::vector<std::string>& out) {
+errors::Status globDir(const std::string& dir, std::string_view pattern,
+                       std::vector<std::string>& out) {
   auto fi = stat(dir);
   if (!fi || !fi->isDir) return {};
   auto names = readDirNames(dir);

@@ -1,8 +1,7 @@
 #include "fs/glob.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fs/file.h"
 #include "fs/temp.h"
@@ -16,19 +15,44 @@ TEST(Match, Table) {
     std::string pattern, name;
     Want want;
   } cases[] = {
-      {"abc", "abc", Yes},          {"*", "abc", Yes},           {"*", "", Yes},
-      {"*c", "abc", Yes},           {"a*", "ab/c", No},          {"a*/b", "abc/b", Yes},
-      {"a*/b", "a/c/b", No},        {"*x", "xxx", Yes},          {"a*b?c*x", "abxbbxdbxebxczzx", Yes},
-      {"a*b?c*x", "abxbbxdbxebxczzy", No},                       {"ab[c]", "abc", Yes},
-      {"ab[b-d]", "abc", Yes},      {"ab[e-g]", "abc", No},      {"ab[^c]", "abc", No},
-      {"ab[^e-g]", "abc", Yes},     {"ab[!c]", "ab!", Yes},      {"ab[!c]", "abd", No},
-      {"a\\*b", "a*b", Yes},        {"a\\*b", "axb", No},        {"a?b", "a☺b", Yes},
-      {"a???b", "a☺b", No},         {"a[^a]b", "a☺b", Yes},      {"[a-ζ]*", "α", Yes},
-      {"a?b", "a/b", No},           {"a*b", "a/b", No},          {"[\\]a]", "]", Yes},
-      {"[x\\-]", "-", Yes},         {"[x\\-]", "z", No},         {"*.yaml", ".hidden.yaml", Yes},
-      {"[]a]", "]", Bad},           {"[-]", "-", Bad},           {"[x-]", "x", Bad},
-      {"[a-b-c]", "a", Bad},        {"[", "a", Bad},             {"[^bc", "a", Bad},
-      {"a[", "x", Bad},             {"a\\", "a", Bad},           {"*x[", "zzz", Bad},
+      {"abc", "abc", Yes},
+      {"*", "abc", Yes},
+      {"*", "", Yes},
+      {"*c", "abc", Yes},
+      {"a*", "ab/c", No},
+      {"a*/b", "abc/b", Yes},
+      {"a*/b", "a/c/b", No},
+      {"*x", "xxx", Yes},
+      {"a*b?c*x", "abxbbxdbxebxczzx", Yes},
+      {"a*b?c*x", "abxbbxdbxebxczzy", No},
+      {"ab[c]", "abc", Yes},
+      {"ab[b-d]", "abc", Yes},
+      {"ab[e-g]", "abc", No},
+      {"ab[^c]", "abc", No},
+      {"ab[^e-g]", "abc", Yes},
+      {"ab[!c]", "ab!", Yes},
+      {"ab[!c]", "abd", No},
+      {"a\\*b", "a*b", Yes},
+      {"a\\*b", "axb", No},
+      {"a?b", "a☺b", Yes},
+      {"a???b", "a☺b", No},
+      {"a[^a]b", "a☺b", Yes},
+      {"[a-ζ]*", "α", Yes},
+      {"a?b", "a/b", No},
+      {"a*b", "a/b", No},
+      {"[\\]a]", "]", Yes},
+      {"[x\\-]", "-", Yes},
+      {"[x\\-]", "z", No},
+      {"*.yaml", ".hidden.yaml", Yes},
+      {"[]a]", "]", Bad},
+      {"[-]", "-", Bad},
+      {"[x-]", "x", Bad},
+      {"[a-b-c]", "a", Bad},
+      {"[", "a", Bad},
+      {"[^bc", "a", Bad},
+      {"a[", "x", Bad},
+      {"a\\", "a", Bad},
+      {"*x[", "zzz", Bad},
       {"[]", "]", Bad},
   };
   for (const auto& c : cases) {
@@ -49,8 +73,8 @@ class GlobTest : public ::testing::Test {
   void SetUp() override {
     dir = *fs::makeTempDir("", "globtest");
     for (auto d : {"sub", "sub2", "other"}) ::mkdir((dir + "/" + d).c_str(), 0755);
-    for (auto f : {"b.yaml", "a.yaml", ".hidden.yaml", "c.txt", "sub/x.yaml", "sub2/y.yaml", "sub2/a.yaml",
-                   "other/z.yaml"}) {
+    for (auto f : {"b.yaml", "a.yaml", ".hidden.yaml", "c.txt", "sub/x.yaml", "sub2/y.yaml",
+                   "sub2/a.yaml", "other/z.yaml"}) {
       ASSERT_TRUE(fs::writeFile(dir + "/" + f, ""));
     }
   }

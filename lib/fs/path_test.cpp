@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fs/error.h"
-#include "fs/temp.h"
 #include "fs/file.h"
+#include "fs/temp.h"
 
 namespace {
 
@@ -14,10 +14,21 @@ struct Case {
 
 TEST(Clean, Lexical) {
   const Case cases[] = {
-      {"", "."},          {".", "."},           {"a/./b", "a/b"},     {"a//b//", "a/b"},
-      {"/../a", "/a"},    {"../../a", "../../a"}, {"a/../..", ".."},    {"a/b/../../c", "c"},
-      {"/", "/"},         {"//", "/"},          {"/a/b/..", "/a"},    {"./../x/.", "../x"},
-      {"a/b/c/../../../..", ".."}, {"abc/def/../../..", ".."}, {"/a/../../b", "/b"},
+      {"", "."},
+      {".", "."},
+      {"a/./b", "a/b"},
+      {"a//b//", "a/b"},
+      {"/../a", "/a"},
+      {"../../a", "../../a"},
+      {"a/../..", ".."},
+      {"a/b/../../c", "c"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/a/b/..", "/a"},
+      {"./../x/.", "../x"},
+      {"a/b/c/../../../..", ".."},
+      {"abc/def/../../..", ".."},
+      {"/a/../../b", "/b"},
   };
   for (const auto& c : cases) EXPECT_EQ(fs::clean(c.in), c.want) << c.in;
 }
@@ -28,15 +39,16 @@ TEST(Join, SkipsEmptyAndCleans) {
   EXPECT_EQ(fs::join({"", ""}), "");
   EXPECT_EQ(fs::join({"/base", "../x"}), "/x");
   EXPECT_EQ(fs::join({"/base", "/abs/y"}), "/base/abs/y");  // an absolute element is joined too
-  EXPECT_EQ(fs::join(std::vector<std::string>{"dl", "web", "latest", "stable/mysql"}), "dl/web/latest/stable/mysql");
+  EXPECT_EQ(fs::join(std::vector<std::string>{"dl", "web", "latest", "stable/mysql"}),
+            "dl/web/latest/stable/mysql");
 }
 
 TEST(DirBase, Elements) {
   const struct {
     std::string in, dir, base;
   } cases[] = {
-      {"", ".", "."},       {"a", ".", "a"},         {"/a", "/", "a"},      {"a/b", "a", "b"},
-      {"a/b/", "a/b", "b"}, {"/", "/", "/"},         {"//x//", "/x", "x"},  {"a/../b/c", "b", "c"},
+      {"", ".", "."},       {"a", ".", "a"}, {"/a", "/", "a"},     {"a/b", "a", "b"},
+      {"a/b/", "a/b", "b"}, {"/", "/", "/"}, {"//x//", "/x", "x"}, {"a/../b/c", "b", "c"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fs::dir(c.in), c.dir) << c.in;

@@ -1,11 +1,10 @@
 #include "fs/temp.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "fs/error.h"
 #include "fs/file.h"
@@ -45,8 +44,10 @@ TEST(TempFile, OwnerOnlyUniqueNamesInTmpdir) {
   ASSERT_TRUE(d);
   EXPECT_EQ(fs::dir(*d), fs::clean(*dir));
   EXPECT_EQ(perms(*d), 0700u);
-  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (old)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   ASSERT_TRUE(fs::removeAll(*dir));
 }
 

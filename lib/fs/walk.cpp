@@ -40,8 +40,10 @@ errors::Status walkEntry(const std::string& path, bool isDir, const WalkFn& fn) 
 errors::Status walk(const std::string& root, const WalkFn& fn) {
   auto fi = lstat(root);
   errors::Status st;
-  if (!fi) st = fn(root, false, &fi.error());
-  else st = walkEntry(root, fi->isDir, fn);
+  if (!fi)
+    st = fn(root, false, &fi.error());
+  else
+    st = walkEntry(root, fi->isDir, fn);
   return isSkip(st) ? errors::Status{} : st;
 }
 

@@ -1,19 +1,21 @@
 #include "funcs/base_codec.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
-
-#include <fmt/format.h>
 
 namespace funcs {
 
 namespace {
 
-constexpr std::string_view kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kB64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kB32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 // Encodes groups of `groupBytes` bytes as `groupChars` symbols of `bits` bits.
-std::string encode(std::string_view data, std::string_view alphabet, int bits, size_t groupBytes, size_t groupChars) {
+std::string encode(std::string_view data, std::string_view alphabet, int bits, size_t groupBytes,
+                   size_t groupChars) {
   std::string out;
   for (size_t i = 0; i < data.size(); i += groupBytes) {
     size_t n = std::min(groupBytes, data.size() - i);
@@ -30,8 +32,9 @@ std::string encode(std::string_view data, std::string_view alphabet, int bits, s
 }
 
 // Strict padded decoding; `valid` lists the symbol counts a final group may have.
-errors::Result<std::string> decode(std::string_view text, std::string_view alphabet, int bits, size_t groupChars,
-                                   std::string_view name, std::initializer_list<size_t> valid) {
+errors::Result<std::string> decode(std::string_view text, std::string_view alphabet, int bits,
+                                   size_t groupChars, std::string_view name,
+                                   std::initializer_list<size_t> valid) {
   auto bad = [&](size_t at) {
     return errors::fail(fmt::format("illegal {} data at input byte {}", name, at));
   };

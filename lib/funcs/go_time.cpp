@@ -1,10 +1,10 @@
 #include "funcs/go_time.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "funcs/civil_time.h"
 #include "funcs/go_layout.h"
@@ -12,7 +12,9 @@
 namespace funcs {
 
 namespace {
-bool startsAt(std::string_view s, size_t i, std::string_view p) { return s.substr(i, p.size()) == p; }
+bool startsAt(std::string_view s, size_t i, std::string_view p) {
+  return s.substr(i, p.size()) == p;
+}
 
 }  // namespace
 
@@ -31,8 +33,8 @@ Chunk tokenAt(std::string_view l, size_t i) {
     case '0':
       if (is("002")) return {Tok::ZeroYearDay, 3};
       if (i + 1 < l.size() && l[i + 1] >= '1' && l[i + 1] <= '6') {
-        static constexpr Tok zeros[] = {Tok::ZeroMonth, Tok::ZeroDay, Tok::ZeroHour12, Tok::ZeroMinute,
-                                        Tok::ZeroSecond, Tok::Year};
+        static constexpr Tok zeros[] = {Tok::ZeroMonth,  Tok::ZeroDay,    Tok::ZeroHour12,
+                                        Tok::ZeroMinute, Tok::ZeroSecond, Tok::Year};
         return {zeros[l[i + 1] - '1'], 2};
       }
       break;
@@ -49,9 +51,12 @@ Chunk tokenAt(std::string_view l, size_t i) {
       }
       if (is("__2")) return {Tok::UnderYearDay, 3};
       break;
-    case '3': return {Tok::Hour12, 1};
-    case '4': return {Tok::Minute, 1};
-    case '5': return {Tok::Second, 1};
+    case '3':
+      return {Tok::Hour12, 1};
+    case '4':
+      return {Tok::Minute, 1};
+    case '5':
+      return {Tok::Second, 1};
     case 'P':
       if (is("PM")) return {Tok::PM, 2};
       break;
@@ -79,16 +84,17 @@ Chunk tokenAt(std::string_view l, size_t i) {
         size_t j = i + 1;
         while (j < l.size() && l[j] == ch) ++j;
         if (j >= l.size() || !std::isdigit(static_cast<unsigned char>(l[j])))
-          return {ch == '0' ? Tok::FracSecond0 : Tok::FracSecond9, j - i, static_cast<int>(j - i - 1), l[i]};
+          return {ch == '0' ? Tok::FracSecond0 : Tok::FracSecond9, j - i,
+                  static_cast<int>(j - i - 1), l[i]};
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return {};
 }
 
 namespace {
-
 
 struct Fields {
   int64_t year;
@@ -101,7 +107,8 @@ Fields fieldsOf(const value::Time& t) {
   int64_t secs = local - days * 86400;
   CivilDate c = civilFromDays(days);
   int yday = static_cast<int>(days - daysFromCivil(c.year, 1, 1)) + 1;
-  return {c.year, c.month, c.day, int(secs / 3600), int(secs / 60 % 60), int(secs % 60), yday, weekday(days)};
+  return {c.year,         c.month, c.day,        int(secs / 3600), int(secs / 60 % 60),
+          int(secs % 60), yday,    weekday(days)};
 }
 
 void pad(std::string& out, int64_t v, int width, char fill = '0') {
@@ -117,8 +124,8 @@ void appendOffset(std::string& out, int32_t offset, Tok tok) {
   out += z < 0 ? '-' : '+';
   if (z < 0) z = -z;
   pad(out, z / 60, 2);
-  bool colon = tok == Tok::ISO8601ColonTZ || tok == Tok::NumColonTZ || tok == Tok::ISO8601ColonSecondsTZ ||
-               tok == Tok::NumColonSecondsTZ;
+  bool colon = tok == Tok::ISO8601ColonTZ || tok == Tok::NumColonTZ ||
+               tok == Tok::ISO8601ColonSecondsTZ || tok == Tok::NumColonSecondsTZ;
   if (tok != Tok::ISO8601ShortTZ && tok != Tok::NumShortTZ) {
     if (colon) out += ':';
     pad(out, z % 60, 2);
@@ -132,39 +139,95 @@ void appendOffset(std::string& out, int32_t offset, Tok tok) {
 
 void appendToken(std::string& out, const Chunk& c, const value::Time& t, const Fields& f) {
   switch (c.tok) {
-    case Tok::None: break;
-    case Tok::LongYear: pad(out, f.year, 4); break;
-    case Tok::Year: pad(out, ((f.year % 100) + 100) % 100, 2); break;
-    case Tok::LongMonth: out += kLongMonths[f.month - 1]; break;
-    case Tok::Month: out += std::string_view(kLongMonths[f.month - 1]).substr(0, 3); break;
-    case Tok::NumMonth: pad(out, f.month, 0); break;
-    case Tok::ZeroMonth: pad(out, f.month, 2); break;
-    case Tok::LongWeekDay: out += kLongDays[f.wday]; break;
-    case Tok::WeekDay: out += std::string_view(kLongDays[f.wday]).substr(0, 3); break;
-    case Tok::Day: pad(out, f.day, 0); break;
-    case Tok::UnderDay: pad(out, f.day, 2, ' '); break;
-    case Tok::ZeroDay: pad(out, f.day, 2); break;
-    case Tok::UnderYearDay: pad(out, f.yday, 3, ' '); break;
-    case Tok::ZeroYearDay: pad(out, f.yday, 3); break;
-    case Tok::Hour: pad(out, f.hour, 2); break;
-    case Tok::Hour12: pad(out, f.hour % 12 == 0 ? 12 : f.hour % 12, 0); break;
-    case Tok::ZeroHour12: pad(out, f.hour % 12 == 0 ? 12 : f.hour % 12, 2); break;
-    case Tok::Minute: pad(out, f.minute, 0); break;
-    case Tok::ZeroMinute: pad(out, f.minute, 2); break;
-    case Tok::Second: pad(out, f.second, 0); break;
-    case Tok::ZeroSecond: pad(out, f.second, 2); break;
-    case Tok::PM: out += f.hour >= 12 ? "PM" : "AM"; break;
-    case Tok::pm: out += f.hour >= 12 ? "pm" : "am"; break;
+    case Tok::None:
+      break;
+    case Tok::LongYear:
+      pad(out, f.year, 4);
+      break;
+    case Tok::Year:
+      pad(out, ((f.year % 100) + 100) % 100, 2);
+      break;
+    case Tok::LongMonth:
+      out += kLongMonths[f.month - 1];
+      break;
+    case Tok::Month:
+      out += std::string_view(kLongMonths[f.month - 1]).substr(0, 3);
+      break;
+    case Tok::NumMonth:
+      pad(out, f.month, 0);
+      break;
+    case Tok::ZeroMonth:
+      pad(out, f.month, 2);
+      break;
+    case Tok::LongWeekDay:
+      out += kLongDays[f.wday];
+      break;
+    case Tok::WeekDay:
+      out += std::string_view(kLongDays[f.wday]).substr(0, 3);
+      break;
+    case Tok::Day:
+      pad(out, f.day, 0);
+      break;
+    case Tok::UnderDay:
+      pad(out, f.day, 2, ' ');
+      break;
+    case Tok::ZeroDay:
+      pad(out, f.day, 2);
+      break;
+    case Tok::UnderYearDay:
+      pad(out, f.yday, 3, ' ');
+      break;
+    case Tok::ZeroYearDay:
+      pad(out, f.yday, 3);
+      break;
+    case Tok::Hour:
+      pad(out, f.hour, 2);
+      break;
+    case Tok::Hour12:
+      pad(out, f.hour % 12 == 0 ? 12 : f.hour % 12, 0);
+      break;
+    case Tok::ZeroHour12:
+      pad(out, f.hour % 12 == 0 ? 12 : f.hour % 12, 2);
+      break;
+    case Tok::Minute:
+      pad(out, f.minute, 0);
+      break;
+    case Tok::ZeroMinute:
+      pad(out, f.minute, 2);
+      break;
+    case Tok::Second:
+      pad(out, f.second, 0);
+      break;
+    case Tok::ZeroSecond:
+      pad(out, f.second, 2);
+      break;
+    case Tok::PM:
+      out += f.hour >= 12 ? "PM" : "AM";
+      break;
+    case Tok::pm:
+      out += f.hour >= 12 ? "pm" : "am";
+      break;
     case Tok::TZ:
-      if (!t.zone.empty()) out += t.zone;
-      else appendOffset(out, t.offset, Tok::NumTZ);
+      if (!t.zone.empty())
+        out += t.zone;
+      else
+        appendOffset(out, t.offset, Tok::NumTZ);
       break;
-    case Tok::ISO8601TZ: case Tok::ISO8601SecondsTZ: case Tok::ISO8601ShortTZ: case Tok::ISO8601ColonTZ:
+    case Tok::ISO8601TZ:
+    case Tok::ISO8601SecondsTZ:
+    case Tok::ISO8601ShortTZ:
+    case Tok::ISO8601ColonTZ:
     case Tok::ISO8601ColonSecondsTZ:
-      if (t.offset == 0) out += 'Z';
-      else appendOffset(out, t.offset, c.tok);
+      if (t.offset == 0)
+        out += 'Z';
+      else
+        appendOffset(out, t.offset, c.tok);
       break;
-    case Tok::NumTZ: case Tok::NumSecondsTz: case Tok::NumShortTZ: case Tok::NumColonTZ: case Tok::NumColonSecondsTZ:
+    case Tok::NumTZ:
+    case Tok::NumSecondsTz:
+    case Tok::NumShortTZ:
+    case Tok::NumColonTZ:
+    case Tok::NumColonSecondsTZ:
       appendOffset(out, t.offset, c.tok);
       break;
     case Tok::FracSecond0:
@@ -188,11 +251,16 @@ value::Time timeIn(int64_t sec, int32_t nsec, const Location& loc) {
   return value::Time{sec, nsec, z.offset, z.abbr, loc.name()};
 }
 
-value::Time inLocation(const value::Time& t, const Location& loc) { return timeIn(t.sec, t.nsec, loc); }
+value::Time inLocation(const value::Time& t, const Location& loc) {
+  return timeIn(t.sec, t.nsec, loc);
+}
 
 value::Time nowLocal() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return timeIn(floorDiv(ns, 1'000'000'000), static_cast<int32_t>(ns - floorDiv(ns, 1'000'000'000) * 1'000'000'000),
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return timeIn(floorDiv(ns, 1'000'000'000),
+                static_cast<int32_t>(ns - floorDiv(ns, 1'000'000'000) * 1'000'000'000),
                 *Location::local());
 }
 
@@ -203,7 +271,8 @@ value::Time addDuration(const value::Time& t, int64_t ns) {
   int64_t sec = t.sec + ns / 1'000'000'000 + floorDiv(total, 1'000'000'000);
   int32_t nsec = static_cast<int32_t>(total - floorDiv(total, 1'000'000'000) * 1'000'000'000);
   // Named zones recompute the offset; a fixed zone keeps its own.
-  if (auto loc = t.location.empty() ? nullptr : Location::load(t.location)) return timeIn(sec, nsec, *loc);
+  if (auto loc = t.location.empty() ? nullptr : Location::load(t.location))
+    return timeIn(sec, nsec, *loc);
   value::Time r = t;
   r.sec = sec;
   r.nsec = nsec;

@@ -49,7 +49,8 @@ bool parseNumber(std::string_view s, uint64_t& out) {
 }
 
 // Splits "1.2.3-pre+meta" into its numeric parts and suffixes.
-bool splitVersion(std::string_view s, std::vector<std::string_view>& nums, std::string& pre, std::string& meta) {
+bool splitVersion(std::string_view s, std::vector<std::string_view>& nums, std::string& pre,
+                  std::string& meta) {
   if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
   size_t plus = s.find('+');
   if (plus != std::string_view::npos) {
@@ -66,7 +67,8 @@ bool splitVersion(std::string_view s, std::vector<std::string_view>& nums, std::
   size_t start = 0;
   while (true) {
     size_t dot = s.find('.', start);
-    nums.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    nums.push_back(
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -113,7 +115,8 @@ std::optional<Bound> parseBound(std::string_view s) {
 std::vector<std::string> dotted(const std::string& s) {
   std::vector<std::string> out;
   size_t start = 0;
-  for (size_t dot; (dot = s.find('.', start)) != std::string::npos; start = dot + 1) out.push_back(s.substr(start, dot - start));
+  for (size_t dot; (dot = s.find('.', start)) != std::string::npos; start = dot + 1)
+    out.push_back(s.substr(start, dot - start));
   out.push_back(s.substr(start));
   return out;
 }
@@ -125,9 +128,12 @@ int compareIds(const std::string& a, const std::string& b) {
     uint64_t nx, ny;
     bool dx = parseNumber(x[i], nx), dy = parseNumber(y[i], ny);
     int c;
-    if (dx && dy) c = nx < ny ? -1 : nx > ny;
-    else if (dx || dy) c = dx ? -1 : 1;
-    else c = x[i] < y[i] ? -1 : x[i] > y[i];
+    if (dx && dy)
+      c = nx < ny ? -1 : nx > ny;
+    else if (dx || dy)
+      c = dx ? -1 : 1;
+    else
+      c = x[i] < y[i] ? -1 : x[i] > y[i];
     if (c) return c;
   }
   return x.size() < y.size() ? -1 : x.size() > y.size();
@@ -151,7 +157,8 @@ struct Constraint {
     const Version& c = b.v;
     int cmp = compare(v, c);
     bool sameMajor = v.major == c.major, sameMinor = sameMajor && v.minor == c.minor;
-    if (op == "" || op == "=") return b.given == 3 ? cmp == 0 : (b.given == 0 || (sameMajor && (b.given < 2 || sameMinor)));
+    if (op == "" || op == "=")
+      return b.given == 3 ? cmp == 0 : (b.given == 0 || (sameMajor && (b.given < 2 || sameMinor)));
     if (op == "!=") return !Constraint{"=", b}.matches(v);
     if (op == ">") {
       if (b.given == 0) return false;
@@ -244,7 +251,8 @@ errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
   size_t start = 0;
   while (true) {
     size_t bar = text.find("||", start);
-    std::string_view piece = std::string_view(text).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    std::string_view piece = std::string_view(text).substr(
+        start, bar == std::string::npos ? std::string::npos : bar - start);
     auto g = parseGroup(piece);
     if (!g) return failWith("improper constraint: " + std::string(piece));
     groups.push_back(std::move(*g));

@@ -74,10 +74,14 @@ std::optional<int64_t> parseGoInt(std::string_view s) {
   bool prefixed = false;
   if (body.size() >= 2 && body[0] == '0') {
     char b = static_cast<char>(body[1] | 0x20);
-    if (b == 'x') base = 16, body.remove_prefix(2), prefixed = true;
-    else if (b == 'o') base = 8, body.remove_prefix(2), prefixed = true;
-    else if (b == 'b') base = 2, body.remove_prefix(2), prefixed = true;
-    else base = 8, body.remove_prefix(1), prefixed = true;
+    if (b == 'x')
+      base = 16, body.remove_prefix(2), prefixed = true;
+    else if (b == 'o')
+      base = 8, body.remove_prefix(2), prefixed = true;
+    else if (b == 'b')
+      base = 2, body.remove_prefix(2), prefixed = true;
+    else
+      base = 8, body.remove_prefix(1), prefixed = true;
   }
   if (body.empty() && !(prefixed && base == 8)) return std::nullopt;
   uint64_t acc = 0;
@@ -129,8 +133,10 @@ std::optional<double> parseGoFloat(std::string_view s) {
   auto r = std::from_chars(b, e, out, hex ? std::chars_format::hex : std::chars_format::general);
   if (r.ptr != e) return std::nullopt;
   if (r.ec == std::errc::result_out_of_range && std::isinf(out)) return std::nullopt;
-  if (r.ec == std::errc::result_out_of_range) out = 0;  // underflow rounds to zero
-  else if (r.ec != std::errc()) return std::nullopt;
+  if (r.ec == std::errc::result_out_of_range)
+    out = 0;  // underflow rounds to zero
+  else if (r.ec != std::errc())
+    return std::nullopt;
   if (std::isinf(out)) return std::nullopt;
   return neg ? -out : out;
 }
@@ -149,28 +155,40 @@ std::string_view integralText(std::string_view s) {
 
 int64_t toInt64(const Value& v) {
   switch (v.kind()) {
-    case value::Kind::Bool: return v.asBool() ? 1 : 0;
-    case value::Kind::Int: return v.asInt();
-    case value::Kind::Uint: return static_cast<int64_t>(v.asUint());
+    case value::Kind::Bool:
+      return v.asBool() ? 1 : 0;
+    case value::Kind::Int:
+      return v.asInt();
+    case value::Kind::Uint:
+      return static_cast<int64_t>(v.asUint());
     case value::Kind::Float: {
       double f = v.asFloat();
       if (std::isnan(f)) return std::numeric_limits<int64_t>::min();
-      if (f >= 9.2233720368547758e18 || f < -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+      if (f >= 9.2233720368547758e18 || f < -9.2233720368547758e18)
+        return std::numeric_limits<int64_t>::min();
       return static_cast<int64_t>(f);
     }
-    case value::Kind::String: return parseGoInt(integralText(v.asString())).value_or(0);
-    default: return 0;
+    case value::Kind::String:
+      return parseGoInt(integralText(v.asString())).value_or(0);
+    default:
+      return 0;
   }
 }
 
 double toFloat64(const Value& v) {
   switch (v.kind()) {
-    case value::Kind::Bool: return v.asBool() ? 1 : 0;
-    case value::Kind::Int: return static_cast<double>(v.asInt());
-    case value::Kind::Uint: return static_cast<double>(v.asUint());
-    case value::Kind::Float: return v.asFloat();
-    case value::Kind::String: return parseGoFloat(v.asString()).value_or(0);
-    default: return 0;
+    case value::Kind::Bool:
+      return v.asBool() ? 1 : 0;
+    case value::Kind::Int:
+      return static_cast<double>(v.asInt());
+    case value::Kind::Uint:
+      return static_cast<double>(v.asUint());
+    case value::Kind::Float:
+      return v.asFloat();
+    case value::Kind::String:
+      return parseGoFloat(v.asString()).value_or(0);
+    default:
+      return 0;
   }
 }
 
@@ -201,12 +219,18 @@ Value stringList(const std::vector<std::string>& items) {
 bool deepEqual(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case value::Kind::Null: return true;
-    case value::Kind::Bool: return a.asBool() == b.asBool();
-    case value::Kind::Int: return a.goType() == b.goType() && a.asInt() == b.asInt();
-    case value::Kind::Uint: return a.goType() == b.goType() && a.asUint() == b.asUint();
-    case value::Kind::Float: return a.goType() == b.goType() && a.asFloat() == b.asFloat();
-    case value::Kind::String: return a.asString() == b.asString();
+    case value::Kind::Null:
+      return true;
+    case value::Kind::Bool:
+      return a.asBool() == b.asBool();
+    case value::Kind::Int:
+      return a.goType() == b.goType() && a.asInt() == b.asInt();
+    case value::Kind::Uint:
+      return a.goType() == b.goType() && a.asUint() == b.asUint();
+    case value::Kind::Float:
+      return a.goType() == b.goType() && a.asFloat() == b.asFloat();
+    case value::Kind::String:
+      return a.asString() == b.asString();
     case value::Kind::List: {
       if (a.goType() != b.goType() || a.list().size() != b.list().size()) return false;
       for (size_t i = 0; i < a.list().size(); ++i)
@@ -232,7 +256,8 @@ bool deepEqual(const Value& a, const Value& b) {
     case value::Kind::Record: {
       const auto& ra = a.record();
       const auto& rb = b.record();
-      if (ra.typeName != rb.typeName || ra.pointer != rb.pointer || ra.fields.size() != rb.fields.size())
+      if (ra.typeName != rb.typeName || ra.pointer != rb.pointer ||
+          ra.fields.size() != rb.fields.size())
         return false;
       for (size_t i = 0; i < ra.fields.size(); ++i)
         if (!deepEqual(ra.fields[i].second, rb.fields[i].second)) return false;
@@ -241,7 +266,8 @@ bool deepEqual(const Value& a, const Value& b) {
     case value::Kind::Time: {
       const auto& ta = a.time();
       const auto& tb = b.time();
-      return ta.sec == tb.sec && ta.nsec == tb.nsec && ta.offset == tb.offset && ta.location == tb.location;
+      return ta.sec == tb.sec && ta.nsec == tb.nsec && ta.offset == tb.offset &&
+             ta.location == tb.location;
     }
   }
   return false;
@@ -249,10 +275,14 @@ bool deepEqual(const Value& a, const Value& b) {
 
 bool isEmpty(const Value& v) {
   switch (v.kind()) {
-    case value::Kind::Null: return true;
-    case value::Kind::Record: return false;
-    case value::Kind::Time: return false;
-    default: return !v.isTrue();
+    case value::Kind::Null:
+      return true;
+    case value::Kind::Record:
+      return false;
+    case value::Kind::Time:
+      return false;
+    default:
+      return !v.isTrue();
   }
 }
 

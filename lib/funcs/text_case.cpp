@@ -11,7 +11,8 @@ namespace {
 // Word separators of title case: everything but letters, digits and '_'.
 bool titleSeparator(char32_t r) {
   if (r < 0x80) {
-    bool alnum = (r >= '0' && r <= '9') || (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || r == '_';
+    bool alnum =
+        (r >= '0' && r <= '9') || (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') || r == '_';
     return !alnum;
   }
   if (isLetter(r) || isDigit(r)) return false;
@@ -51,8 +52,10 @@ std::string swapCase(const std::string& s) {
   std::u32string r = runes(s);
   for (char32_t& c : r) {
     // Lower case goes to title case, which differs from upper case for digraphs ("ǆ" -> "ǅ").
-    if (isUpper(c) || isTitle(c)) c = toLower(c);
-    else if (isLower(c)) c = toTitle(c);
+    if (isUpper(c) || isTitle(c))
+      c = toLower(c);
+    else if (isLower(c))
+      c = toTitle(c);
   }
   return utf8(r);
 }

@@ -58,12 +58,14 @@ Result indent(int64_t spaces, const std::string& s) {
 }  // namespace
 
 void registerTextFormat(gotmpl::FuncMap& m) {
-  def(m, "wrap", {P::Int, P::String},
-      [](Args a) -> Result { return Value::String(wrapText(a[1].asString(), a[0].asInt(), "\n", false)); });
+  def(m, "wrap", {P::Int, P::String}, [](Args a) -> Result {
+    return Value::String(wrapText(a[1].asString(), a[0].asInt(), "\n", false));
+  });
   def(m, "wrapWith", {P::Int, P::String, P::String}, [](Args a) -> Result {
     return Value::String(wrapText(a[2].asString(), a[0].asInt(), a[1].asString(), true));
   });
-  def(m, "indent", {P::Int, P::String}, [](Args a) { return indent(a[0].asInt(), a[1].asString()); });
+  def(m, "indent", {P::Int, P::String},
+      [](Args a) { return indent(a[0].asInt(), a[1].asString()); });
   def(m, "nindent", {P::Int, P::String}, [](Args a) -> Result {
     auto r = indent(a[0].asInt(), a[1].asString());
     if (!r) return r;

@@ -130,7 +130,8 @@ int64_t ruleDay(int64_t year, const Location::Rule::When& w) {
       if (leap && d >= 60) ++d;
       return int64_t(d - 1) * 86400;
     }
-    case 'D': return int64_t(w.day) * 86400;
+    case 'D':
+      return int64_t(w.day) * 86400;
     default: {
       int64_t first = daysFromCivil(year, w.month, 1);
       int wdayFirst = weekday(first);
@@ -150,7 +151,8 @@ ZoneAt Location::Rule::at(int64_t utc) const {
   int64_t base = daysFromCivil(year, 1, 1) * 86400;
   int64_t startUtc = base + ruleDay(year, start) + start.time - std.offset;
   int64_t endUtc = base + ruleDay(year, end) + end.time - dst->offset;
-  bool inDst = startUtc < endUtc ? (utc >= startUtc && utc < endUtc) : !(utc >= endUtc && utc < startUtc);
+  bool inDst =
+      startUtc < endUtc ? (utc >= startUtc && utc < endUtc) : !(utc >= endUtc && utc < startUtc);
   return inDst ? ZoneAt{dst->offset, dst->abbr} : ZoneAt{std.offset, std.abbr};
 }
 
@@ -192,11 +194,13 @@ std::shared_ptr<Location> LocationLoader::fromTzif(std::string name, const std::
     at += 44;
     timeBytes = 8;
   }
-  size_t need = at + c[3] * (timeBytes + 1) + c[4] * 6 + c[5] + c[2] * (timeBytes + 4) + c[1] + c[0];
+  size_t need =
+      at + c[3] * (timeBytes + 1) + c[4] * 6 + c[5] + c[2] * (timeBytes + 4) + c[1] + c[0];
   if (d.size() < need || c[4] == 0) return nullptr;
   auto l = std::make_shared<Location>();
   l->name_ = std::move(name);
-  for (int64_t k = 0; k < c[3]; ++k) l->transitions_.push_back(be(d, at + k * timeBytes, timeBytes));
+  for (int64_t k = 0; k < c[3]; ++k)
+    l->transitions_.push_back(be(d, at + k * timeBytes, timeBytes));
   at += c[3] * timeBytes;
   for (int64_t k = 0; k < c[3]; ++k) l->transitionTypes_.push_back(static_cast<uint8_t>(d[at + k]));
   at += c[3];
@@ -204,7 +208,8 @@ std::shared_ptr<Location> LocationLoader::fromTzif(std::string name, const std::
   for (int64_t k = 0; k < c[4]; ++k) {
     size_t t = typesAt + k * 6;
     size_t idx = static_cast<unsigned char>(d[t + 5]);
-    std::string abbr = idx < static_cast<size_t>(c[5]) ? std::string(d.c_str() + charsAt + idx) : "";
+    std::string abbr =
+        idx < static_cast<size_t>(c[5]) ? std::string(d.c_str() + charsAt + idx) : "";
     l->types_.push_back({static_cast<int32_t>(be(d, t, 4)), d[t + 4] != 0, abbr});
   }
   for (uint8_t& t : l->transitionTypes_)
@@ -212,7 +217,8 @@ std::shared_ptr<Location> LocationLoader::fromTzif(std::string name, const std::
   if (timeBytes == 8) {
     size_t nl = d.find('\n', need);
     size_t e = nl == std::string::npos ? std::string::npos : d.find('\n', nl + 1);
-    if (nl != std::string::npos && e != std::string::npos) l->rule_ = parseRule(std::string_view(d).substr(nl + 1, e - nl - 1));
+    if (nl != std::string::npos && e != std::string::npos)
+      l->rule_ = parseRule(std::string_view(d).substr(nl + 1, e - nl - 1));
   }
   return l;
 }
@@ -259,7 +265,8 @@ std::string zoneDir() {
 }
 
 bool safeName(std::string_view n) {
-  return !n.empty() && n[0] != '/' && n.find("..") == std::string_view::npos && n.find('\\') == std::string_view::npos;
+  return !n.empty() && n[0] != '/' && n.find("..") == std::string_view::npos &&
+         n.find('\\') == std::string_view::npos;
 }
 
 std::shared_ptr<const Location> loadLocal() {
@@ -269,8 +276,10 @@ std::shared_ptr<const Location> loadLocal() {
     l = readZone("Local", "/etc/localtime");
   } else if (*tz) {
     std::string n = tz[0] == ':' ? tz + 1 : tz;
-    if (!n.empty() && n[0] == '/') l = readZone("Local", n);
-    else if (safeName(n)) l = readZone("Local", zoneDir() + "/" + n);
+    if (!n.empty() && n[0] == '/')
+      l = readZone("Local", n);
+    else if (safeName(n))
+      l = readZone("Local", zoneDir() + "/" + n);
   }
   return l ? std::shared_ptr<const Location>(l) : LocationLoader::fixedUtc("Local");
 }
@@ -295,7 +304,8 @@ std::shared_ptr<const Location> Location::load(std::string_view name) {
   static std::map<std::string, std::shared_ptr<const Location>, std::less<>> cache;
   std::lock_guard lock(mu);
   if (auto it = cache.find(name); it != cache.end()) return it->second;
-  std::shared_ptr<const Location> l = readZone(std::string(name), zoneDir() + "/" + std::string(name));
+  std::shared_ptr<const Location> l =
+      readZone(std::string(name), zoneDir() + "/" + std::string(name));
   cache.emplace(std::string(name), l);
   return l;
 }

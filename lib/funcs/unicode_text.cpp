@@ -14,8 +14,10 @@ namespace {
 struct Digraph {
   char32_t upper, title, lower;
 };
-constexpr Digraph kDigraphs[] = {
-    {0x01C4, 0x01C5, 0x01C6}, {0x01C7, 0x01C8, 0x01C9}, {0x01CA, 0x01CB, 0x01CC}, {0x01F1, 0x01F2, 0x01F3}};
+constexpr Digraph kDigraphs[] = {{0x01C4, 0x01C5, 0x01C6},
+                                 {0x01C7, 0x01C8, 0x01C9},
+                                 {0x01CA, 0x01CB, 0x01CC},
+                                 {0x01F1, 0x01F2, 0x01F3}};
 
 const Digraph* digraph(char32_t r) {
   for (const auto& d : kDigraphs)
@@ -92,8 +94,20 @@ bool isDigit(char32_t r) {
 
 bool isSpace(char32_t r) {
   switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return r >= 0x2000 && r <= 0x200A;

@@ -37,7 +37,8 @@ void significant(double f, int sig, int bits, Digits& d) {
                    : std::to_chars(tmp, tmp + sizeof tmp, f, std::chars_format::scientific);
   } else {
     if (sig > 767) sig = 767;
-    r = std::to_chars(tmp, tmp + sizeof tmp, f, std::chars_format::scientific, sig > 0 ? sig - 1 : 0);
+    r = std::to_chars(tmp, tmp + sizeof tmp, f, std::chars_format::scientific,
+                      sig > 0 ? sig - 1 : 0);
   }
   fromScientific(tmp, r.ptr, d);
 }
@@ -109,8 +110,10 @@ void fmtG(std::string& out, bool neg, double f, int prec, int bits, char e) {
   if (prec == 0) prec = 1;
   significant(f, shortest ? -1 : prec, bits, d);
   int eprec = prec;
-  if (shortest) eprec = 6;
-  else if (eprec > d.nd && d.nd >= d.dp) eprec = d.nd;
+  if (shortest)
+    eprec = 6;
+  else if (eprec > d.nd && d.nd >= d.dp)
+    eprec = d.nd;
   int exp = d.dp - 1;  // -1 for zero, so zero takes the %f form
   int p = shortest ? d.nd : std::min(prec, d.nd);
   if (exp < -4 || exp >= eprec) {

@@ -1,7 +1,8 @@
 #include "value/format.h"
 
-#include <climits>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace value {
 namespace {
@@ -33,9 +34,12 @@ const FormatCase kCases[] = {
 TEST(Format, MatchesReferencePrintf) {
   for (const auto& c : kCases) {
     std::string got;
-    if (c.format == nullptr) got = sprint(c.args);
-    else if (std::string_view(c.format) == "\n") got = sprintln(c.args);
-    else got = sprintf(c.format, c.args);
+    if (c.format == nullptr)
+      got = sprint(c.args);
+    else if (std::string_view(c.format) == "\n")
+      got = sprintln(c.args);
+    else
+      got = sprintf(c.format, c.args);
     EXPECT_EQ(got, c.want) << "format: " << (c.format ? c.format : "print");
   }
 }
@@ -55,8 +59,8 @@ Value anyMapOf(std::vector<std::pair<Value, Value>> kv) {
 
 TEST(Format, AnyMapKeysSortByKindThenValue) {
   // Reference: map[true:z 1.5:f 1:true 2:x b:w]
-  Value m = anyMapOf({{I(2), S("x")}, {I(1), B(true)}, {B(true), S("z")}, {S("b"), S("w")},
-                      {F(1.5), S("f")}});
+  Value m = anyMapOf(
+      {{I(2), S("x")}, {I(1), B(true)}, {B(true), S("z")}, {S("b"), S("w")}, {F(1.5), S("f")}});
   EXPECT_EQ(toString(m), "map[true:z 1.5:f 1:true 2:x b:w]");
 }
 
@@ -71,7 +75,8 @@ TEST(Format, Records) {
   Value data = environmentData();
   Value one[] = {data};
   EXPECT_EQ(toString(data), "{{prod map[a:1 b:map[c:2]]} ns}");
-  EXPECT_EQ(sprintf("%+v", one), "{Environment:{Name:prod Values:map[a:1 b:map[c:2]]} Namespace:ns}");
+  EXPECT_EQ(sprintf("%+v", one),
+            "{Environment:{Name:prod Values:map[a:1 b:map[c:2]]} Namespace:ns}");
   Value env[] = {*data.record().field("Environment")};
   EXPECT_EQ(sprintf("%#v", env),
             "main.Environment{Name:\"prod\", Values:map[string]interface {}{\"a\":1, "

@@ -29,12 +29,16 @@ template <class Store>
 void mergeEntry(Value* slot, const Value& v, Store store) {
   if (v.isNil()) return;
   if (v.isAnyMapKind()) {
-    if (!slot) store(copyMaps(v));
-    else if (slot->isAnyMapKind()) mergeInto(*slot, v);
+    if (!slot)
+      store(copyMaps(v));
+    else if (slot->isAnyMapKind())
+      mergeInto(*slot, v);
     return;  // a map never replaces a value of another kind
   }
-  if (slot) *slot = v;
-  else store(v);
+  if (slot)
+    *slot = v;
+  else
+    store(v);
 }
 
 // Both are maps, of either kind.
@@ -44,7 +48,8 @@ void mergeInto(Value& dst, const Value& src) {
       std::string k = key.isString() ? key.asString() : toString(key);
       Map& m = dst.map();
       auto it = m.find(k);
-      mergeEntry(it == m.end() ? nullptr : &it->second, v, [&](const Value& x) { m.emplace(k, x); });
+      mergeEntry(it == m.end() ? nullptr : &it->second, v,
+                 [&](const Value& x) { m.emplace(k, x); });
     } else {
       AnyMap& m = dst.anyMap();
       mergeEntry(m.find(key), v, [&](const Value& x) { m.set(key, x); });
@@ -62,7 +67,8 @@ void mergeInto(Value& dst, const Value& src) {
 void mergeOverride(Map& dst, const Map& src) {
   for (auto& [k, v] : src) {
     auto it = dst.find(k);
-    mergeEntry(it == dst.end() ? nullptr : &it->second, v, [&](const Value& x) { dst.emplace(k, x); });
+    mergeEntry(it == dst.end() ? nullptr : &it->second, v,
+               [&](const Value& x) { dst.emplace(k, x); });
   }
 }
 

@@ -42,15 +42,15 @@ TEST(Merge, OverrideRules) {
        M({{"a", A({{S("b"), A({{S("c"), I(9)}})}})}}), "map[a:map[b:map[c:9 d:2]]]"},
       {"map does not replace text", M({{"a", S("text")}}), M({{"a", A({{S("x"), I(1)}})}}),
        "map[a:text]"},
-      {"map does not replace list", M({{"a", Value::FromList({I(1)})}}), M({{"a", M({{"x", I(1)}})}}),
-       "map[a:[1]]"},
+      {"map does not replace list", M({{"a", Value::FromList({I(1)})}}),
+       M({{"a", M({{"x", I(1)}})}}), "map[a:[1]]"},
       {"map does not replace null", M({{"a", Value()}}), M({{"a", A({{S("x"), I(1)}})}}),
        "map[a:<nil>]"},
       {"text replaces map", M({{"a", A({{S("x"), I(1)}})}}), M({{"a", S("t")}}), "map[a:t]"},
       {"non-text keys below the top", M({{"a", A({{I(1), S("one")}})}}),
        M({{"a", A({{I(1), S("uno")}, {Value::Bool(true), S("y")}})}}), "map[a:map[true:y 1:uno]]"},
-      {"text-keyed map into nested map", M({{"a", A({{S("x"), I(1)}})}}), M({{"a", M({{"y", I(2)}})}}),
-       "map[a:map[x:1 y:2]]"},
+      {"text-keyed map into nested map", M({{"a", A({{S("x"), I(1)}})}}),
+       M({{"a", M({{"y", I(2)}})}}), "map[a:map[x:1 y:2]]"},
   };
   for (const Case& c : cases) {
     mergeOverride(c.dst.map(), c.src.map());
@@ -60,7 +60,8 @@ TEST(Merge, OverrideRules) {
 
 TEST(Merge, LaterFilesOverrideEarlierOnesKeyByKey) {
   Value acc = Value::NewMap();
-  Value first = M({{"db", A({{S("host"), S("a")}, {S("user"), S("u")}})}, {"tags", Value::FromList({S("x")})}});
+  Value first = M(
+      {{"db", A({{S("host"), S("a")}, {S("user"), S("u")}})}, {"tags", Value::FromList({S("x")})}});
   Value second = M({{"db", A({{S("host"), S("b")}})}, {"tags", Value::FromList({})}});
   mergeOverride(acc.map(), first.map());
   mergeOverride(acc.map(), second.map());

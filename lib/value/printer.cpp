@@ -1,9 +1,9 @@
 #include "value/printer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "value/format.h"
 #include "value/key_order.h"
@@ -40,15 +40,20 @@ void Printer::badVerb(const Value& v, char32_t verb) {
 }
 
 void Printer::fmtBool(const Value& v, char32_t verb) {
-  if (verb == 't' || verb == 'v') pad(v.asBool() ? "true" : "false");
-  else badVerb(v, verb);
+  if (verb == 't' || verb == 'v')
+    pad(v.asBool() ? "true" : "false");
+  else
+    badVerb(v, verb);
 }
 
 void Printer::printArg(const Value& v, char32_t verb, int depth) {
   if (v.isNil()) {
-    if (depth > 0) buf_ += f.sharpV ? "interface {}(nil)" : "<nil>";
-    else if (verb == 'T' || verb == 'v') pad("<nil>");
-    else badVerb(v, verb);
+    if (depth > 0)
+      buf_ += f.sharpV ? "interface {}(nil)" : "<nil>";
+    else if (verb == 'T' || verb == 'v')
+      pad("<nil>");
+    else
+      badVerb(v, verb);
     return;
   }
   if (verb == 'T' && depth == 0) {
@@ -56,19 +61,26 @@ void Printer::printArg(const Value& v, char32_t verb, int depth) {
     return;
   }
   switch (v.kind()) {
-    case Kind::Null: return;
-    case Kind::Bool: return fmtBool(v, verb);
+    case Kind::Null:
+      return;
+    case Kind::Bool:
+      return fmtBool(v, verb);
     case Kind::Int:
-    case Kind::Uint: return fmtInteger(v, verb);
-    case Kind::Float: return fmtFloat(v, verb);
-    case Kind::String: return fmtString(v, v.asString(), verb);
-    case Kind::List: return printList(v, verb, depth);
+    case Kind::Uint:
+      return fmtInteger(v, verb);
+    case Kind::Float:
+      return fmtFloat(v, verb);
+    case Kind::String:
+      return fmtString(v, v.asString(), verb);
+    case Kind::List:
+      return printList(v, verb, depth);
     case Kind::Map:
-    case Kind::AnyMap: return printMap(v, verb, depth);
+    case Kind::AnyMap:
+      return printMap(v, verb, depth);
     case Kind::Record:
       // The text form stands in for the verbs that take texts.
-      if (!v.record().stringer.empty() && (verb == 'v' || verb == 's' || verb == 'q' || verb == 'x' || verb == 'X') &&
-          !f.sharpV)
+      if (!v.record().stringer.empty() &&
+          (verb == 'v' || verb == 's' || verb == 'q' || verb == 'x' || verb == 'X') && !f.sharpV)
         return fmtString(v, v.record().stringer, verb);
       return printRecord(v, verb, depth);
     case Kind::Time:
@@ -93,12 +105,17 @@ void Printer::fmtInteger(const Value& v, char32_t verb) {
         return;
       }
       return fmtIntegerBase(u, negative, 10, verb, false);
-    case 'd': return fmtIntegerBase(u, negative, 10, verb, false);
-    case 'b': return fmtIntegerBase(u, negative, 2, verb, false);
+    case 'd':
+      return fmtIntegerBase(u, negative, 10, verb, false);
+    case 'b':
+      return fmtIntegerBase(u, negative, 2, verb, false);
     case 'o':
-    case 'O': return fmtIntegerBase(u, negative, 8, verb, false);
-    case 'x': return fmtIntegerBase(u, negative, 16, verb, false);
-    case 'X': return fmtIntegerBase(u, negative, 16, verb, true);
+    case 'O':
+      return fmtIntegerBase(u, negative, 8, verb, false);
+    case 'x':
+      return fmtIntegerBase(u, negative, 16, verb, false);
+    case 'X':
+      return fmtIntegerBase(u, negative, 16, verb, true);
     case 'c':
     case 'q': {
       uint64_t raw = isSigned ? uint64_t(v.asInt()) : v.asUint();
@@ -108,8 +125,10 @@ void Printer::fmtInteger(const Value& v, char32_t verb) {
       appendUtf8(s, r);
       return pad(s);
     }
-    case 'U': return fmtUnicode(isSigned ? uint64_t(v.asInt()) : v.asUint());
-    default: return badVerb(v, verb);
+    case 'U':
+      return fmtUnicode(isSigned ? uint64_t(v.asInt()) : v.asUint());
+    default:
+      return badVerb(v, verb);
   }
 }
 
@@ -139,14 +158,20 @@ void Printer::fmtIntegerBase(uint64_t u, bool negative, int base, char32_t verb,
   if (prec > maxDigits) prec = maxDigits;
   while (i > 8 && prec > int(sizeof tmp) - i) tmp[--i] = '0';
   if (f.sharp) {
-    if (base == 2) tmp[--i] = 'b', tmp[--i] = '0';
-    else if (base == 8 && tmp[i] != '0') tmp[--i] = '0';
-    else if (base == 16) tmp[--i] = digits[16], tmp[--i] = '0';
+    if (base == 2)
+      tmp[--i] = 'b', tmp[--i] = '0';
+    else if (base == 8 && tmp[i] != '0')
+      tmp[--i] = '0';
+    else if (base == 16)
+      tmp[--i] = digits[16], tmp[--i] = '0';
   }
   if (verb == 'O') tmp[--i] = 'o', tmp[--i] = '0';
-  if (negative) tmp[--i] = '-';
-  else if (f.plus) tmp[--i] = '+';
-  else if (f.space) tmp[--i] = ' ';
+  if (negative)
+    tmp[--i] = '-';
+  else if (f.plus)
+    tmp[--i] = '+';
+  else if (f.space)
+    tmp[--i] = ' ';
   bool z = f.zero;
   f.zero = false;
   pad(std::string_view(tmp + i, sizeof tmp - i));

@@ -11,17 +11,21 @@ namespace value::detail {
 void Printer::fmtFloat(const Value& v, char32_t verb) {
   int bits = v.goType() == GoType::Float32 ? 32 : 64;
   switch (verb) {
-    case 'v': return fmtFloatCore(v.asFloat(), bits, 'g', -1);
+    case 'v':
+      return fmtFloatCore(v.asFloat(), bits, 'g', -1);
     case 'b':
     case 'g':
     case 'G':
     case 'x':
-    case 'X': return fmtFloatCore(v.asFloat(), bits, char(verb), -1);
+    case 'X':
+      return fmtFloatCore(v.asFloat(), bits, char(verb), -1);
     case 'f':
     case 'e':
     case 'E':
-    case 'F': return fmtFloatCore(v.asFloat(), bits, char(verb), 6);
-    default: return badVerb(v, verb);
+    case 'F':
+      return fmtFloatCore(v.asFloat(), bits, char(verb), 6);
+    default:
+      return badVerb(v, verb);
   }
 }
 
@@ -58,8 +62,10 @@ static std::string binaryExponentForm(double x, int bits) {
   uint64_t raw = bits == 32 ? std::bit_cast<uint32_t>(float(x)) : std::bit_cast<uint64_t>(x);
   int exp = int((raw >> mantBits) & (bits == 32 ? 0xFF : 0x7FF));
   uint64_t mant = raw & ((uint64_t(1) << mantBits) - 1);
-  if (exp == 0) exp = 1;  // subnormal: no implicit bit
-  else mant |= uint64_t(1) << mantBits;
+  if (exp == 0)
+    exp = 1;  // subnormal: no implicit bit
+  else
+    mant |= uint64_t(1) << mantBits;
   exp -= bias + mantBits;
   return std::to_string(mant) + "p" + (exp < 0 ? "-" : "+") + std::to_string(std::abs(exp));
 }
@@ -156,11 +162,16 @@ void Printer::fmtString(const Value& v, std::string_view s, char32_t verb) {
     case 'v':
       if (f.sharpV) return fmtQ(s);
       return fmtS(s);
-    case 's': return fmtS(s);
-    case 'x': return fmtSx(s, false);
-    case 'X': return fmtSx(s, true);
-    case 'q': return fmtQ(s);
-    default: return badVerb(v, verb);
+    case 's':
+      return fmtS(s);
+    case 'x':
+      return fmtSx(s, false);
+    case 'X':
+      return fmtSx(s, true);
+    case 'q':
+      return fmtQ(s);
+    default:
+      return badVerb(v, verb);
   }
 }
 

@@ -72,10 +72,10 @@ namespace {
 // Non-ASCII ranges that are not graphic: controls, separators, format
 // characters, surrogates, private use and non-characters.
 constexpr std::array<std::pair<char32_t, char32_t>, 20> kNotPrint{{
-    {0x80, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
-    {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x1680, 0x1680},   {0x180E, 0x180E},
-    {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x206F},   {0x3000, 0x3000},
-    {0xD800, 0xF8FF},   {0xFEFF, 0xFEFF},   {0xFFF0, 0xFFFB},   {0xFFFE, 0xFFFF},
+    {0x80, 0xA0},       {0xAD, 0xAD},        {0x600, 0x605},     {0x61C, 0x61C},
+    {0x6DD, 0x6DD},     {0x70F, 0x70F},      {0x1680, 0x1680},   {0x180E, 0x180E},
+    {0x2000, 0x200F},   {0x2028, 0x202F},    {0x205F, 0x206F},   {0x3000, 0x3000},
+    {0xD800, 0xF8FF},   {0xFEFF, 0xFEFF},    {0xFFF0, 0xFFFB},   {0xFFFE, 0xFFFF},
     {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
 }};
 
@@ -91,21 +91,38 @@ void appendEscapedRune(std::string& out, char32_t r, char quoteChar, bool asciiO
     return;
   }
   switch (r) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
   }
   auto emit = [&](const char* prefix, int digits) {
     out += prefix;
     for (int s = (digits - 1) * 4; s >= 0; s -= 4) out += hex[(r >> s) & 0xF];
   };
-  if (r < ' ' || r == 0x7F) emit("\\x", 2);
-  else if (r < 0x10000) emit("\\u", 4);
-  else emit("\\U", 8);
+  if (r < ' ' || r == 0x7F)
+    emit("\\x", 2);
+  else if (r < 0x10000)
+    emit("\\u", 4);
+  else
+    emit("\\U", 8);
 }
 
 std::string quoteWith(std::string_view s, bool asciiOnly) {

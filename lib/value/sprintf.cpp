@@ -87,12 +87,18 @@ void Formatter::directive(std::string_view fmt, size_t& i) {
   goodArgNum_ = true;
   for (; i < fmt.size(); ++i) {
     char c = fmt[i];
-    if (c == '#') f.sharp = true;
-    else if (c == '0') f.zero = !f.minus;
-    else if (c == '+') f.plus = true;
-    else if (c == '-') f.minus = true, f.zero = false;
-    else if (c == ' ') f.space = true;
-    else break;
+    if (c == '#')
+      f.sharp = true;
+    else if (c == '0')
+      f.zero = !f.minus;
+    else if (c == '+')
+      f.plus = true;
+    else if (c == '-')
+      f.minus = true, f.zero = false;
+    else if (c == ' ')
+      f.space = true;
+    else
+      break;
   }
   bool afterIndex = argNumber(fmt, i);
   if (i < fmt.size() && fmt[i] == '*') {
@@ -188,9 +194,14 @@ std::string sprintf(std::string_view goFormat, std::span<const Value> args) {
 void appendTo(std::string& out, const Value& v) {
   // Fast paths for the common scalars that templates print.
   switch (v.kind()) {
-    case Kind::String: out += v.asString(); return;
-    case Kind::Int: out += std::to_string(v.asInt()); return;
-    default: break;
+    case Kind::String:
+      out += v.asString();
+      return;
+    case Kind::Int:
+      out += std::to_string(v.asInt());
+      return;
+    default:
+      break;
   }
   detail::Printer p(out);
   p.printArg(v, 'v');

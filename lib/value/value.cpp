@@ -10,22 +10,38 @@ namespace value {
 
 std::string_view goTypeName(GoType t) {
   switch (t) {
-    case GoType::Interface: return "interface {}";
-    case GoType::Bool: return "bool";
-    case GoType::Int: return "int";
-    case GoType::Int8: return "int8";
-    case GoType::Int16: return "int16";
-    case GoType::Int32: return "int32";
-    case GoType::Int64: return "int64";
-    case GoType::Uint: return "uint";
-    case GoType::Uint8: return "uint8";
-    case GoType::Uint16: return "uint16";
-    case GoType::Uint32: return "uint32";
-    case GoType::Uint64: return "uint64";
-    case GoType::Uintptr: return "uintptr";
-    case GoType::Float32: return "float32";
-    case GoType::Float64: return "float64";
-    case GoType::String: return "string";
+    case GoType::Interface:
+      return "interface {}";
+    case GoType::Bool:
+      return "bool";
+    case GoType::Int:
+      return "int";
+    case GoType::Int8:
+      return "int8";
+    case GoType::Int16:
+      return "int16";
+    case GoType::Int32:
+      return "int32";
+    case GoType::Int64:
+      return "int64";
+    case GoType::Uint:
+      return "uint";
+    case GoType::Uint8:
+      return "uint8";
+    case GoType::Uint16:
+      return "uint16";
+    case GoType::Uint32:
+      return "uint32";
+    case GoType::Uint64:
+      return "uint64";
+    case GoType::Uintptr:
+      return "uintptr";
+    case GoType::Float32:
+      return "float32";
+    case GoType::Float64:
+      return "float64";
+    case GoType::String:
+      return "string";
   }
   return "?";
 }
@@ -34,13 +50,20 @@ namespace {
 bool scalarKeyEqual(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Kind::Null: return true;
-    case Kind::Bool: return a.asBool() == b.asBool();
-    case Kind::Int: return a.goType() == b.goType() && a.asInt() == b.asInt();
-    case Kind::Uint: return a.goType() == b.goType() && a.asUint() == b.asUint();
-    case Kind::Float: return a.asFloat() == b.asFloat();
-    case Kind::String: return a.asString() == b.asString();
-    default: return a.sameAs(b);
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return a.asBool() == b.asBool();
+    case Kind::Int:
+      return a.goType() == b.goType() && a.asInt() == b.asInt();
+    case Kind::Uint:
+      return a.goType() == b.goType() && a.asUint() == b.asUint();
+    case Kind::Float:
+      return a.asFloat() == b.asFloat();
+    case Kind::String:
+      return a.asString() == b.asString();
+    default:
+      return a.sameAs(b);
   }
 }
 }  // namespace
@@ -71,10 +94,14 @@ bool textKeyIs(const Value& k, std::string_view text) {
 size_t AnyMap::hashOf(const Value& key) {
   auto tagged = [&](uint64_t bits) { return mix(bits ^ (uint64_t(key.kind()) << 56)); };
   switch (key.kind()) {
-    case Kind::Null: return tagged(0);
-    case Kind::Bool: return tagged(key.asBool());
-    case Kind::Int: return tagged(mix(uint64_t(key.asInt())) + uint64_t(key.goType()));
-    case Kind::Uint: return tagged(mix(key.asUint()) + uint64_t(key.goType()));
+    case Kind::Null:
+      return tagged(0);
+    case Kind::Bool:
+      return tagged(key.asBool());
+    case Kind::Int:
+      return tagged(mix(uint64_t(key.asInt())) + uint64_t(key.goType()));
+    case Kind::Uint:
+      return tagged(mix(key.asUint()) + uint64_t(key.goType()));
     case Kind::Float: {
       double f = key.asFloat();
       if (f == 0) f = 0;  // -0 and +0 are the same key
@@ -82,8 +109,10 @@ size_t AnyMap::hashOf(const Value& key) {
       std::memcpy(&bits, &f, sizeof bits);
       return tagged(bits);
     }
-    case Kind::String: return hashText(key.asString());
-    default: return tagged(reinterpret_cast<uintptr_t>(key.p_.get()));
+    case Kind::String:
+      return hashText(key.asString());
+    default:
+      return tagged(reinterpret_cast<uintptr_t>(key.p_.get()));
   }
 }
 
@@ -198,8 +227,10 @@ Value DeepCopier::copy(const Value& v) {
     case Kind::List:
     case Kind::Map:
     case Kind::AnyMap:
-    case Kind::Record: break;
-    default: return v;
+    case Kind::Record:
+      break;
+    default:
+      return v;
   }
   if (auto it = done_.find(v.p_.get()); it != done_.end()) return it->second;
   // The copy keeps kind, element type and nil-map mark; only the storage is new.
@@ -349,54 +380,76 @@ const Time& Value::time() const {
 
 std::string Value::typeName() const {
   switch (kind_) {
-    case Kind::Null: return "<nil>";
+    case Kind::Null:
+      return "<nil>";
     case Kind::Bool:
     case Kind::Int:
     case Kind::Uint:
     case Kind::Float:
-    case Kind::String: return std::string(goTypeName(type_));
-    case Kind::List: return "[]" + std::string(goTypeName(type_));
-    case Kind::Map: return "map[string]" + std::string(goTypeName(type_));
-    case Kind::AnyMap: return "map[interface {}]interface {}";
+    case Kind::String:
+      return std::string(goTypeName(type_));
+    case Kind::List:
+      return "[]" + std::string(goTypeName(type_));
+    case Kind::Map:
+      return "map[string]" + std::string(goTypeName(type_));
+    case Kind::AnyMap:
+      return "map[interface {}]interface {}";
     case Kind::Record: {
       const Record& r = record();
       return (r.pointer ? "*" : "") + r.typeName;
     }
-    case Kind::Time: return "time.Time";
+    case Kind::Time:
+      return "time.Time";
   }
   return "?";
 }
 
 std::string_view Value::kindName() const {
   switch (kind_) {
-    case Kind::Null: return "invalid";
+    case Kind::Null:
+      return "invalid";
     case Kind::Bool:
     case Kind::Int:
     case Kind::Uint:
     case Kind::Float:
-    case Kind::String: return goTypeName(type_);
-    case Kind::List: return "slice";
+    case Kind::String:
+      return goTypeName(type_);
+    case Kind::List:
+      return "slice";
     case Kind::Map:
-    case Kind::AnyMap: return "map";
-    case Kind::Record: return record().pointer ? "ptr" : "struct";
-    case Kind::Time: return "struct";
+    case Kind::AnyMap:
+      return "map";
+    case Kind::Record:
+      return record().pointer ? "ptr" : "struct";
+    case Kind::Time:
+      return "struct";
   }
   return "?";
 }
 
 bool Value::isTrue() const {
   switch (kind_) {
-    case Kind::Null: return false;
-    case Kind::Bool: return b_;
-    case Kind::Int: return i_ != 0;
-    case Kind::Uint: return u_ != 0;
-    case Kind::Float: return f_ != 0;
-    case Kind::String: return !asString().empty();
-    case Kind::List: return !list().empty();
-    case Kind::Map: return !map().empty();
-    case Kind::AnyMap: return anyMap().size() != 0;
+    case Kind::Null:
+      return false;
+    case Kind::Bool:
+      return b_;
+    case Kind::Int:
+      return i_ != 0;
+    case Kind::Uint:
+      return u_ != 0;
+    case Kind::Float:
+      return f_ != 0;
+    case Kind::String:
+      return !asString().empty();
+    case Kind::List:
+      return !list().empty();
+    case Kind::Map:
+      return !map().empty();
+    case Kind::AnyMap:
+      return anyMap().size() != 0;
     case Kind::Record:
-    case Kind::Time: return true;
+    case Kind::Time:
+      return true;
   }
   return false;
 }
@@ -408,8 +461,10 @@ bool Value::sameAs(const Value& o) const {
     case Kind::Map:
     case Kind::AnyMap:
     case Kind::Record:
-    case Kind::Time: return p_ == o.p_;
-    default: return scalarKeyEqual(*this, o);
+    case Kind::Time:
+      return p_ == o.p_;
+    default:
+      return scalarKeyEqual(*this, o);
   }
 }
 

@@ -106,11 +106,11 @@ struct Record {
 
 /// A point in time with its zone, as Go's time.Time.
 struct Time {
-  int64_t sec = 0;      // seconds since the Unix epoch (UTC)
-  int32_t nsec = 0;     // 0..999999999
-  int32_t offset = 0;   // zone offset east of UTC, in seconds
-  std::string zone;     // zone abbreviation, e.g. "UTC", "CET"
-  std::string location; // IANA name, "UTC" or "Local"
+  int64_t sec = 0;       // seconds since the Unix epoch (UTC)
+  int32_t nsec = 0;      // 0..999999999
+  int32_t offset = 0;    // zone offset east of UTC, in seconds
+  std::string zone;      // zone abbreviation, e.g. "UTC", "CET"
+  std::string location;  // IANA name, "UTC" or "Local"
 };
 
 class Value {
@@ -145,7 +145,9 @@ class Value {
   bool isList() const { return kind_ == Kind::List; }
   /// A map of either kind.
   bool isAnyMapKind() const { return kind_ == Kind::Map || kind_ == Kind::AnyMap; }
-  bool isNumber() const { return kind_ == Kind::Int || kind_ == Kind::Uint || kind_ == Kind::Float; }
+  bool isNumber() const {
+    return kind_ == Kind::Int || kind_ == Kind::Uint || kind_ == Kind::Float;
+  }
   /// A map made by NilMap() that nothing has been stored in.
   bool isNilMap() const;
 
@@ -179,7 +181,7 @@ class Value {
   bool sameAs(const Value& o) const;
 
  private:
-  friend class AnyMap;  // hashes container keys by identity
+  friend class AnyMap;      // hashes container keys by identity
   friend class DeepCopier;  // makes new storage for containers
 
   Kind kind_ = Kind::Null;

@@ -1,9 +1,9 @@
 // Reader and writer against outputs recorded from the reference engine
 // (tests/conformance/yaml/*_cases.yaml).
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "value/format.h"
 #include "yaml/yaml.h"

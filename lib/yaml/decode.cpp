@@ -1,9 +1,9 @@
 #include "yaml/decode.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "value/format.h"
 #include "yaml/base64.h"
@@ -28,7 +28,8 @@ errors::Status DecodeState::status() const {
 
 bool anyText(const value::Value& v, const TextTest& test) {
   switch (v.kind()) {
-    case value::Kind::String: return test(v.asString());
+    case value::Kind::String:
+      return test(v.asString());
     case value::Kind::List:
       for (const value::Value& e : v.list())
         if (anyText(e, test)) return true;
@@ -42,7 +43,8 @@ bool anyText(const value::Value& v, const TextTest& test) {
         if ((k.isString() ? test(k.asString()) : test(value::toString(k))) || anyText(e, test))
           return true;
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -75,7 +77,8 @@ bool isNull(const Node& n) {
 }
 
 std::string mismatch(const Node& n, std::string_view goType) {
-  if (n.kind != NodeKind::Scalar) return fmt::format("cannot unmarshal {} into {}", shownTag(n), goType);
+  if (n.kind != NodeKind::Scalar)
+    return fmt::format("cannot unmarshal {} into {}", shownTag(n), goType);
   std::string shown = n.value.size() > 10 ? n.value.substr(0, 7) + "..." : n.value;
   return fmt::format("cannot unmarshal {} `{}` into {}", shownTag(n), shown, goType);
 }

@@ -28,51 +28,83 @@ bool runeCountLess(std::string_view a, std::string_view b) {
 int kindOrder(const value::Value& v) {
   using value::GoType;
   switch (v.kind()) {
-    case value::Kind::Bool: return 1;
+    case value::Kind::Bool:
+      return 1;
     case value::Kind::Int:
       switch (v.goType()) {
-        case GoType::Int8: return 3;
-        case GoType::Int16: return 4;
-        case GoType::Int32: return 5;
-        case GoType::Int64: return 6;
-        default: return 2;
+        case GoType::Int8:
+          return 3;
+        case GoType::Int16:
+          return 4;
+        case GoType::Int32:
+          return 5;
+        case GoType::Int64:
+          return 6;
+        default:
+          return 2;
       }
     case value::Kind::Uint:
       switch (v.goType()) {
-        case GoType::Uint8: return 8;
-        case GoType::Uint16: return 9;
-        case GoType::Uint32: return 10;
-        case GoType::Uint64: return 11;
-        case GoType::Uintptr: return 12;
-        default: return 7;
+        case GoType::Uint8:
+          return 8;
+        case GoType::Uint16:
+          return 9;
+        case GoType::Uint32:
+          return 10;
+        case GoType::Uint64:
+          return 11;
+        case GoType::Uintptr:
+          return 12;
+        default:
+          return 7;
       }
-    case value::Kind::Float: return v.goType() == GoType::Float32 ? 13 : 14;
-    case value::Kind::Null: return 20;
+    case value::Kind::Float:
+      return v.goType() == GoType::Float32 ? 13 : 14;
+    case value::Kind::Null:
+      return 20;
     case value::Kind::Map:
-    case value::Kind::AnyMap: return 21;
-    case value::Kind::List: return 23;
-    case value::Kind::String: return 24;
-    default: return 25;
+    case value::Kind::AnyMap:
+      return 21;
+    case value::Kind::List:
+      return 23;
+    case value::Kind::String:
+      return 24;
+    default:
+      return 25;
   }
 }
 
 bool numeric(const value::Value& v, double& f) {
   switch (v.kind()) {
-    case value::Kind::Bool: f = v.asBool() ? 1 : 0; return true;
-    case value::Kind::Int: f = double(v.asInt()); return true;
-    case value::Kind::Uint: f = double(v.asUint()); return true;
-    case value::Kind::Float: f = v.asFloat(); return true;
-    default: return false;
+    case value::Kind::Bool:
+      f = v.asBool() ? 1 : 0;
+      return true;
+    case value::Kind::Int:
+      f = double(v.asInt());
+      return true;
+    case value::Kind::Uint:
+      f = double(v.asUint());
+      return true;
+    case value::Kind::Float:
+      f = v.asFloat();
+      return true;
+    default:
+      return false;
   }
 }
 
 bool sameKindLess(const value::Value& a, const value::Value& b) {
   switch (a.kind()) {
-    case value::Kind::Int: return a.asInt() < b.asInt();
-    case value::Kind::Uint: return a.asUint() < b.asUint();
-    case value::Kind::Float: return a.asFloat() < b.asFloat();
-    case value::Kind::Bool: return !a.asBool() && b.asBool();
-    default: return false;
+    case value::Kind::Int:
+      return a.asInt() < b.asInt();
+    case value::Kind::Uint:
+      return a.asUint() < b.asUint();
+    case value::Kind::Float:
+      return a.asFloat() < b.asFloat();
+    case value::Kind::Bool:
+      return !a.asBool() && b.asBool();
+    default:
+      return false;
   }
 }
 

@@ -41,10 +41,13 @@ struct Node {
   const Node& val(size_t i) const { return children[2 * i + 1]; }
   bool isScalar() const { return kind == NodeKind::Scalar; }
   /// A plain scalar without a tag: the only kind whose type is guessed from its text.
-  bool isPlainImplicit() const { return kind == NodeKind::Scalar && style == ScalarStyle::Plain && tag.empty(); }
+  bool isPlainImplicit() const {
+    return kind == NodeKind::Scalar && style == ScalarStyle::Plain && tag.empty();
+  }
   /// A merge key: "<<" plain and untagged, or tagged !!merge.
   bool isMergeKey() const {
-    return kind == NodeKind::Scalar && value == "<<" && (isPlainImplicit() || tag == "tag:yaml.org,2002:merge");
+    return kind == NodeKind::Scalar && value == "<<" &&
+           (isPlainImplicit() || tag == "tag:yaml.org,2002:merge");
   }
 };
 

@@ -1,13 +1,14 @@
 // Copying a value as writing it and reading it back would give, without the
 // text in between. Cloning a release does this for every inline values map,
 // and a YAML round trip costs an emitter, a parser and a node tree per copy.
+#include "yaml/read_back.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "value/format.h"
 #include "yaml/key_sort.h"
-#include "yaml/read_back.h"
 
 namespace yaml {
 namespace {
@@ -39,17 +40,21 @@ bool textSurvives(std::string_view s) {
 // Scalars that come back as they are (apart from integer types becoming int).
 bool scalarSurvives(const Value& v) {
   switch (v.kind()) {
-    case Kind::Uint: return v.asUint() <= uint64_t(INT64_MAX);
+    case Kind::Uint:
+      return v.asUint() <= uint64_t(INT64_MAX);
     case Kind::Float: {
       // Whole numbers are written without a point and come back as ints;
       // float32 is written at its own precision.
       double f = v.asFloat();
       return v.goType() == value::GoType::Float64 && std::isfinite(f) && f != std::trunc(f);
     }
-    case Kind::String: return textSurvives(v.asString());
+    case Kind::String:
+      return textSurvives(v.asString());
     case Kind::Record:
-    case Kind::Time: return false;
-    default: return true;
+    case Kind::Time:
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -76,7 +81,8 @@ std::optional<Value> copyAnyMapEntries(const std::vector<std::pair<Value, Value>
 std::optional<Value> copy(const Value& v, int depth) {
   if (depth > kMaxCopyDepth) return std::nullopt;
   switch (v.kind()) {
-    case Kind::Int: return Value::Int(v.asInt());
+    case Kind::Int:
+      return Value::Int(v.asInt());
     case Kind::Uint:
       if (!scalarSurvives(v)) return std::nullopt;
       return Value::Int(int64_t(v.asUint()));
@@ -96,7 +102,8 @@ std::optional<Value> copy(const Value& v, int depth) {
       for (const auto& [k, x] : v.map()) entries.emplace_back(Value::String(k), x);
       return copyAnyMapEntries(entries, depth + 1);
     }
-    case Kind::AnyMap: return copyAnyMapEntries(v.anyMap().entries(), depth + 1);
+    case Kind::AnyMap:
+      return copyAnyMapEntries(v.anyMap().entries(), depth + 1);
     default:
       // Texts are immutable: sharing one is copying it.
       if (!scalarSurvives(v)) return std::nullopt;
@@ -120,7 +127,8 @@ bool survives(const Value& v, int depth) {
         if (k.isList() || k.isAnyMapKind() || !survives(k, depth) || !survives(x, depth + 1))
           return false;
       return true;
-    default: return scalarSurvives(v);
+    default:
+      return scalarSurvives(v);
   }
 }
 

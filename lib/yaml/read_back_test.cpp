@@ -1,10 +1,10 @@
 // The shortcut copy must agree with a real round trip through the writer and
 // the reader, or decline.
-#include <gtest/gtest.h>
+#include "yaml/read_back.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
-#include "yaml/read_back.h"
 #include "yaml/yaml.h"
 
 namespace yaml {
@@ -38,11 +38,20 @@ std::string describe(const Value& v) {
     case value::Kind::AnyMap:
       for (const auto& [k, x] : v.anyMap().entries()) out += describe(k) + ":" + describe(x) + " ";
       break;
-    case value::Kind::String: out += v.asString(); break;
-    case value::Kind::Int: out += std::to_string(v.asInt()); break;
-    case value::Kind::Float: out += fmt::format("{}", v.asFloat()); break;
-    case value::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
-    default: break;
+    case value::Kind::String:
+      out += v.asString();
+      break;
+    case value::Kind::Int:
+      out += std::to_string(v.asInt());
+      break;
+    case value::Kind::Float:
+      out += fmt::format("{}", v.asFloat());
+      break;
+    case value::Kind::Bool:
+      out += v.asBool() ? "true" : "false";
+      break;
+    default:
+      break;
   }
   return out + ")";
 }
@@ -74,8 +83,11 @@ TEST(ReadBackCopy, AgreesWithRoundTrip) {
       L({S("a"), S("b")}, value::GoType::String),
       M({}),
       M({{"b", Value::Int(1)}, {"a10", S("x")}, {"a2", L({M({{"z", Value()}})})}}),
-      A({{S("b"), S("1")}, {Value::Int(3), S("int key")}, {Value::Bool(true), Value()},
-         {Value(), S("null key")}, {S("a"), A({{S("y"), S("{{ .Release.Name }}")}})}}),
+      A({{S("b"), S("1")},
+         {Value::Int(3), S("int key")},
+         {Value::Bool(true), Value()},
+         {Value(), S("null key")},
+         {S("a"), A({{S("y"), S("{{ .Release.Name }}")}})}}),
   };
   for (const Value& v : cases) {
     auto copied = readBackCopy(v);
@@ -87,17 +99,17 @@ TEST(ReadBackCopy, AgreesWithRoundTrip) {
 
 TEST(ReadBackCopy, DeclinesWhatOnlyTheTextCanTell) {
   const Value cases[] = {
-      Value::Float(1.0),                           // comes back as an int
-      Value::Float(0.1, value::GoType::Float32),   // written at float32 precision
+      Value::Float(1.0),                          // comes back as an int
+      Value::Float(0.1, value::GoType::Float32),  // written at float32 precision
       Value::Float(std::numeric_limits<double>::infinity()),
-      S("windows\r\nlines"),                       // a literal block drops the "\r"
+      S("windows\r\nlines"),  // a literal block drops the "\r"
       S("carriage\rreturn"),
       S("next\xc2\x85line"),
-      S("\xff\xfe"),                               // binary
+      S("\xff\xfe"),  // binary
       Value::FromTime({}),
       Value::FromRecord({.typeName = "state.X", .fields = {}}),
       A({{L({}), S("list key")}}),
-      L({M({{"deep", Value::Float(2.0)}})}),       // anywhere in the tree
+      L({M({{"deep", Value::Float(2.0)}})}),  // anywhere in the tree
   };
   for (const Value& v : cases) {
     EXPECT_FALSE(readBackCopy(v).has_value()) << describe(v);
@@ -112,7 +124,8 @@ TEST(ReadBackCopy, SharesNoContainer) {
   ASSERT_TRUE(c.has_value());
   c->anyMap().findText("db")->anyMap().set(S("port"), Value::Int(1));
   c->anyMap().findText("tags")->list().push_back(S("b"));
-  EXPECT_EQ(describe(v), describe(M({{"db", A({{S("port"), Value::Int(80)}})}, {"tags", L({S("a")})}})));
+  EXPECT_EQ(describe(v),
+            describe(M({{"db", A({{S("port"), Value::Int(80)}})}, {"tags", L({S("a")})}})));
 }
 
 }  // namespace

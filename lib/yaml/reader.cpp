@@ -30,11 +30,16 @@ std::string text(const yaml_char_t* s) { return s ? reinterpret_cast<const char*
 
 ScalarStyle scalarStyle(yaml_scalar_style_t s) {
   switch (s) {
-    case YAML_SINGLE_QUOTED_SCALAR_STYLE: return ScalarStyle::SingleQuoted;
-    case YAML_DOUBLE_QUOTED_SCALAR_STYLE: return ScalarStyle::DoubleQuoted;
-    case YAML_LITERAL_SCALAR_STYLE: return ScalarStyle::Literal;
-    case YAML_FOLDED_SCALAR_STYLE: return ScalarStyle::Folded;
-    default: return ScalarStyle::Plain;
+    case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+      return ScalarStyle::SingleQuoted;
+    case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+      return ScalarStyle::DoubleQuoted;
+    case YAML_LITERAL_SCALAR_STYLE:
+      return ScalarStyle::Literal;
+    case YAML_FOLDED_SCALAR_STYLE:
+      return ScalarStyle::Folded;
+    default:
+      return ScalarStyle::Plain;
   }
 }
 
@@ -67,7 +72,9 @@ class AliasLinker {
 };
 
 // Bytes of the UTF-8 sequence that starts with `lead`.
-size_t utf8Width(unsigned char lead) { return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4; }
+size_t utf8Width(unsigned char lead) {
+  return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+}
 
 // libyaml takes "\\/" in double-quoted scalars (a YAML 1.2 escape); YAML 1.1
 // readers reject it. Events carry character positions, so the byte offset of
@@ -102,8 +109,8 @@ class SlashEscapeCheck {
   bool isBreak(size_t i) const {
     if (i >= in_.size()) return false;
     std::string_view rest = in_.substr(i);
-    return in_[i] == '\n' || (in_[i] == '\r' && !rest.starts_with("\r\n")) || rest.starts_with("\u0085") ||
-           rest.starts_with("\u2028") || rest.starts_with("\u2029");
+    return in_[i] == '\n' || (in_[i] == '\r' && !rest.starts_with("\r\n")) ||
+           rest.starts_with("\u0085") || rest.starts_with("\u2028") || rest.starts_with("\u2029");
   }
 
   static bool utf16(std::string_view s) {
@@ -212,7 +219,9 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
       ~Guard() { yaml_event_delete(e); }
     } guard{&ev};
     switch (ev.type) {
-      case YAML_STREAM_END_EVENT: done = true; return std::optional<Node>();
+      case YAML_STREAM_END_EVENT:
+        done = true;
+        return std::optional<Node>();
       case YAML_DOCUMENT_END_EVENT: {
         if (!root) root.emplace();
         if (aliases) {
@@ -228,8 +237,8 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
         Node& n = place();
         if (seq)
-          start(n, ev, NodeKind::Sequence, ev.data.sequence_start.anchor, ev.data.sequence_start.tag,
-                &anchors);
+          start(n, ev, NodeKind::Sequence, ev.data.sequence_start.anchor,
+                ev.data.sequence_start.tag, &anchors);
         else
           start(n, ev, NodeKind::Mapping, ev.data.mapping_start.anchor, ev.data.mapping_start.tag,
                 &anchors);
@@ -239,7 +248,9 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         break;
       }
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: open.pop_back(); break;
+      case YAML_MAPPING_END_EVENT:
+        open.pop_back();
+        break;
       case YAML_SCALAR_EVENT: {
         if (auto st = slashes.check(ev); !st) return fail(st.error());
         Node& n = place();
@@ -267,7 +278,8 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         }
         break;
       }
-      default: break;  // stream start
+      default:
+        break;  // stream start
     }
   }
 }

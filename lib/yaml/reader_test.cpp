@@ -80,12 +80,12 @@ TEST(Reader, HostileInputFailsCleanly) {
   }
   std::vector<Case> cases = {
 #if !defined(__SANITIZE_THREAD__)  // ThreadSanitizer cannot follow stacks this deep
-      {std::string(20000, '[') + std::string(20000, ']'), "yaml: exceeded max depth of 10000"},
+    {std::string(20000, '[') + std::string(20000, ']'), "yaml: exceeded max depth of 10000"},
 #endif
-      {laughs, "yaml: document contains excessive aliasing"},
-      {"a: &a [*a]\n", "yaml: anchor 'a' value contains itself"},
-      {"a: *nope\n", "yaml: unknown anchor 'nope' referenced"},
-      {"a: \"\xff\"\n", nullptr},
+    {laughs, "yaml: document contains excessive aliasing"},
+    {"a: &a [*a]\n", "yaml: anchor 'a' value contains itself"},
+    {"a: *nope\n", "yaml: unknown anchor 'nope' referenced"},
+    {"a: \"\xff\"\n", nullptr},
   };
   for (const Case& c : cases) {
     auto v = fromYaml(c.text);

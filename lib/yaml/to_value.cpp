@@ -97,7 +97,8 @@ errors::Result<Value> Decoder::decode(const Node& n) {
       --aliasDepth_;
       return v;
     }
-    case NodeKind::Scalar: return scalar(n);
+    case NodeKind::Scalar:
+      return scalar(n);
     case NodeKind::Sequence: {
       value::List items;
       items.reserve(n.children.size());
@@ -138,7 +139,9 @@ errors::Status Decoder::mapping(const Node& n, Value& dst) {
 // earlier ones win, so they are applied last.
 errors::Status Decoder::merge(const Node& n, Value& dst) {
   const Node& r = n.resolved();
-  auto fail = [] { return errors::fail("yaml: map merge requires map or sequence of maps as the value"); };
+  auto fail = [] {
+    return errors::fail("yaml: map merge requires map or sequence of maps as the value");
+  };
   auto one = [&](const Node& m) -> errors::Status {
     if (m.kind == NodeKind::Alias) ++aliasDepth_;
     auto st = mapping(m.resolved(), dst);
@@ -154,8 +157,7 @@ errors::Status Decoder::merge(const Node& n, Value& dst) {
   return {};
 }
 
-errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v,
-                                 value::AnyMap* written) {
+errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v, value::AnyMap* written) {
   const Node& k = keyNode.resolved();
   if (dst.kind() == value::Kind::Map) {
     if (k.kind != NodeKind::Scalar) {
@@ -175,8 +177,10 @@ errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v,
     return errors::fail("yaml: invalid map key: " + value::sprintf("%#v", one));
   }
   if (written) {
-    if (written->find(*key)) repeated(k, *key);
-    else written->set(*key, Value());
+    if (written->find(*key))
+      repeated(k, *key);
+    else
+      written->set(*key, Value());
   }
   dst.anyMap().set(std::move(*key), std::move(v));
   return {};
@@ -200,13 +204,14 @@ errors::Result<Value> Decoder::decodeTop(const Node& n) {
     std::string what;
     if (r.kind == NodeKind::Sequence) {
       what = "!!seq";
-    } else if (r.tag == std::string(kTagPrefix) + "map" || r.tag == std::string(kTagPrefix) + "seq") {
+    } else if (r.tag == std::string(kTagPrefix) + "map" ||
+               r.tag == std::string(kTagPrefix) + "seq") {
       what = shortTag(r.tag) + r.value;  // the reference prints these whole, without a gap
     } else {
-      std::string tag = r.tag.empty() ? std::string(shortTagName(r.isPlainImplicit()
-                                                                     ? resolvePlain(r.value).kind
-                                                                     : Resolved::Str))
-                                      : shortTag(r.tag);
+      std::string tag =
+          r.tag.empty() ? std::string(shortTagName(r.isPlainImplicit() ? resolvePlain(r.value).kind
+                                                                       : Resolved::Str))
+                        : shortTag(r.tag);
       what = tag + " `" + shownValue(r) + "`";
     }
     unmarshalErrors.push_back(

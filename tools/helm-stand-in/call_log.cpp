@@ -12,7 +12,6 @@
 
 namespace standin {
 
-
 std::string callRecord(const std::vector<std::string>& args, const std::string& cwd) {
   std::string line = "{\"args\":[";
   for (size_t i = 0; i < args.size(); ++i) {

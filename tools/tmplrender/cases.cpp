@@ -1,7 +1,7 @@
 #include "cases.h"
 
-#include "model/environment.h"
 #include "fs/fs.h"
+#include "model/environment.h"
 #include "tmpl/context.h"
 #include "tmpl/data.h"
 #include "value/format.h"
@@ -66,8 +66,7 @@ std::string textAsWritten(const yaml::Node& node, const value::Value& item, std:
 }
 
 // Fills `c` from the fields of one case (`item`, decoded from `node`).
-void assign(Case& c, const yaml::Node& node, const value::Value& item,
-            const value::Value* values) {
+void assign(Case& c, const yaml::Node& node, const value::Value& item, const value::Value* values) {
   c.name = textAsWritten(node, item, "name");
   c.tmpl = textAsWritten(node, item, "template");
   c.data = topLevel(field(item, "data"));
@@ -169,9 +168,9 @@ Outcome render(const Case& c) {
   return o;
 }
 
-
 std::string toJsonLine(const Outcome& o) {
-  std::string line = "{\"name\":" + value::jsonString(o.name) + ",\"output\":" + value::jsonString(o.output);
+  std::string line =
+      "{\"name\":" + value::jsonString(o.name) + ",\"output\":" + value::jsonString(o.output);
   if (!o.error.empty()) line += ",\"error\":" + value::jsonString(o.error);
   line += o.failed ? ",\"failed\":true}" : ",\"failed\":false}";
   return line;
