@@ -14,11 +14,11 @@
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
 #include "cmd/completion.h"
-#include "report/run_report.h"
 #include "fs/error.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
 #include "helmexec/redact.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ std::vector<cli::Flag> globalFlags() {
                "print a summary of the releases and their results at the end (default when "
                "standard error is a terminal)"),
       BoolFlag("no-summary", "", "do not print the summary at the end"),
-      cli::CompleteFiles(StringFlag("report", "",
-                                    "write a JSON report of the run to this file when it ends")),
+      cli::CompleteFiles(
+          StringFlag("report", "", "write a JSON report of the run to this file when it ends")),
   };
 }
 

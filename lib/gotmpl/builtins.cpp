@@ -234,8 +234,9 @@ Val index(std::span<Val> args) {
         item = indexMap(v, key);
         break;
       default:
-        fail(fmt::format("can't index item of type {}",
-                         item.v.kind() == value::Kind::Record ? pointeeTypeName(item.v) : item.typeName()));
+        fail(fmt::format("can't index item of type {}", item.v.kind() == value::Kind::Record
+                                                            ? pointeeTypeName(item.v)
+                                                            : item.typeName()));
     }
   }
   return item;
@@ -248,9 +249,12 @@ int64_t sliceBound(const Val& a) {
   if (b.invalid) return 0;
   const value::Value& v = b.v;
   switch (v.kind()) {
-    case value::Kind::Bool: return v.asBool() ? 1 : 0;
-    case value::Kind::Int: return v.asInt();
-    case value::Kind::Uint: return int64_t(v.asUint());
+    case value::Kind::Bool:
+      return v.asBool() ? 1 : 0;
+    case value::Kind::Int:
+      return v.asInt();
+    case value::Kind::Uint:
+      return int64_t(v.asUint());
     case value::Kind::Float: {
       double f = v.asFloat();
       if (!(f < 9.2233720368547758e18 && f >= -9.2233720368547758e18)) return INT64_MIN;
@@ -263,7 +267,8 @@ int64_t sliceBound(const Val& a) {
         t = t.substr(0, dot);
       return parseGoInt(t).value_or(0);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -272,7 +277,8 @@ int64_t sliceBound(const Val& a) {
 // list's own type kept, and nil for an empty list whatever the bounds.
 Val slice(std::span<Val> args) {
   Val item = args[0].unboxed();
-  if (item.invalid || item.v.isNil()) fail("runtime error: invalid memory address or nil pointer dereference");
+  if (item.invalid || item.v.isNil())
+    fail("runtime error: invalid memory address or nil pointer dereference");
   if (item.v.kind() != value::Kind::List)
     fail(fmt::format("list should be type of slice or array but {}", item.v.kindName()));
   const value::List& l = item.v.list();
@@ -281,7 +287,8 @@ Val slice(std::span<Val> args) {
   int64_t to = args.size() > 2 ? sliceBound(args[2]) : int64_t(l.size());
   if (from < 0 || to < from || to > int64_t(l.size()))
     fail("reflect.Value.Slice: slice index out of bounds");
-  return Val::of(value::Value::FromList(value::List(l.begin() + from, l.begin() + to), item.v.goType()));
+  return Val::of(
+      value::Value::FromList(value::List(l.begin() + from, l.begin() + to), item.v.goType()));
 }
 
 Val len(std::span<Val> args) {

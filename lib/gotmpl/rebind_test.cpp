@@ -9,7 +9,8 @@ namespace {
 using value::Value;
 
 FuncMap returning(const char* s) {
-  return {{"who", {{}, std::nullopt, [s](auto) -> errors::Result<Value> { return Value::String(s); }}}};
+  return {
+      {"who", {{}, std::nullopt, [s](auto) -> errors::Result<Value> { return Value::String(s); }}}};
 }
 
 TEST(Rebind, CallsTheNewTablesFunctions) {

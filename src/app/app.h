@@ -13,8 +13,8 @@
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
 #include "host/host.h"
-#include "state/state.h"
 #include "model/records.h"
+#include "state/state.h"
 
 namespace app {
 
@@ -22,8 +22,7 @@ namespace app {
 using ConvergeFn =
     std::function<std::pair<bool, errors::Errors>(model::HelmState&, helmexec::Interface&)>;
 /// The action for one state file after selector filtering: its errors.
-using FilteredConvergeFn =
-    std::function<errors::Errors(model::HelmState&, helmexec::Interface&)>;
+using FilteredConvergeFn = std::function<errors::Errors(model::HelmState&, helmexec::Interface&)>;
 
 struct App {
   std::string KubeContext;
@@ -59,8 +58,7 @@ struct App {
 
  private:
   errors::Status visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch);
-  errors::Status visitNested(const model::HelmState& st, const ConvergeFn& converge,
-                             bool& noMatch);
+  errors::Status visitNested(const model::HelmState& st, const ConvergeFn& converge, bool& noMatch);
 
   // Absolute paths of the state files being visited, outermost first: a file
   // met again while its own visit is open is a nesting cycle.

@@ -7,8 +7,9 @@
 namespace app {
 
 errors::Errors Context::SyncReposOnce(const model::HelmState& st, helmexec::RepoUpdater& helm) {
-  bool allDone = std::all_of(st.Repositories.begin(), st.Repositories.end(),
-                             [&](const model::RepositorySpec& r) { return updatedRepos.contains(r.Name); });
+  bool allDone =
+      std::all_of(st.Repositories.begin(), st.Repositories.end(),
+                  [&](const model::RepositorySpec& r) { return updatedRepos.contains(r.Name); });
   if (allDone) return {};
   // SyncRepos re-adds every repository of the state, also those done before.
   errors::Errors errs = state::SyncRepos(st, helm);

@@ -1,7 +1,7 @@
 // Which state files a run works on: the --file value or the default names.
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "app/app.h"
 #include "fs/path.h"

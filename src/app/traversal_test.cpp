@@ -84,7 +84,8 @@ TEST_F(TraversalTest, FirstFailingFileStopsTheRunAndRestoresTheDirectory) {
   write("states/1.yaml");
   write("states/2.yaml");
   ::testing::internal::CaptureStdout();
-  auto st = app_.VisitDesiredStates("states", recorder(false, {errors::New("boom"), errors::New("bang")}));
+  auto st = app_.VisitDesiredStates("states",
+                                    recorder(false, {errors::New("boom"), errors::New("bang")}));
   std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), "boom");
@@ -138,7 +139,8 @@ TEST_F(TraversalTest, WithinRestoresAfterAnError) {
   EXPECT_EQ(*files->getwd(), "/prev");
   files->failOn("chdir", "/prev", errors::New("chdir /prev: gone"));
   st = a.within("x", [] { return errors::Status(errors::fail("inner")); });
-  EXPECT_EQ(st.error().message(), "failed chaging working directory back to \"/prev\": chdir /prev: gone");
+  EXPECT_EQ(st.error().message(),
+            "failed chaging working directory back to \"/prev\": chdir /prev: gone");
 }
 
 TEST_F(TraversalTest, FindDesiredStateFilesThroughTheHost) {
@@ -154,8 +156,12 @@ TEST_F(TraversalTest, FindDesiredStateFilesThroughTheHost) {
       {{}, {}, "nope", {}, "specified state file nope is not found"},
       {{"quaydeck.yaml", "charts.yaml"}, {}, "", {"quaydeck.yaml"}, ""},
       {{}, {"quaydeck.d"}, "", {"quaydeck.d/a.yaml", "quaydeck.d/b.yaml"}, ""},
-      {{"quaydeck.yaml"}, {"quaydeck.d"}, "", {},
-       "configuration conlict error: you can have either quaydeck.yaml or quaydeck.d, but not both"},
+      {{"quaydeck.yaml"},
+       {"quaydeck.d"},
+       "",
+       {},
+       "configuration conlict error: you can have either quaydeck.yaml or quaydeck.d, but not "
+       "both"},
   };
   for (const auto& c : cases) {
     auto files = std::make_shared<host::MemoryFileSystem>();
@@ -241,8 +247,8 @@ TEST(CleanTest, PrintsEveryErrorAndReturnsTheFirst) {
   model::ReleaseSpec r;
   r.Name = "web";
   ::testing::internal::CaptureStdout();
-  auto got = app::clean(st, {state::NewReleaseError(r, errors::New("exit status 1")),
-                             errors::New("plain 100%")});
+  auto got = app::clean(
+      st, {state::NewReleaseError(r, errors::New("exit status 1")), errors::New("plain 100%")});
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "err: release \"web\" in \"quaydeck.yaml\" failed: exit status 1\nerr: plain 100%\n");
   ASSERT_FALSE(got);

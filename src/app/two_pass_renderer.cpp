@@ -46,7 +46,8 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
   // The first pass reads no files (readFile and exec are inert), so the plain
   // file-system reader serves.
   tmpl::ReadFileFn fsReader = [](const std::string& p) { return fs::readFile(p); };
-  tmpl::RenderResult first = render(content, fsReader, nameOnly, namespace_, filename, true, parsed);
+  tmpl::RenderResult first =
+      render(content, fsReader, nameOnly, namespace_, filename, true, parsed);
   if (first.error) {
     debug("first-pass rendering input", content);
     // A template that does not parse produces nothing; a failed execution

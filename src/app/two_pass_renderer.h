@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/environment.h"
 #include "errors/error.h"
 #include "helmexec/logger.h"
+#include "model/environment.h"
 #include "model/records.h"
 #include "tmpl/context.h"
 

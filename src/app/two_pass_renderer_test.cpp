@@ -20,7 +20,8 @@ TEST(PrependLineNumbers, NumbersEveryPieceFromZero) {
       {"a", " 0: a\n"},
       {"a\nb\n", " 0: a\n 1: b\n 2: \n"},
       {"\n\n", " 0: \n 1: \n 2: \n"},
-      {std::string(10, '\n') + "k", " 0: \n 1: \n 2: \n 3: \n 4: \n 5: \n 6: \n 7: \n 8: \n 9: \n10: k\n"},
+      {std::string(10, '\n') + "k",
+       " 0: \n 1: \n 2: \n 3: \n 4: \n 5: \n 6: \n 7: \n 8: \n 9: \n10: k\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(app::prependLineNumbers(c.in), c.want) << c.in;
 }
@@ -52,7 +53,7 @@ class TwoPassTest : public ::testing::Test {
   }
   app::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
     return {[](const std::string& p) { return fs::readFile(p); }, env, ns, "quaydeck.yaml", logger_,
-            [](const std::string& p) { return fs::abs(p); }, {}};
+            [](const std::string& p) { return fs::abs(p); },      {}};
   }
   std::string log() { return *fs::readFile(logPath_); }
 
@@ -86,15 +87,17 @@ TEST_F(TwoPassTest, MissingKeyIsLenientFirstAndFailsTheSecondPass) {
       << out.error().message();
   std::string l = log();
   EXPECT_EQ(l.find("first-pass rendering input"), std::string::npos) << l;
-  EXPECT_NE(l.find("second-pass rendering failed, input of \"quaydeck.yaml\":\n 0: environments:\n"),
-            std::string::npos)
+  EXPECT_NE(
+      l.find("second-pass rendering failed, input of \"quaydeck.yaml\":\n 0: environments:\n"),
+      std::string::npos)
       << l;
 }
 
 TEST_F(TwoPassTest, PartialFirstPassOutputStillYieldsTheEnvironment) {
   // A chain past a missing key stops even the lenient pass, after the
   // environments block has been written.
-  const std::string content = std::string(kEnvironments) + "b: {{ .Environment.Values.nested.b }}\n";
+  const std::string content =
+      std::string(kEnvironments) + "b: {{ .Environment.Values.nested.b }}\n";
   auto out = renderer("production").renderTemplate(content);
   ASSERT_TRUE(out) << out.error().message();
   EXPECT_EQ(*out, std::string(kEnvironments) + "b: 1\n");
@@ -110,26 +113,32 @@ TEST_F(TwoPassTest, FirstPassFallsBackToTheNameAlone) {
     std::string wantError;            // empty: the second pass succeeds
   };
   const Case cases[] = {
-      {"undeclared environment", "staging",
+      {"undeclared environment",
+       "staging",
        std::string(kEnvironments) + "n: {{ .Environment.Name }}\n",
        {"could not deduce `environment:` block, configuring only .Environment.Name. error: failed "
         "to read quaydeck.yaml: environment \"staging\" is not defined",
         "error in first-pass rendering: result of \"quaydeck.yaml\":\n 0: environments:"},
        ""},
-      {"syntax error", "production", std::string(kEnvironments) + "n: {{ .Environment.Name \n",
+      {"syntax error",
+       "production",
+       std::string(kEnvironments) + "n: {{ .Environment.Name \n",
        {"first-pass rendering input of \"quaydeck.yaml\":\n 0: environments:",
         "template syntax error: template: stringTemplate:"},
        "template: stringTemplate:"},
       // Execution stopped before writing anything: an empty output is still
       // output, decoded like any other, so an undeclared environment says so.
-      {"execution fails at the first action", "staging",
+      {"execution fails at the first action",
+       "staging",
        "{{ .Environment.Values.db.host }}\n" + std::string(kEnvironments),
        {"first-pass rendering input of \"quaydeck.yaml\":\n 0: {{",
         "could not deduce `environment:` block, configuring only .Environment.Name. error: failed "
         "to read quaydeck.yaml: environment \"staging\" is not defined",
         "error in first-pass rendering: result of \"quaydeck.yaml\":\n 0: \n"},
        "map has no entry for key \"db\""},
-      {"first-pass output is not a state", "production", "releases: {{ .Environment.Name }}\n",
+      {"first-pass output is not a state",
+       "production",
+       "releases: {{ .Environment.Name }}\n",
        {"could not deduce `environment:` block",
         "error in first-pass rendering: result of \"quaydeck.yaml\":\n 0: releases: production\n"},
        ""},  // decoding the second pass's output is the loader's business
@@ -149,7 +158,8 @@ TEST_F(TwoPassTest, FirstPassFallsBackToTheNameAlone) {
       EXPECT_TRUE(out) << out.error().message();
     } else {
       ASSERT_FALSE(out);
-      EXPECT_NE(out.error().message().find(c.wantError), std::string::npos) << out.error().message();
+      EXPECT_NE(out.error().message().find(c.wantError), std::string::npos)
+          << out.error().message();
     }
   }
 }

@@ -1,9 +1,9 @@
 // The walk over state files: load each, recurse into nested ones, act on the leaves.
-#include <algorithm>
-#include <map>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <algorithm>
+#include <map>
 
 #include "app/app.h"
 #include "app/errors.h"
@@ -44,8 +44,9 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   auto absPath = host.files->abs(file);
   if (!absPath) return errors::fail(absPath.error());
   if (std::find(visiting_.begin(), visiting_.end(), *absPath) != visiting_.end())
-    return errors::fail(fmt::format("state file {} includes itself through nested state files: {} -> {}",
-                                    *absPath, fmt::join(visiting_, " -> "), *absPath));
+    return errors::fail(
+        fmt::format("state file {} includes itself through nested state files: {} -> {}", *absPath,
+                    fmt::join(visiting_, " -> "), *absPath));
   VisitGuard guard(visiting_, *absPath);
 
   auto content = host.files->readFile(file);
@@ -53,7 +54,8 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   twoPassRenderer r{host.reader(), Env, Namespace, file, host.logger, host.absolute(), {}};
   auto rendered = r.renderTemplate(*content);
   if (!rendered)
-    return errors::fail(fmt::format("error during {} parsing: {}", file, rendered.error().message()));
+    return errors::fail(
+        fmt::format("error during {} parsing: {}", file, rendered.error().message()));
 
   auto st = loadDesiredStateFromYaml(*rendered, file, Namespace, Env);
   if (!st) {
@@ -94,25 +96,27 @@ errors::Status App::visitNested(const model::HelmState& st, const ConvergeFn& co
 
 errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
                                                            const FilteredConvergeFn& converge) {
-  return VisitDesiredStates(fileOrDir, [&](model::HelmState& st, helmexec::Interface& helm)
-                                           -> std::pair<bool, errors::Errors> {
-    if (!Selectors.empty()) {
-      if (auto f = state::FilterReleases(st, Selectors, IncludeNeeds); !f)
-        return {false, {f.error()}};
-    }
-    std::map<std::string, int> counts;
-    for (const auto& r : st.Releases) ++counts[r.Name];
-    for (const auto& [name, n] : counts) {
-      if (n > 1)
-        return {false,
+  return VisitDesiredStates(
+      fileOrDir,
+      [&](model::HelmState& st, helmexec::Interface& helm) -> std::pair<bool, errors::Errors> {
+        if (!Selectors.empty()) {
+          if (auto f = state::FilterReleases(st, Selectors, IncludeNeeds); !f)
+            return {false, {f.error()}};
+        }
+        std::map<std::string, int> counts;
+        for (const auto& r : st.Releases) ++counts[r.Name];
+        for (const auto& [name, n] : counts) {
+          if (n > 1)
+            return {
+                false,
                 {errors::Errors::value_type(fmt::format(
                     "duplicate release \"{}\" found: there were {} releases named \"{}\" matching "
                     "specified selector",
                     name, n, name))}};
-    }
-    errors::Errors errs = converge(st, helm);
-    return {errs.empty() && !st.Releases.empty(), std::move(errs)};
-  });
+        }
+        errors::Errors errs = converge(st, helm);
+        return {errs.empty() && !st.Releases.empty(), std::move(errs)};
+      });
 }
 
 }  // namespace app

@@ -2,12 +2,11 @@
 // and the caller's context; the rendered command runs without a shell.
 #include "event/bus.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-
-#include <fmt/format.h>
 
 #include "fs/file.h"
 #include "tmpl/context.h"
@@ -23,8 +22,8 @@ using value::Value;
 void writeStderr(std::string_view s) { (void)fs::writeAll(STDERR_FILENO, s); }
 
 Value eventRecord(const std::string& evt) {
-  return Value::FromRecord(value::Record{.typeName = "event.event",
-                                         .fields = {{"Name", Value::String(evt)}}});
+  return Value::FromRecord(
+      value::Record{.typeName = "event.event", .fields = {{"Name", Value::String(evt)}}});
 }
 
 Value templateData(const Bus& bus, const std::string& evt, const value::Map& context) {

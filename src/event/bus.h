@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "model/environment.h"
 #include "errors/error.h"
 #include "helmexec/logger.h"
 #include "helmexec/runner.h"
+#include "model/environment.h"
 #include "model/records.h"
 #include "value/value.h"
 

@@ -29,7 +29,7 @@ class FakeRunner : public helmexec::Runner {
   std::map<std::string, std::string> failing;  // command -> its output
 
   helmexec::Output Execute(const std::string& command,
-                              const std::vector<std::string>& args) override {
+                           const std::vector<std::string>& args) override {
     runs.push_back({command, args});
     if (auto it = failing.find(command); it != failing.end())
       return {it->second, errors::fail("exit status 1")};
@@ -97,7 +97,9 @@ TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
   auto runner = std::make_shared<FakeRunner>();
   Bus bus = busWith(
       {
-          {"notify", {"prepare", "cleanup"}, "notify-{{ .Release.Name }}",
+          {"notify",
+           {"prepare", "cleanup"},
+           "notify-{{ .Release.Name }}",
            {"{{ .Event.Name }}", "{{ .Environment.Name }}/{{ .Environment.Values.region }}",
             "{{ .Namespace }}", "{{ .QuaydeckCommand }}", "two words"}},
           {"", {"cleanup"}, "echo", {"only at cleanup"}},
@@ -138,7 +140,8 @@ TEST(Trigger, HookForOtherEventsIsIgnoredSilently) {
 TEST(Trigger, ContextEntriesReplaceBuiltIns) {
   auto runner = std::make_shared<FakeRunner>();
   Bus bus = busWith({{"", {"prepare"}, "echo", {"{{ .Namespace }}"}}}, runner);
-  ASSERT_TRUE(trigger(bus, "prepare", {{"Namespace", Value::String("override")}}).result.has_value());
+  ASSERT_TRUE(
+      trigger(bus, "prepare", {{"Namespace", Value::String("override")}}).result.has_value());
   ASSERT_EQ(runner->runs.size(), 1u);
   EXPECT_EQ(runner->runs[0].args, std::vector<std::string>{"override"});
 }

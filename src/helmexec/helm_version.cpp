@@ -30,9 +30,9 @@ errors::Result<int> majorFromVersionOutput(const std::string& output) {
       if (line.starts_with("v" + std::to_string(major) + ".")) return major;
     break;
   }
-  return errors::fail(
-      errors::Errorf("cannot tell the Helm version: \"helm version --short\" printed {}, not v2., v3. or v4.",
-                     value::quote(output)));
+  return errors::fail(errors::Errorf(
+      "cannot tell the Helm version: \"helm version --short\" printed {}, not v2., v3. or v4.",
+      value::quote(output)));
 }
 
 std::string helm2FormsHint(const std::string& output) {

@@ -63,13 +63,16 @@ TEST(MaskUrlPasswords, MasksThePasswordOfEveryUrl) {
       {"Adding repo r https://bob:s3cr3t@charts.example.com/stable",
        "Adding repo r https://bob:********@charts.example.com/stable"},
       // every URL of the text, whatever the scheme; port, query and fragment stay
-      {"a oci://u:p@h:5000/x b git+ssh://me:pw@host?x#y", "a oci://u:********@h:5000/x b git+ssh://me:********@host?x#y"},
+      {"a oci://u:p@h:5000/x b git+ssh://me:pw@host?x#y",
+       "a oci://u:********@h:5000/x b git+ssh://me:********@host?x#y"},
       // the last @ of the authority ends the password; an empty one is masked too
       {"http://u:p@ss@host/p@th", "http://u:********@host/p@th"},
       {"\"https://u:@h\" 'http://v:w@h'", "\"https://u:********@h\" 'http://v:********@h'"},
-      {"url: https://u:pw@h\nnext: https://x:y@z", "url: https://u:********@h\nnext: https://x:********@z"},
+      {"url: https://u:pw@h\nnext: https://x:y@z",
+       "url: https://u:********@h\nnext: https://x:********@z"},
       // no password, or no user information: unchanged
-      {"https://bob@host/charts https://host:8443/a@b", "https://bob@host/charts https://host:8443/a@b"},
+      {"https://bob@host/charts https://host:8443/a@b",
+       "https://bob@host/charts https://host:8443/a@b"},
       {"://u:p@h and a:b@c", "://u:p@h and a:b@c"},
       {"plain text", "plain text"},
   };

@@ -46,7 +46,8 @@ class FakeRunner : public Runner {
 /// A logger writing into a temporary file that the test reads back.
 class LogCapture {
  public:
-  explicit LogCapture(Level threshold, const std::string& dir = "") : file_(*fs::createTemp(dir, "logcapture")) {
+  explicit LogCapture(Level threshold, const std::string& dir = "")
+      : file_(*fs::createTemp(dir, "logcapture")) {
     logger = std::make_shared<Logger>(file_.fd(), threshold);
   }
   ~LogCapture() { (void)fs::remove(file_.path()); }

@@ -1,12 +1,11 @@
 // The tool's own template functions, called through the context's table.
-#include "tmpl/context.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "fs/file.h"
 #include "fs/temp.h"
+#include "tmpl/context.h"
 #include "tmpl/get_or_nil.h"
 #include "value/format.h"
 
@@ -14,7 +13,8 @@ namespace {
 
 using value::Value;
 
-errors::Result<Value> call(const tmpl::Context& ctx, const std::string& name, std::vector<Value> args) {
+errors::Result<Value> call(const tmpl::Context& ctx, const std::string& name,
+                           std::vector<Value> args) {
   auto table = ctx.createFuncMap();
   auto it = table.find(name);
   if (it == table.end()) return errors::fail("no function " + name);
@@ -32,7 +32,8 @@ TEST(ContextFuncs, TableHasTheEightFunctions) {
     tmpl::Context ctx;
     ctx.preRender = pre;
     auto table = ctx.createFuncMap();
-    for (const char* name : {"exec", "readFile", "toYaml", "fromYaml", "setValueAtPath", "requiredEnv", "get", "getOrNil"})
+    for (const char* name : {"exec", "readFile", "toYaml", "fromYaml", "setValueAtPath",
+                             "requiredEnv", "get", "getOrNil"})
       EXPECT_TRUE(table.contains(name)) << name;
     EXPECT_EQ(table.size(), 8u);
   }
@@ -49,14 +50,18 @@ TEST(Exec, InputLargerThanAPipeBufferComesBackUnchanged) {
 
 TEST(Exec, FailureNamesCommandAndArgumentsButNotStderr) {
   tmpl::Context ctx;
-  auto r = call(ctx, "exec", {Value::String("sh"), texts({"-c", "echo secret-out; echo secret-err >&2; exit 1"})});
+  auto r =
+      call(ctx, "exec",
+           {Value::String("sh"), texts({"-c", "echo secret-out; echo secret-err >&2; exit 1"})});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(),
-            "exec cmd=sh args=[-c, echo secret-out; echo secret-err >&2; exit 1] failed: exit status 1");
+  EXPECT_EQ(
+      r.error().message(),
+      "exec cmd=sh args=[-c, echo secret-out; echo secret-err >&2; exit 1] failed: exit status 1");
   auto missing = call(ctx, "exec", {Value::String("qd-no-such-program"), texts({"a", "b"})});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(),
-            "exec cmd=qd-no-such-program args=[a, b] failed: exec: \"qd-no-such-program\": executable file not found "
+            "exec cmd=qd-no-such-program args=[a, b] failed: exec: \"qd-no-such-program\": "
+            "executable file not found "
             "in $PATH");
 }
 
@@ -81,9 +86,12 @@ TEST(Exec, ArgumentsMustBeTexts) {
     Value args;
     const char* message;
   } cases[] = {
-      {Value::FromList({Value::String("a"), Value::Int(1)}), "unexpected type of arg \"int\" in args [a 1] at index 1"},
-      {Value::FromList({Value::String("a"), Value()}), "unexpected type of arg \"%!s(<nil>)\" in args [a <nil>] at index 1"},
-      {Value::FromList({Value::FromList({})}), "unexpected type of arg \"[]interface {}\" in args [[]] at index 0"},
+      {Value::FromList({Value::String("a"), Value::Int(1)}),
+       "unexpected type of arg \"int\" in args [a 1] at index 1"},
+      {Value::FromList({Value::String("a"), Value()}),
+       "unexpected type of arg \"%!s(<nil>)\" in args [a <nil>] at index 1"},
+      {Value::FromList({Value::FromList({})}),
+       "unexpected type of arg \"[]interface {}\" in args [[]] at index 0"},
   };
   for (const auto& c : cases) {
     auto r = call(ctx, "exec", {Value::String("echo"), c.args});
@@ -118,7 +126,8 @@ TEST(ReadFile, RelativePathsJoinBasePathAbsoluteOnesDoNot) {
     if (p == "/missing") return errors::fail("open /missing: no such file or directory");
     return "data of " + p;
   };
-  EXPECT_EQ(call(ctx, "readFile", {Value::String("sub//../values.yaml")})->asString(), "data of /state/dir/values.yaml");
+  EXPECT_EQ(call(ctx, "readFile", {Value::String("sub//../values.yaml")})->asString(),
+            "data of /state/dir/values.yaml");
   EXPECT_EQ(call(ctx, "readFile", {Value::String("/etc/x")})->asString(), "data of /etc/x");
   auto err = call(ctx, "readFile", {Value::String("/missing")});
   ASSERT_FALSE(err);
@@ -176,18 +185,23 @@ TEST(SetValueAtPath, NeverCreatesMaps) {
     auto r = call(ctx, "setValueAtPath", {Value::String(c.path), Value::Int(1), values});
     ASSERT_FALSE(r) << c.path;
     EXPECT_EQ(r.error().message(), c.message);
-    EXPECT_EQ(value::toString(values), "map[a:map[3:number key b:text]]") << "unchanged after " << c.path;
+    EXPECT_EQ(value::toString(values), "map[a:map[3:number key b:text]]")
+        << "unchanged after " << c.path;
   }
 }
 
 TEST(Get, WalksMapsAndRecords) {
-  value::Record env{"environment.Environment", {{"Name", Value::String("prod")}, {"Values", nestedValues()}}};
+  value::Record env{"environment.Environment",
+                    {{"Name", Value::String("prod")}, {"Values", nestedValues()}}};
   Value data = Value::FromRecord(env);
   const struct {
     const char* path;
     const char* want;
   } cases[] = {
-      {"Name", "prod"}, {"Values.a.b", "text"}, {"Values.a.b.", "text"}, {"Values.a", "map[3:number key b:text]"},
+      {"Name", "prod"},
+      {"Values.a.b", "text"},
+      {"Values.a.b.", "text"},
+      {"Values.a", "map[3:number key b:text]"},
   };
   for (const auto& c : cases) {
     auto r = tmpl::get(c.path, data);
@@ -208,8 +222,12 @@ TEST(Get, NotFoundIsANoValueErrorThatGetOrNilTurnsIntoNil) {
   } cases[] = {
       {"x", data, "no value exist for key \"x\" in map[a:map[3:number key b:text]]"},
       {"a.3", data, "no value exist for key \"3\" in map[3:number key b:text]"},
-      {"a.b.c", data, "unexpected type(string) of value for key \"c\": it must be either map[string]interface{} or any struct"},
-      {"k", Value(), "unexpected type(<nil>) of value for key \"k\": it must be either map[string]interface{} or any struct"},
+      {"a.b.c", data,
+       "unexpected type(string) of value for key \"c\": it must be either map[string]interface{} "
+       "or any struct"},
+      {"k", Value(),
+       "unexpected type(<nil>) of value for key \"k\": it must be either map[string]interface{} or "
+       "any struct"},
       {"Nope", Value::FromRecord({"environment.Environment", {{"Name", Value::String("p")}}}),
        "no field named \"Nope\" exist in {p}"},
   };

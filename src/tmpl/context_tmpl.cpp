@@ -9,8 +9,8 @@
 
 namespace tmpl {
 
-std::unique_ptr<gotmpl::Template> KeptParse::take(std::string_view text,
-                                                  const std::vector<const gotmpl::FuncMap*>& layers) {
+std::unique_ptr<gotmpl::Template> KeptParse::take(
+    std::string_view text, const std::vector<const gotmpl::FuncMap*>& layers) {
   if (!tmpl_ || text_ != text) return nullptr;
   auto t = std::move(tmpl_);
   if (!t->rebind(layers)) return nullptr;

@@ -22,7 +22,8 @@ std::string largeText(const std::string& action) {
 
 TEST(RenderTemplateToBuffer, KeptTemplateFollowsEachContext) {
   const value::Value data = emptyValues();
-  const std::string text = largeText("{{ .Environment.Values.missing }}|{{ exec \"printf\" (list \"ran\") }}");
+  const std::string text =
+      largeText("{{ .Environment.Values.missing }}|{{ exec \"printf\" (list \"ran\") }}");
   Context lenient, strict;
   lenient.preRender = true;
   KeptParse kept;

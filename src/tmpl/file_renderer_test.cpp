@@ -109,8 +109,7 @@ TEST(TemplateData, ReleaseFieldsByGoName) {
   ASSERT_TRUE(out.has_value()) << out.error().message();
   EXPECT_EQ(*out, "web stable/{{ .Environment.Name }} frontend true <nil> [values.yaml] 3");
   // Environment values files see no environment at all.
-  templateTextRenderer empty{nullptr, &ctx,
-                             EnvironmentTemplateData(model::EmptyEnvironment, "")};
+  templateTextRenderer empty{nullptr, &ctx, EnvironmentTemplateData(model::EmptyEnvironment, "")};
   EXPECT_EQ(*empty.RenderTemplateText("[{{ .Environment.Name }}]{{ .Environment.Values }}"),
             "[]map[]");
 }

@@ -13,7 +13,9 @@ std::unexpected<errors::Error> noValue(std::string msg) {
 }
 
 // Only exported (upper-case) fields are reachable from templates.
-bool reachable(std::string_view field) { return !field.empty() && field[0] >= 'A' && field[0] <= 'Z'; }
+bool reachable(std::string_view field) {
+  return !field.empty() && field[0] >= 'A' && field[0] <= 'Z';
+}
 
 }  // namespace
 
@@ -27,17 +29,21 @@ errors::Result<value::Value> get(std::string_view path, const value::Value& v) {
   if (v.kind() == value::Kind::Map && v.goType() == value::GoType::Interface) {
     auto it = v.map().find(key);
     if (it != v.map().end()) found = &it->second;
-    if (!found) return noValue(fmt::format("no value exist for key \"{}\" in {}", key, value::toString(v)));
+    if (!found)
+      return noValue(fmt::format("no value exist for key \"{}\" in {}", key, value::toString(v)));
   } else if (v.kind() == value::Kind::AnyMap) {
     found = v.anyMap().findText(key);
-    if (!found) return noValue(fmt::format("no value exist for key \"{}\" in {}", key, value::toString(v)));
+    if (!found)
+      return noValue(fmt::format("no value exist for key \"{}\" in {}", key, value::toString(v)));
   } else if (v.kind() == value::Kind::Record && !v.record().pointer && !v.record().fields.empty()) {
     found = reachable(key) ? v.record().field(key) : nullptr;
-    if (!found) return noValue(fmt::format("no field named \"{}\" exist in {}", key, value::toString(v)));
+    if (!found)
+      return noValue(fmt::format("no field named \"{}\" exist in {}", key, value::toString(v)));
   } else {
-    return noValue(fmt::format(
-        "unexpected type({}) of value for key \"{}\": it must be either map[string]interface{{}} or any struct",
-        v.typeName(), key));
+    return noValue(
+        fmt::format("unexpected type({}) of value for key \"{}\": it must be either "
+                    "map[string]interface{{}} or any struct",
+                    v.typeName(), key));
   }
   return get(rest, *found);
 }
