@@ -3,21 +3,31 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 
 namespace proc {
 
 namespace {
 
+// Starts and reaps share `mu`, so many run at once (a spawn takes a while and
+// must not queue the others behind it); a stop holds it alone, so it sees
+// every child that started and none is reaped while it signals. `liveMu`
+// orders the shared holders' changes of `live`.
 struct Registry {
-  std::mutex mu;
-  std::condition_variable ended;
-  std::set<pid_t> live;  // started and not yet reaped, so each id is still ours
-  bool stopping = false;
+  std::shared_mutex mu;
+  std::mutex liveMu;
+  std::condition_variable_any ended;
+  std::set<pid_t> live;   // started and not yet reaped, so each id is still ours
+  bool stopping = false;  // written under mu held alone
+  // Set before a stop asks for mu: new starts keep off it, so a stream of
+  // them cannot hold a stop out.
+  std::atomic<bool> stopAsked{false};
 };
 
 // Never destroyed: a stop may run while static destructors do.
@@ -41,33 +51,41 @@ namespace detail {
 
 StartGuard::StartGuard() {
   Registry& r = registry();
-  r.mu.lock();
+  if (r.stopAsked.load()) blockForever();
+  r.mu.lock_shared();
   if (r.stopping) {
-    r.mu.unlock();
+    r.mu.unlock_shared();
     blockForever();
   }
 }
 
-StartGuard::~StartGuard() { registry().mu.unlock(); }
+StartGuard::~StartGuard() { registry().mu.unlock_shared(); }
 
-void StartGuard::started(pid_t pid) { registry().live.insert(pid); }
+void StartGuard::started(pid_t pid) {
+  Registry& r = registry();
+  std::lock_guard lock(r.liveMu);
+  r.live.insert(pid);
+}
 
 int waitAndReap(pid_t pid, int& wstatus) {
-  // Wait without reaping: until the reap below, under the lock, the id
+  // Wait without reaping: until the reap below, under the shared lock, the id
   // cannot be reused, so a stop never signals a stranger.
   siginfo_t info;
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0)
     if (errno != EINTR) break;
   Registry& r = registry();
-  std::unique_lock lock(r.mu);
+  std::shared_lock lock(r.mu);
   if (r.stopping) ::kill(-pid, SIGKILL);  // whatever the child left in its group
   int rc;
   while ((rc = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
   }
   int err = errno;
-  r.live.erase(pid);
-  r.ended.notify_all();
+  {
+    std::lock_guard liveLock(r.liveMu);
+    r.live.erase(pid);
+  }
   if (r.stopping) {
+    r.ended.notify_all();
     lock.unlock();
     blockForever();
   }
@@ -79,6 +97,7 @@ int waitAndReap(pid_t pid, int& wstatus) {
 
 int stopChildren(int sig, std::chrono::milliseconds grace) {
   Registry& r = registry();
+  r.stopAsked.store(true);
   std::unique_lock lock(r.mu);
   r.stopping = true;
   signalGroups(r.live, sig);
@@ -91,9 +110,11 @@ int stopChildren(int sig, std::chrono::milliseconds grace) {
 
 void signalChildren(int sig) {
   Registry& r = registry();
-  std::unique_lock lock(r.mu, std::defer_lock);
+  std::shared_lock lock(r.mu, std::defer_lock);
+  std::unique_lock liveLock(r.liveMu, std::defer_lock);
   // Polled, for a holder may be stuck; about a second at most.
-  for (int tries = 0; !lock.try_lock(); ++tries) {
+  for (int tries = 0; !lock.try_lock() || !liveLock.try_lock(); ++tries) {
+    if (lock.owns_lock()) lock.unlock();
     if (tries == 1000) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -24,7 +24,7 @@ int stopChildren(int sig, std::chrono::milliseconds grace);
 void signalChildren(int sig);
 
 namespace detail {
-/// The lock every start and every reap takes, so a stop never misses a child.
+/// The lock every start and every reap takes (shared), so a stop never misses a child.
 struct StartGuard {
   StartGuard();  ///< blocks for good when the children are being stopped
   ~StartGuard();
