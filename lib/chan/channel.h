@@ -32,8 +32,14 @@ class Channel {
     if (closed_) std::abort();
     queue_.push_back(std::move(item));
     uint64_t ticket = ++sent_;
+    if (capacity_ > 0) {
+      // Woken after the unlock, the receiver finds the lock free.
+      lock.unlock();
+      notEmpty_.notify_one();
+      return;
+    }
     notEmpty_.notify_one();
-    if (capacity_ == 0) {
+    {
       // Hand-over: wait until a receiver has taken this very item. A close
       // meanwhile ends the wait; the item stays queued for receivers to drain.
       taken_.wait(lock, [&] { return received_ >= ticket || closed_; });
@@ -48,6 +54,7 @@ class Channel {
     T item = std::move(queue_.front());
     queue_.pop_front();
     ++received_;
+    lock.unlock();
     notFull_.notify_one();
     if (capacity_ == 0) taken_.notify_all();
     return item;

@@ -1,9 +1,8 @@
 #include "chan/pool.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace chan {
@@ -15,20 +14,19 @@ namespace {
 class Gate {
  public:
   void open(bool run) {
-    std::lock_guard lock(mu_);
-    state_ = run ? Run : Cancel;
-    changed_.notify_all();
+    state_.store(run ? Run : Cancel);
+    state_.notify_all();
   }
   bool pass() {
-    std::unique_lock lock(mu_);
-    changed_.wait(lock, [&] { return state_ != Closed; });
-    return state_ == Run;
+    // Waiting on the word itself: hundreds of threads let through at once
+    // do not then queue for a lock one by one.
+    state_.wait(Closed);
+    return state_.load() == Run;
   }
 
  private:
-  enum { Closed, Run, Cancel } state_ = Closed;
-  std::mutex mu_;
-  std::condition_variable changed_;
+  enum State { Closed, Run, Cancel };
+  std::atomic<State> state_{Closed};
 };
 
 }  // namespace
