@@ -51,7 +51,8 @@ errors::Status fromWaitStatus(int wstatus) {
   if (WIFEXITED(wstatus)) {
     int code = WEXITSTATUS(wstatus);
     if (code == 0) return {};
-    return errors::fail(errors::WithKind<ExitError>("exit status " + std::to_string(code), code, false, 0));
+    return errors::fail(
+        errors::WithKind<ExitError>("exit status " + std::to_string(code), code, false, 0));
   }
   if (WIFSIGNALED(wstatus)) {
     int sig = WTERMSIG(wstatus);

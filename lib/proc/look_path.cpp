@@ -35,7 +35,8 @@ errors::Result<std::string> lookPath(const std::string& name) {
     std::string candidate = dir + "/" + name;
     if (!isExecutable(candidate)) continue;
     if (dir[0] != '/') {
-      return errors::fail(execError(name, "cannot run executable found relative to current directory"));
+      return errors::fail(
+          execError(name, "cannot run executable found relative to current directory"));
     }
     return candidate;
   }

@@ -1,8 +1,8 @@
 #include "proc/look_path.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "fs/file.h"
 #include "fs/path.h"
@@ -34,7 +34,8 @@ TEST_F(LookPathTest, SearchesPathEntriesInOrder) {
   for (std::string name : {"plain", "missing", ""}) {
     auto r = proc::lookPath(name);
     ASSERT_FALSE(r) << name;
-    EXPECT_EQ(r.error().message(), "exec: \"" + name + "\": " + notFound) << "not executable or absent";
+    EXPECT_EQ(r.error().message(), "exec: \"" + name + "\": " + notFound)
+        << "not executable or absent";
   }
   ::unsetenv("PATH");
   EXPECT_EQ(proc::lookPath("sh").error().message(), "exec: \"sh\": " + notFound);
@@ -47,7 +48,8 @@ TEST_F(LookPathTest, RefusesMatchesThroughRelativeEntries) {
   auto r = proc::lookPath("tool");
   ASSERT_TRUE(fs::chdir(*wd));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "exec: \"tool\": cannot run executable found relative to current directory");
+  EXPECT_EQ(r.error().message(),
+            "exec: \"tool\": cannot run executable found relative to current directory");
 }
 
 }  // namespace
