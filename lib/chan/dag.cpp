@@ -145,11 +145,13 @@ errors::Result<int> runDag(const Dag& g, int workers, const DagStages& stages,
   Stages pool{
       .produce = [] {},
       .work =
-          [&](int, int) {
+          [&](int id, int count) {
+            if (stages.worker) stages.worker(id, count, true);
             for (int node = schedule.next(); node >= 0; node = schedule.next()) {
               bool ok = stages.work(node);
               for (int s : schedule.done(node, ok)) stages.skip(s, node);
             }
+            if (stages.worker) stages.worker(id, count, false);
           },
       .aggregate = stages.aggregate,
   };

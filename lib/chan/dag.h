@@ -36,6 +36,9 @@ struct DagStages {
   std::function<void(int node, int failed)> skip;
   /// In the calling thread, as with runPool.
   std::function<void()> aggregate;
+  /// When set, told on each worker as it begins (true) and ends (false),
+  /// with its id and the worker count as runPool gives them.
+  std::function<void(int id, int count, bool begins)> worker = nullptr;
 };
 
 /// Runs every node on up to `workers` workers of runPool: a node is handed

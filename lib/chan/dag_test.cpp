@@ -149,6 +149,35 @@ TEST(Dag, IndependentNodesRunTogether) {
   EXPECT_EQ(peak.load(), 8);
 }
 
+TEST(Dag, RunsEverythingOnTheWorkersItGets) {
+  // Room for the producer and two workers only: the pool keeps one of them,
+  // which runs the whole graph.
+  auto granted = std::make_shared<std::atomic<int>>(0);
+  chan::ThreadStarter three = [granted](std::function<void()> fn) -> errors::Result<std::jthread> {
+    if (granted->fetch_add(1) >= 3)
+      return errors::fail(errors::New("resource temporarily unavailable"));
+    return chan::startThread(std::move(fn));
+  };
+  Dag g{{{}, {0}, {0}, {1, 2}, {}, {4}}};
+  std::atomic<int> ran = 0;
+  std::mutex mu;
+  std::set<std::pair<int, int>> workers;
+  auto started = chan::runDag(g, 6,
+                              {.work = [&](int) { return ++ran, true; },
+                               .skip = [](int, int) {},
+                               .aggregate = [] {},
+                               .worker =
+                                   [&](int id, int count, bool) {
+                                     std::lock_guard lock(mu);
+                                     workers.insert({id, count});
+                                   }},
+                              three);
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(*started, 1);
+  EXPECT_EQ(ran.load(), 6);
+  EXPECT_EQ(workers, (std::set<std::pair<int, int>>{{1, 1}}));
+}
+
 TEST(Dag, RefusesACycleAndRunsNothing) {
   Dag g{{{1}, {0}, {}}};
   bool ran = false;

@@ -68,29 +68,35 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
   using Result = std::invoke_result_t<Work&, Item&>;
   const size_t n = items.size();
   chan::Channel<Result> results(n);
-  auto ran = chan::runDag(g, workerCount(st, concurrency),
-                          {.work =
-                               [&](int i) {
-                                 Item& item = items[static_cast<size_t>(i)];
-                                 Result res = work(item);
-                                 const bool ok = !failed(res);
-                                 results.send(std::move(res));
-                                 after(item);
-                                 return ok;
-                               },
-                           .skip =
-                               [&](int i, int cause) {
-                                 results.send(skipped(items[static_cast<size_t>(i)],
-                                                      items[static_cast<size_t>(cause)]));
-                               },
-                           .aggregate =
-                               [&] {
-                                 for (size_t i = 0; i < n; ++i) {
-                                   auto res = results.receive();
-                                   if (!res) break;
-                                   collect(std::move(*res));
-                                 }
-                               }});
+  auto ran = chan::runDag(
+      g, workerCount(st, concurrency),
+      {.work =
+           [&](int i) {
+             Item& item = items[static_cast<size_t>(i)];
+             Result res = work(item);
+             const bool ok = !failed(res);
+             results.send(std::move(res));
+             after(item);
+             return ok;
+           },
+       .skip =
+           [&](int i, int cause) {
+             results.send(
+                 skipped(items[static_cast<size_t>(i)], items[static_cast<size_t>(cause)]));
+           },
+       .aggregate =
+           [&] {
+             for (size_t i = 0; i < n; ++i) {
+               auto res = results.receive();
+               if (!res) break;
+               collect(std::move(*res));
+             }
+           },
+       .worker =
+           [&](int id, int count, bool begins) {
+             if (st.logger)
+               st.logger->debugf("worker {}/{} {}", id, count, begins ? "started" : "finished");
+           }});
   if (!ran) return errors::fail(ran.error());
   if (*ran < workerCount(st, concurrency) && st.logger)
     st.logger->debugf("only {} of {} workers could be started", *ran, workerCount(st, concurrency));
