@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz fuzz-build clean install uninstall package
+.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz fuzz-build format clean install uninstall package
 
 all: build
 
@@ -73,6 +73,10 @@ uninstall:
 # build/quaydeck_<version>_<arch>.deb, the version being the program's own.
 package: build
 	@packaging/make-deb build
+
+# Rewrites every C and C++ file to the layout of .clang-format (CI checks it).
+format: bootstrap
+	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz-check

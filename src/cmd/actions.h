@@ -18,7 +18,7 @@ namespace cmd {
 std::pair<bool, errors::Errors> reposAction(const cli::Context& c, model::HelmState& st,
                                             helmexec::Interface& helm, app::Context& ctx);
 
-#define QD_ACTION(name)                                                                  \
+#define QD_ACTION(name)                                                                       \
   errors::Errors name(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm, \
                       app::Context& ctx)
 QD_ACTION(chartsAction);    // charts.cpp

@@ -19,7 +19,6 @@ errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
 /// askForConfirmationOn standard input and output. When no answer can be
 /// read, `beforeExit` runs (to remove what the run must not leave behind), the
 /// error goes to the standard message log and the process exits 1.
-bool askForConfirmation(const std::string& question,
-                        const std::function<void()>& beforeExit = {});
+bool askForConfirmation(const std::string& question, const std::function<void()>& beforeExit = {});
 
 }  // namespace cmd

@@ -4,8 +4,8 @@
 
 namespace cmd {
 
-errors::Errors chartsAction(const cli::Context& c, model::HelmState& st,
-                            helmexec::Interface& helm, app::Context&) {
+errors::Errors chartsAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+                            app::Context&) {
   return executeSyncCommand(c, st, helm);
 }
 

@@ -13,8 +13,8 @@
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
-#include "report/run_report.h"
 #include "model/records.h"
+#include "report/run_report.h"
 
 namespace cmd {
 
@@ -48,8 +48,8 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
 errors::Status VisitAllDesiredStates(const cli::Context& c, const ProcessedAction& action);
 /// Visits every state file with selector filtering; reverse for delete.
 errors::Status FindAndIterateOverDesiredStatesUsingFlagsWithReverse(const cli::Context& c,
-                                                                   bool reverse,
-                                                                   const Action& action);
+                                                                    bool reverse,
+                                                                    const Action& action);
 errors::Status findAndIterateOverDesiredStatesUsingFlags(const cli::Context& c,
                                                          const Action& action);
 

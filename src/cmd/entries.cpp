@@ -47,7 +47,8 @@ errors::Status statusCommand(cli::Context& c) {
   return findAndIterateOverDesiredStatesUsingFlags(c, withOptions(c, statusAction));
 }
 errors::Status deleteCommand(cli::Context& c) {
-  return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(c, true, withOptions(c, deleteAction));
+  return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(c, true,
+                                                              withOptions(c, deleteAction));
 }
 errors::Status testCommand(cli::Context& c) {
   return findAndIterateOverDesiredStatesUsingFlags(c, withOptions(c, testAction));

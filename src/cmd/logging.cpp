@@ -1,10 +1,9 @@
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "app/signal_watcher.h"
 #include "cmd/cmd.h"

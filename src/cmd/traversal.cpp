@@ -18,9 +18,7 @@
 
 namespace cmd {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const std::string& startDirectory() {
   static const std::string dir = [] {

@@ -15,7 +15,8 @@ errors::Error NewStateLoadError(std::string msg, errors::Error cause) {
 errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
                                          const std::string& file, const std::string& env) {
   auto base = c.abs(fs::dir(file));
-  if (!base) return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), base.error()));
+  if (!base)
+    return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), base.error()));
 
   HelmState result;
   result.FilePath = file;

@@ -135,8 +135,9 @@ TEST(CreateFromYamlTest, DeprecatedKeys) {
   }
   auto both = load("charts: [{name: a}]\n---\nreleases: [{name: b}]\n");
   ASSERT_FALSE(both);
-  EXPECT_EQ(both.error().message(),
-            "failed to parse quaydeck.yaml: you can't specify both `charts` and `releases` sections");
+  EXPECT_EQ(
+      both.error().message(),
+      "failed to parse quaydeck.yaml: you can't specify both `charts` and `releases` sections");
   EXPECT_EQ(errors::errorAs<state::StateLoadError>(both.error()), nullptr);
 }
 
@@ -150,13 +151,16 @@ TEST(CreateFromYamlTest, DocumentErrorsNameFileIndexAndLine) {
   const std::string doc1 = "failed to read quaydeck.yaml: reading document at index 1: ";
   const std::string doc2 = "failed to read quaydeck.yaml: reading document at index 2: ";
   const std::vector<Case> cases = {
-      {"releases: []\nbogus: 1\n", true, doc1, "line 2: field bogus not found in type state.HelmState"},
+      {"releases: []\nbogus: 1\n", true, doc1,
+       "line 2: field bogus not found in type state.HelmState"},
       {"releases: []\nbogus: 1\n", false, "", ""},
-      {"releases:\n- name: a\n  nmae: b\n", true, doc1, "line 3: field nmae not found in type state.ReleaseSpec"},
+      {"releases:\n- name: a\n  nmae: b\n", true, doc1,
+       "line 3: field nmae not found in type state.ReleaseSpec"},
       {"namespace: a\nnamespace: b\n", true, doc1, "line 2: field namespace already set"},
       {"releases: [{name: a, labels: {x: 1, x: 2}}]\n", true, doc1, "key \"x\" already set in map"},
       {"namespace: x\n---\nreleases: [\n", true, doc2, "yaml:"},
-      {"releases: {name: a}\n", false, doc1, "line 1: cannot unmarshal !!map into []state.ReleaseSpec"},
+      {"releases: {name: a}\n", false, doc1,
+       "line 1: cannot unmarshal !!map into []state.ReleaseSpec"},
       {"helmDefaults: {wait: maybe}\n", false, doc1, "cannot unmarshal !!str `maybe` into bool"},
   };
   for (const auto& c : cases) {
@@ -199,7 +203,9 @@ TEST(CreateFromYamlTest, EnvironmentFailuresAreStateLoadErrors) {
   EXPECT_NE(errors::errorAs<state::UndefinedEnvError>(le->Cause), nullptr);
 
   auto c = creatorFor(true);
-  c.abs = [](const std::string&) -> errors::Result<std::string> { return errors::fail("getwd: gone"); };
+  c.abs = [](const std::string&) -> errors::Result<std::string> {
+    return errors::fail("getwd: gone");
+  };
   auto noAbs = state::CreateFromYaml(c, "", "quaydeck.yaml", "default");
   ASSERT_FALSE(noAbs);
   EXPECT_EQ(noAbs.error().message(), "failed to read quaydeck.yaml: getwd: gone");

@@ -19,7 +19,8 @@ errors::Error NewDiffError(const ReleaseSpec& release, errors::Error err, int co
 
 errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err) {
   int code = 0;
-  if (const auto* exit = errors::errorAs<proc::ExitError>(err)) code = exit->signaled ? -1 : exit->exitCode;
+  if (const auto* exit = errors::errorAs<proc::ExitError>(err))
+    code = exit->signaled ? -1 : exit->exitCode;
   return NewDiffError(release, std::move(err), code);
 }
 
@@ -53,7 +54,8 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
     bool suppressSecrets) {
   std::vector<std::shared_ptr<ReleaseSpec>> selected;
   for (const auto& r : st.Releases)
-    if (!r.Installed.has_value() || *r.Installed) selected.push_back(std::make_shared<ReleaseSpec>(r));
+    if (!r.Installed.has_value() || *r.Installed)
+      selected.push_back(std::make_shared<ReleaseSpec>(r));
   std::vector<diffPrepareResult> prepared;
   errors::Errors errs;
   auto pool = forEachOnPool(

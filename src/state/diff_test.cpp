@@ -11,8 +11,8 @@ namespace {
 
 using testing::Call;
 using testing::Ending;
-using testing::ScriptedHelm;
 using testing::release;
+using testing::ScriptedHelm;
 using testing::stateOf;
 
 TEST(DiffReleases, CodeOfEachEnding) {
@@ -77,10 +77,9 @@ TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
   ScriptedHelm helm;
   helm.diff["a"] = {Ending::Exit, 2};
   auto [changed, errs] = DiffReleases(st, helm, {"/etc/hostname"}, 0, true, true, false);
-  EXPECT_EQ(helm.calls(),
-            (std::vector<Call>{{"diff", "a", "/srv/charts/a", "--version", "1.2.3", "--namespace",
-                                "forced", "--values", "/etc/hostname", "--detailed-exitcode",
-                                "--suppress-secrets"}}));
+  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"diff", "a", "/srv/charts/a", "--version", "1.2.3",
+                                              "--namespace", "forced", "--values", "/etc/hostname",
+                                              "--detailed-exitcode", "--suppress-secrets"}}));
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].Namespace, "forced");
   EXPECT_EQ(st.Releases[0].Namespace, "");
@@ -90,8 +89,7 @@ TEST(DiffReleases, PreparationFailuresStopEveryDiff) {
   HelmState st = stateOf({release("a"), release("b"), release("off", false)});
   st.Releases[0].Secrets = {"/nonexistent/secrets.yaml"};
   ScriptedHelm helm;
-  auto [changed, errs] =
-      DiffReleases(st, helm, {"/nonexistent/extra.yaml"}, 0, true, false, false);
+  auto [changed, errs] = DiffReleases(st, helm, {"/nonexistent/extra.yaml"}, 0, true, false, false);
   EXPECT_TRUE(changed.empty());
   EXPECT_TRUE(helm.calls().empty());
   // a: its secrets and the extra file; b: the extra file; off is not compared

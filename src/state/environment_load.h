@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "model/environment.h"
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
+#include "model/environment.h"
 #include "state/types.h"
 
 namespace state {
@@ -17,8 +17,8 @@ using SecretsHelmFactory = std::function<helmexec::InterfacePtr(const helmexec::
 /// loadEnv with the executor for secrets made by `newHelm`; made only when the
 /// environment lists secrets files.
 errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
-                                                     const ReadFileFn& readFile,
-                                                     const SecretsHelmFactory& newHelm);
+                                               const ReadFileFn& readFile,
+                                               const SecretsHelmFactory& newHelm);
 
 /// The full path of a file named in the state: always below basePath, even
 /// when written with a leading "/".

@@ -41,10 +41,12 @@ class DecryptingHelm : public helmexec::Interface {
   }
   errors::Status UpdateRepo() override { return unused(); }
   errors::Status BuildDeps(const std::string&) override { return unused(); }
-  errors::Status DeleteRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+  errors::Status DeleteRelease(const std::string&, const std::string&,
+                               const helmexec::Flags&) override {
     return unused();
   }
-  errors::Status DiffRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+  errors::Status DiffRelease(const std::string&, const std::string&,
+                             const helmexec::Flags&) override {
     return unused();
   }
   errors::Status Fetch(const std::string&, const helmexec::Flags&) override { return unused(); }
@@ -52,13 +54,16 @@ class DecryptingHelm : public helmexec::Interface {
   errors::Status ReleaseStatus(const std::string&, const std::string&) override { return unused(); }
   void SetExtraArgs(const helmexec::Flags&) override {}
   void SetHelmBinary(const std::string&) override {}
-  errors::Status SyncRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+  errors::Status SyncRelease(const std::string&, const std::string&,
+                             const helmexec::Flags&) override {
     return unused();
   }
-  errors::Status TemplateRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+  errors::Status TemplateRelease(const std::string&, const std::string&,
+                                 const helmexec::Flags&) override {
     return unused();
   }
-  errors::Status TestRelease(const std::string&, const std::string&, const helmexec::Flags&) override {
+  errors::Status TestRelease(const std::string&, const std::string&,
+                             const helmexec::Flags&) override {
     return unused();
   }
   errors::Status UpdateDeps(const std::string&) override { return unused(); }
@@ -162,8 +167,10 @@ TEST_F(EnvLoad, GotmplValuesFilesSeeTheEmptyEnvironment) {
   st_.Environments["strict"] = {{"env/strict.gotmpl"}, {}};
   std::string got = loaded("strict");
   std::string full = dir_ + "/env/strict.gotmpl";
-  EXPECT_TRUE(got.starts_with("error: failed to load environment values file \"env/strict.gotmpl\": "
-                              "failed to render [" + full + "], because of template: stringTemplate:"))
+  EXPECT_TRUE(
+      got.starts_with("error: failed to load environment values file \"env/strict.gotmpl\": "
+                      "failed to render [" +
+                      full + "], because of template: stringTemplate:"))
       << got;
   EXPECT_NE(got.find("\"foo\""), std::string::npos) << got;
 }
@@ -206,16 +213,16 @@ TEST_F(EnvLoad, SecretsOverrideValuesAndLeaveNoDecryptedCopy) {
 TEST_F(EnvLoad, SecretsFailures) {
   write("bad.yaml", "\n# the whole document is one text\ns3cret-text\n");
   st_.Environments["prod"] = {{}, {"missing.yaml"}};
-  EXPECT_EQ(loaded("prod"),
-            "error: stat " + dir_ + "/missing.yaml: no such file or directory");
+  EXPECT_EQ(loaded("prod"), "error: stat " + dir_ + "/missing.yaml: no such file or directory");
   EXPECT_EQ(helm_->calls, 0);
 
   st_.Environments["prod"] = {{}, {"bad.yaml"}};
   // The reader would quote the text it stumbled on: only the line is told.
-  EXPECT_EQ(loaded("prod"),
-            "error: failed to load environment secrets file \"bad.yaml\": the decrypted content does "
-            "not decode as a map of values at line 3 (the reader's message is withheld, as it may "
-            "quote secret values)");
+  EXPECT_EQ(
+      loaded("prod"),
+      "error: failed to load environment secrets file \"bad.yaml\": the decrypted content does "
+      "not decode as a map of values at line 3 (the reader's message is withheld, as it may "
+      "quote secret values)");
   ASSERT_EQ(helm_->decrypted.size(), 1u);
   EXPECT_FALSE(fs::pathExists(helm_->decrypted[0]));
 

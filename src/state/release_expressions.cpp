@@ -20,7 +20,8 @@ errors::Result<std::string> renderEntry(const ReleaseSpec& r, std::string_view f
                                         const std::string& text,
                                         const tmpl::FileRenderer& renderer) {
   auto res = renderer.RenderTemplateContentToBuffer(text);
-  if (res.error) return errors::fail(fieldError(r, fmt::format("{}[{}]", field, i), text, *res.error));
+  if (res.error)
+    return errors::fail(fieldError(r, fmt::format("{}[{}]", field, i), text, *res.error));
   return std::move(res.output);
 }
 
@@ -30,8 +31,8 @@ errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseSpec& r,
                                                        const tmpl::FileRenderer& renderer) {
   auto cloned = model::Clone(r);
   if (!cloned)
-    return errors::fail(errors::Errorf("failed executing template expressions in release \"{}\": {}",
-                                       r.Name, cloned.error()));
+    return errors::fail(errors::Errorf(
+        "failed executing template expressions in release \"{}\": {}", r.Name, cloned.error()));
   ReleaseSpec out = std::move(*cloned);
 
   auto chart = renderer.RenderTemplateContentToString(out.Chart);

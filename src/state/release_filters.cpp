@@ -1,13 +1,13 @@
 // Label selectors: parsing selector groups and reducing a state's releases.
 #include "state/release_filters.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
-
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "state/needs.h"
 #include "state/state.h"
@@ -19,14 +19,14 @@ namespace {
 // A key or value: a non-empty run of ASCII letters, digits, "_" and "-".
 bool isLabelWord(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
 // Splits `piece` at `op` when both sides are label words.
 std::optional<std::pair<std::string, std::string>> splitCondition(std::string_view piece,
-                                                                 std::string_view op) {
+                                                                  std::string_view op) {
   size_t at = piece.find(op);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view k = piece.substr(0, at), v = piece.substr(at + op.size());

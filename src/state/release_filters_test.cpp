@@ -110,7 +110,8 @@ TEST(LabelFilter, EmptyFilterMatchesEverything) {
 // Reads what a logger wrote to a temporary file.
 struct LogCapture {
   FILE* f = std::tmpfile();
-  helmexec::LoggerPtr logger = std::make_shared<helmexec::Logger>(fileno(f), helmexec::Level::Debug);
+  helmexec::LoggerPtr logger =
+      std::make_shared<helmexec::Logger>(fileno(f), helmexec::Level::Debug);
   ~LogCapture() { std::fclose(f); }
   std::string text() {
     std::fflush(f);

@@ -14,8 +14,8 @@ errors::Result<HelmState> ExecuteTemplates(const HelmState& st) {
   ctx.toolFuncs = &tools;
   for (size_t i = 0; i < st.Releases.size(); ++i) {
     const ReleaseSpec& r = st.Releases[i];
-    tmpl::FileRenderer renderer{.ReadFile = st.readFile, .context = &ctx,
-                                .Data = tmpl::ReleaseTemplateData(st.Env, r)};
+    tmpl::FileRenderer renderer{
+        .ReadFile = st.readFile, .context = &ctx, .Data = tmpl::ReleaseTemplateData(st.Env, r)};
     auto rendered = ExecuteTemplateExpressions(r, renderer);
     if (!rendered)
       return errors::fail(errors::Errorf("failed executing templates in release \"{}\".\"{}\": {}",

@@ -34,7 +34,8 @@ TEST(ExecuteTemplates, RendersChartNamespaceValuesAndSecrets) {
   r.Namespace = "{{ .Release.Chart }}";
   Value inline_ = Value::NewMap();
   inline_.map()["host"] = Value::String("{{ .Release.Name }}.{{ .Environment.Values.domain }}");
-  r.Values = {Value::String("values/{{ .Release.Name }}.yaml"), inline_, Value::String("plain.yaml")};
+  r.Values = {Value::String("values/{{ .Release.Name }}.yaml"), inline_,
+              Value::String("plain.yaml")};
   r.Secrets = {"secrets/{{ .Environment.Name }}.yaml"};
   r.Version = "{{ .Release.Name }}";
   r.Labels = {{"tier", "{{ .Release.Name }}"}};

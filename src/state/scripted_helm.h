@@ -25,8 +25,8 @@ inline errors::Status endWith(const Ending& e) {
       return errors::fail(errors::WithKind<proc::ExitError>(fmt::format("exit status {}", e.code),
                                                             e.code, false, 0));
     case Ending::Signal:
-      return errors::fail(errors::WithKind<proc::ExitError>(
-          "signal: " + proc::signalName(e.code), -1, true, e.code));
+      return errors::fail(errors::WithKind<proc::ExitError>("signal: " + proc::signalName(e.code),
+                                                            -1, true, e.code));
     case Ending::NoStart:
       break;
   }

@@ -53,7 +53,7 @@ struct UndefinedEnvError : errors::Kind {
 
 /// Resolves environment `name` of the state: its values and secrets files merged.
 errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
-                                                 const ReadFileFn& readFile);
+                                           const ReadFileFn& readFile);
 
 // ---- release templates (release_templates.cpp) ----
 

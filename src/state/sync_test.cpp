@@ -14,8 +14,8 @@ namespace {
 
 using testing::Call;
 using testing::Ending;
-using testing::ScriptedHelm;
 using testing::release;
+using testing::ScriptedHelm;
 using testing::stateOf;
 
 std::vector<Call> sorted(std::vector<Call> calls) {
@@ -24,18 +24,17 @@ std::vector<Call> sorted(std::vector<Call> calls) {
 }
 
 TEST(SyncReleases, UpgradesWantedAndPurgesUnwantedThatExist) {
-  HelmState st = stateOf({release("web"), release("gone", false), release("absent", false),
-                          release("local", true)});
+  HelmState st = stateOf(
+      {release("web"), release("gone", false), release("absent", false), release("local", true)});
   st.Releases[3].Chart = "./charts/local";
   ScriptedHelm helm;
   helm.status["absent"] = {Ending::Exit, 1};
   EXPECT_TRUE(SyncReleases(st, helm, {}, 0).empty());
-  EXPECT_EQ(sorted(helm.calls()),
-            sorted({{"upgrade", "web", "stable/web"},
-                    {"status", "gone"},
-                    {"delete", "gone", "--purge"},
-                    {"status", "absent"},
-                    {"upgrade", "local", "/srv/app/charts/local"}}));
+  EXPECT_EQ(sorted(helm.calls()), sorted({{"upgrade", "web", "stable/web"},
+                                          {"status", "gone"},
+                                          {"delete", "gone", "--purge"},
+                                          {"status", "absent"},
+                                          {"upgrade", "local", "/srv/app/charts/local"}}));
 }
 
 TEST(SyncReleases, StatusOfUnwantedReleaseDecidesItsDeletion) {

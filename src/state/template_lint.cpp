@@ -145,9 +145,8 @@ errors::Errors TemplateReleases(HelmState& st, helmexec::Interface& helm,
                                 const std::vector<std::string>& args, int workerLimit) {
   static const chartOperation op{
       "template", flagsForTemplate,
-      [](helmexec::Interface& helm, const ReleaseSpec& r, const std::string& chart, const helmexec::Flags& flags) {
-        return helm.TemplateRelease(r.Name, chart, flags);
-      }};
+      [](helmexec::Interface& helm, const ReleaseSpec& r, const std::string& chart,
+         const helmexec::Flags& flags) { return helm.TemplateRelease(r.Name, chart, flags); }};
   return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
 }
 
@@ -156,9 +155,8 @@ errors::Errors LintReleases(HelmState& st, helmexec::Interface& helm,
                             const std::vector<std::string>& args, int workerLimit) {
   static const chartOperation op{
       "lint", flagsForLint,
-      [](helmexec::Interface& helm, const ReleaseSpec&, const std::string& chart, const helmexec::Flags& flags) {
-        return helm.Lint(chart, flags);
-      }};
+      [](helmexec::Interface& helm, const ReleaseSpec&, const std::string& chart,
+         const helmexec::Flags& flags) { return helm.Lint(chart, flags); }};
   return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
 }
 
