@@ -132,4 +132,40 @@ std::string shTables(const App& app) {
   return out;
 }
 
+namespace {
+
+constexpr std::string_view kScanWords = R"SH(    for ((i = {FIRST}; i < {CURSOR}; i++)); do
+        w=${words[i]}
+        if [[ -n $expect ]]; then
+            [[ -z $cmd ]] && { globals+=("$w"); gnames+=("$expect"); }
+            expect=
+        elif ((!optend)) && [[ $w == -?* ]]; then
+            if [[ $w == -- ]]; then
+                optend=1
+            elif {P}_find "$cmd" "$w"; then
+                [[ -z $cmd ]] && { globals+=("$w"); gnames+=("${P}_long"); }
+                [[ ${P}_kind != bool && $w != *=* ]] && expect=${P}_long
+            fi
+        elif [[ -z $cmd ]]; then
+            cmd=$({P}_command "$w")
+            optend=0
+        else
+            ((nargs++))
+            optend=1
+        fi
+    done
+)SH";
+
+}  // namespace
+
+std::string shDriver(std::string_view driver, const App& app, const std::vector<std::string>& list,
+                     std::string_view first, std::string_view cursor) {
+  std::string scan = replaceAll(std::string(kScanWords), "{FIRST}", first);
+  scan = replaceAll(scan, "{CURSOR}", cursor);
+  std::string out = replaceAll(std::string(driver), "{SCAN}", scan);
+  out = replaceAll(out, "{P}", fnName(app, ""));
+  out = replaceAll(out, "{L}", shWords(list));
+  return replaceAll(out, "{N}", shQuote(app.Name));
+}
+
 }  // namespace cli::completion

@@ -44,6 +44,14 @@ std::string summary(const Flag& f);
 /// `s` with every `from` replaced by `to`.
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 
+/// A bash or zsh driver with its placeholders filled: {P} the function prefix,
+/// {L} the listing words, {N} the program name, and {SCAN} the loop over the
+/// words before the cursor, which both shells read alike; it runs from word
+/// index `first` up to the cursor's index `cursor`, and leaves cmd, expect,
+/// optend, nargs, globals and gnames set.
+std::string shDriver(std::string_view driver, const App& app, const std::vector<std::string>& list,
+                     std::string_view first, std::string_view cursor);
+
 /// The tables of the bash and zsh scripts, as functions that set arrays
 /// (indexing aside the two shells read them alike): <p>_opts SCOPE sets <p>_o
 /// to (long short kind)...; <p>_words SCOPE OPTION and <p>_args COMMAND set

@@ -10,6 +10,7 @@
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
 #include "funcs/json.h"
+#include "report/table.h"
 #include "state/flags.h"
 #include "state/needs.h"
 #include "value/value.h"
@@ -49,21 +50,7 @@ std::string table(const std::vector<listedRelease>& rows) {
                      labelText(r.labels)});
     if (needs) cells.back().push_back(fmt::format("{}", fmt::join(r.needs, ",")));
   }
-  std::vector<size_t> width(cells[0].size(), 0);
-  for (const auto& row : cells)
-    for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
-  std::string out;
-  for (const auto& row : cells) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      std::string cell = row[i];
-      if (i + 1 < row.size()) cell.resize(width[i] + 2, ' ');
-      line += cell;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
-  }
-  return out;
+  return report::alignedTable(cells);
 }
 
 errors::Result<std::string> json(const std::vector<listedRelease>& rows) {

@@ -13,6 +13,7 @@
 
 #include "funcs/json.h"
 #include "helmexec/logger.h"
+#include "report/table.h"
 #include "value/value.h"
 
 namespace report {
@@ -43,6 +44,11 @@ const char* colorOf(const std::string& action) {
   if (action == "installed" || action == "upgraded" || action == "changed" || action == "deleted")
     return "\x1b[33m";
   return nullptr;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
 std::string rfc3339(std::chrono::system_clock::time_point t) {
@@ -183,22 +189,10 @@ std::string RunReport::summary(int exitCode) const {
     std::string took = r.start && r.end ? showDuration(secondsBetween(*r.start, *r.end)) : "-";
     table.push_back({r.stateFile, r.name, r.ns.empty() ? "-" : r.ns, chart, action, took});
   }
-  std::vector<size_t> width(head.size(), 0);
-  for (const auto& row : table)
-    for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
-  std::string out;
-  for (const auto& row : table) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      std::string cell = row[i];
-      if (i + 1 < row.size()) cell.resize(width[i], ' ');
-      const char* color = (opts_.color && i == 4 && &row != &table[0]) ? colorOf(row[i]) : nullptr;
-      if (color) cell = color + cell + "\x1b[0m";
-      line += cell;
-      if (i + 1 < row.size()) line += "  ";
-    }
-    out += line + "\n";
-  }
+  std::string out = alignedTable(table, [this](size_t row, size_t col, std::string cell) {
+    const char* color = (opts_.color && col == 4 && row > 0) ? colorOf(trimmed(cell)) : nullptr;
+    return color ? color + cell + "\x1b[0m" : cell;
+  });
   std::string totals = fmt::format("{} release{}:", rows_.size(), rows_.size() == 1 ? "" : "s");
   for (size_t i = 0; i < order.size(); ++i)
     totals += fmt::format("{} {} {}", i ? "," : "", counts[order[i]], order[i]);
