@@ -47,7 +47,6 @@ void roundTrip(const yaml::Node& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = fuzz::asText(data, size);
-  (void)yaml::fuzzOne(text);
   auto docs = yaml::parseDocuments(text);
   if (docs)
     for (const auto& d : *docs) roundTrip(d);

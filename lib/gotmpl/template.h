@@ -61,9 +61,4 @@ class Template {
   std::unique_ptr<Impl> impl_;
 };
 
-/// Parses and executes arbitrary bytes as a template over a small fixed data
-/// set, with the built-ins and a few typed test functions. Returns the
-/// template's error, if any; never crashes or hangs. The entry point for fuzzing.
-errors::Status fuzzOne(std::string_view bytes);
-
 }  // namespace gotmpl

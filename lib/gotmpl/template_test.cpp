@@ -224,20 +224,35 @@ TEST(TemplateFuzz, MalformedInputEndsInAnErrorNotACrash) {
       "{{ $ := }}",
       "{{ range $i, $j := . }}{{ break }}",
       "{{ define \"a\" }}{{ template \"a\" }}{{ end }}{{ template \"a\" }}",
-      "\xff\xfe{{ \"\xff\" }}",
       "{{ .a.b.c.d.e }}",
       "{{ index .l 99 }}",
       "{{ 0x }}",
       "{{ 1e }}",
       "{{ .r.Name.x }}",
-      "{{ printf \"%*d\" 1 }}",
       "{{ else }}",
       "{{ end }}",
       "{{ template \"nope\" }}",
       "{{ 9223372036854775808 }}",
   };
-  for (const char* in : inputs) (void)fuzzOne(in);
-  EXPECT_TRUE(fuzzOne("{{ upper .s }} {{ add 1 2 }} {{ .m.k }}").has_value());
+  const Value data = sampleData();
+  for (const char* in : inputs) {
+    Rendered r = render(in, &data, {&typedFuncs()});
+    EXPECT_TRUE(r.err.starts_with("template: stringTemplate:")) << in << " gave " << r.err;
+  }
+}
+
+TEST(TemplateFuzz, OddButValidInputRenders) {
+  const Value data = sampleData();
+  Rendered r = render("{{ upper .s }} {{ add64 1 2 }} {{ first .l }}", &data, {&typedFuncs()});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "ABC 3 x");
+  r = render("{{ printf \"%*d\" 1 }}", &data);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "%!d(MISSING)");
+  // Text that is not UTF-8 is copied byte for byte.
+  r = render("\xff\xfe{{ \"\xff\" }}", &data);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("\xff\xfe")) << r.out;
 }
 
 TEST(TemplateConcurrency, OneParsedTemplateRunsOnManyThreads) {

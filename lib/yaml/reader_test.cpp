@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "value/format.h"
 #include "yaml/yaml.h"
 
@@ -93,7 +95,12 @@ TEST(Reader, HostileInputFailsCleanly) {
     if (c.error) {
       EXPECT_EQ(v.error().message(), c.error);
     }
-    EXPECT_FALSE(fuzzOne(c.text).has_value());
+    // Read as a stream of documents, the same input fails in parsing or in
+    // converting one of its documents.
+    auto docs = parseDocuments(c.text);
+    bool allConverted =
+        docs && std::ranges::all_of(*docs, [](const Node& d) { return toValue(d).has_value(); });
+    EXPECT_FALSE(allConverted) << c.text.substr(0, 40);
   }
 }
 

@@ -261,16 +261,4 @@ errors::Result<Value> fromYaml(std::string_view text) {
   return v;
 }
 
-errors::Status fuzzOne(std::string_view bytes) {
-  auto docs = parseDocuments(bytes);
-  if (!docs) return std::unexpected(docs.error());
-  for (const Node& d : *docs) {
-    auto v = toValue(d);
-    if (!v) return std::unexpected(v.error());
-    auto out = toYaml(*v);
-    if (!out) return std::unexpected(out.error());
-  }
-  return {};
-}
-
 }  // namespace yaml

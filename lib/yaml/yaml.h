@@ -59,7 +59,4 @@ errors::Result<value::Value> fromYaml(std::string_view text);
 /// `v` written as block-style YAML, keys sorted, ending with a newline.
 errors::Result<std::string> toYaml(const value::Value& v);
 
-/// Bytes in, a result or a clean error out: the entry point for fuzzing.
-errors::Status fuzzOne(std::string_view bytes);
-
 }  // namespace yaml
