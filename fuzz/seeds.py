@@ -60,12 +60,16 @@ yaml_inputs = [s for p in files("tests/conformance/yaml/*.yaml") for s in fields
 yaml_strings = [s for p in files("lib/yaml/*_test.cpp") for s in cpp_strings(p) if ":" in s or "-" in s]
 templates = [s for p in files("tests/conformance/**/*.yaml") for s in fields(p, "template")]
 templates += [p.read_text() for p in files("examples/**/*.gotmpl")]
+engine_templates = [s for p in files("tests/conformance/engine/*.yaml") for s in fields(p, "template")]
 selectors = [s for s in cpp_strings(root / "src/state/release_filters_test.cpp") if "=" in s]
 arg_strings = [s for s in cpp_strings(root / "src/args/args_test.cpp") if "-" in s]
 
 write("yaml_fuzzer", yaml_inputs + yaml_strings + state_files)
 write("state_fuzzer", state_files + state_strings)
 write("template_fuzzer", templates + ["z" + t for t in templates[:50]])
+write("gotmpl_fuzzer", engine_templates + ["z" + t for t in engine_templates[:50]] + [
+    "{{ upper .s }} {{ add 1 2 }} {{ .m.k }}", "{{ range $i, $v := .l }}{{ $i }}={{ $v }}{{ end }}",
+    "{{ with .r }}{{ .Name }}{{ isMap .Labels }}{{ end }}", "{{ list .a .f .n | len }}", "{{ fail .s }}"])
 write("selector_fuzzer", selectors + ["tier=frontend,tier!=proxy\ntier=backend", "name=web", "chart=nginx",
                                       "tier!=proxy,app!=web", "namespace=front\nname!=db", ""])
 write("args_fuzzer", arg_strings + ["--wait --timeout 600\nctx\nkube-system\n--timeout 300\n--set a=b",
