@@ -5,8 +5,8 @@
 
 #include "cmd/actions.h"
 #include "cmd/ask.h"
-#include "cmd/template_steps.h"
-#include "state/status_delete.h"
+#include "cmd/extra_args.h"
+#include "state/release_ops.h"
 
 namespace cmd {
 

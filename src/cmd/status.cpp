@@ -1,7 +1,7 @@
 // status: the Helm status of every release.
 #include "cmd/actions.h"
-#include "cmd/template_steps.h"
-#include "state/status_delete.h"
+#include "cmd/extra_args.h"
+#include "state/release_ops.h"
 
 namespace cmd {
 

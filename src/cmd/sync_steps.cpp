@@ -1,6 +1,6 @@
 #include "cmd/sync_steps.h"
 
-#include "cmd/template_steps.h"
+#include "cmd/extra_args.h"
 #include "state/diff.h"
 #include "state/repos.h"
 #include "state/state.h"

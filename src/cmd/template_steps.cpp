@@ -18,9 +18,4 @@ errors::Errors executeLintCommand(const cli::Context& c, model::HelmState& st,
                              static_cast<int>(c.Int("concurrency")));
 }
 
-void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
-                            helmexec::Interface& helm) {
-  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.SetExtraArgs(extra);
-}
-
 }  // namespace cmd

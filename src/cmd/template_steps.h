@@ -1,5 +1,4 @@
-// The steps shared by the template and lint commands, and the extra-argument
-// step of the commands that act on releases one Helm run each.
+// The rendering and checking steps of the template and lint commands.
 #pragma once
 
 #include "cli/context.h"
@@ -17,10 +16,5 @@ errors::Errors executeTemplateCommand(const cli::Context& c, model::HelmState& s
 /// Lints every release's chart with the command's --args, --values and --concurrency.
 errors::Errors executeLintCommand(const cli::Context& c, model::HelmState& st,
                                   helmexec::Interface& helm);
-
-/// Merges the command's --args with the state's defaults and, when anything
-/// results, sets it on `helm`.
-void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
-                            helmexec::Interface& helm);
 
 }  // namespace cmd

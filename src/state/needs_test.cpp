@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "state/release_ops.h"
 #include "state/scripted_helm.h"
 #include "state/state.h"
-#include "state/status_delete.h"
 #include "state/sync.h"
 
 namespace state {

@@ -1,4 +1,4 @@
-#include "state/status_delete.h"
+#include "state/release_ops.h"
 
 #include <optional>
 #include <string>
