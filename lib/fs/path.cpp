@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "fs/error.h"
 
@@ -40,23 +41,17 @@ std::string clean(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
-namespace {
-template <class Range>
-std::string joinRange(const Range& elems) {
+std::string join(std::initializer_list<std::string_view> elems) {
   std::string out;
   bool any = false;
-  for (const auto& e : elems) {
-    if (std::string_view(e).empty()) continue;
+  for (std::string_view e : elems) {
+    if (e.empty()) continue;
     if (any) out += '/';
     out += e;
     any = true;
   }
   return any ? clean(out) : std::string();
 }
-}  // namespace
-
-std::string join(const std::vector<std::string>& elems) { return joinRange(elems); }
-std::string join(std::initializer_list<std::string_view> elems) { return joinRange(elems); }
 
 std::string dir(std::string_view path) {
   size_t slash = path.rfind('/');

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "errors/error.h"
 
@@ -15,7 +14,6 @@ namespace fs {
 std::string clean(std::string_view path);
 
 /// Joins the non-empty elements with '/' and cleans the result; "" when all are empty.
-std::string join(const std::vector<std::string>& elems);
 std::string join(std::initializer_list<std::string_view> elems);
 
 /// All but the last element, cleaned: "a/b" -> "a", "b" -> ".", "/b" -> "/".

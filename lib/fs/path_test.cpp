@@ -39,8 +39,7 @@ TEST(Join, SkipsEmptyAndCleans) {
   EXPECT_EQ(fs::join({"", ""}), "");
   EXPECT_EQ(fs::join({"/base", "../x"}), "/x");
   EXPECT_EQ(fs::join({"/base", "/abs/y"}), "/base/abs/y");  // an absolute element is joined too
-  EXPECT_EQ(fs::join(std::vector<std::string>{"dl", "web", "latest", "stable/mysql"}),
-            "dl/web/latest/stable/mysql");
+  EXPECT_EQ(fs::join({"dl", "web", "latest", "stable/mysql"}), "dl/web/latest/stable/mysql");
 }
 
 TEST(DirBase, Elements) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "fs/file.h"
 #include "funcs/json.h"
 #include "helmexec/logger.h"
 #include "report/table.h"
@@ -256,7 +257,7 @@ errors::Status RunReport::finish(int exitCode) {
     std::string table = summary(exitCode);
     if (!table.empty()) {
       std::fflush(stdout);
-      (void)!::write(STDERR_FILENO, table.data(), table.size());
+      (void)fs::writeAll(STDERR_FILENO, table);
     }
   }
   if (opts_.reportPath.empty()) return {};
@@ -268,17 +269,7 @@ errors::Status writeFileAtomically(const std::string& path, const std::string& t
   int fd = ::mkstemp(tmp.data());
   if (fd < 0)
     return errors::fail(errors::Errorf("writing report {}: {}", path, std::strerror(errno)));
-  std::string_view rest = text;
-  int err = 0;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  int err = fs::writeAll(fd, text) ? 0 : errno;
   if (!err && ::fchmod(fd, 0644) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
