@@ -99,9 +99,7 @@ bool dirExists(const std::string& path) {
 
 bool pathExists(const std::string& path) { return stat(path).has_value(); }
 
-namespace {
-
-errors::Status removeEntry(const std::string& path) {
+errors::Status removeUntracked(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return {};
   int err = errno;
   if (::rmdir(path.c_str()) == 0) return {};
@@ -110,10 +108,8 @@ errors::Status removeEntry(const std::string& path) {
   return errors::fail(pathError("remove", path, err));
 }
 
-}  // namespace
-
 errors::Status remove(const std::string& path) {
-  return untrackTemp(path, [&] { return removeEntry(path); });
+  return liveTemps().untrack(path, [&] { return removeUntracked(path); });
 }
 
 errors::Result<std::vector<std::string>> readDirNames(const std::string& dir) {
@@ -156,8 +152,10 @@ errors::Status removeTree(const std::string& path) {
 
 }  // namespace
 
+errors::Status removeAllUntracked(const std::string& path) { return removeTree(path); }
+
 errors::Status removeAll(const std::string& path) {
-  return untrackTemp(path, [&] { return removeTree(path); });
+  return liveTemps().untrack(path, [&] { return removeTree(path); });
 }
 
 }  // namespace fs

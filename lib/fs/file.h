@@ -45,6 +45,10 @@ errors::Result<std::vector<std::string>> readDirNames(const std::string& dir);
 errors::Status remove(const std::string& path);
 /// Removes path and everything below it; a missing path is no error.
 errors::Status removeAll(const std::string& path);
+/// remove and removeAll without a word to the record of live temporary files
+/// (fs/live_temps.h): for that record's own removals, made under its lock.
+errors::Status removeUntracked(const std::string& path);
+errors::Status removeAllUntracked(const std::string& path);
 
 /// Writes all of data to fd, retrying short writes and EINTR; false with errno set on failure.
 bool writeAll(int fd, std::string_view data);

@@ -1,12 +1,18 @@
-// The temporary files and directories this process has made and not yet
-// removed, so that a process being shut down (by a signal, or by an abort of
-// last resort) can remove them all, including ones whose owner has not
-// recorded them anywhere yet. Files that a child process is about to write
-// for us (a decrypted copy beside its source) are recorded here too.
+// The one record of the temporary files and directories this process has
+// made and not yet removed, and of whom each belongs to. A process being shut
+// down (by a signal, or by an abort of last resort) removes them all from it,
+// including ones whose owner has not claimed them yet; an owner (a release)
+// removes its own through it when done. Files that a child process is about
+// to write for us (a decrypted copy beside its source) are recorded here too.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "errors/error.h"
 
@@ -19,34 +25,69 @@ enum class TempKind {
   Expected,  ///< written by a child, maybe not yet (or never): unlinked when present, quietly
 };
 
-/// Runs make() and, when it yields a path, records that path as live; both
-/// happen under one lock, so a sweep sees every temporary path that exists.
-errors::Result<std::string> trackTemp(TempKind kind,
-                                      const std::function<errors::Result<std::string>()>& make);
+/// Whom temporary files belong to; newTempOwner never hands one out twice.
+using TempOwner = uint64_t;
+TempOwner newTempOwner();
 
-/// Runs remove() for path and, when it succeeds, forgets path. Removals and a
-/// sweep exclude each other, so an owner never finds its file swept away
-/// under it.
-errors::Status untrackTemp(const std::string& path, const std::function<errors::Status()>& remove);
+class TempFiles {
+ public:
+  /// Runs make() and, when it yields a path, records that path as live; both
+  /// happen under one lock, so a sweep sees every temporary path that exists
+  /// before anything can be written to it.
+  errors::Result<std::string> track(TempKind kind,
+                                    const std::function<errors::Result<std::string>()>& make);
 
-/// Records a path that a child process may create for us. The sweep unlinks
-/// it; removeExpected unlinks it (when present) and forgets it.
-void expectTemp(const std::string& path);
-void removeExpected(const std::string& path);
+  /// Runs remove() for path and, when it succeeds, forgets that path is live.
+  /// Removals and a sweep exclude each other, so an owner never finds its
+  /// file swept away under it.
+  errors::Status untrack(const std::string& path, const std::function<errors::Status()>& remove);
 
-/// Seals the record: from then on any other thread that tries to make, record
-/// or remove a temporary path blocks for good. The sealing thread sweeps with
-/// removeSealedTemps once nothing can write any more. Only for a process that
-/// ends right after.
-void sealTemps();
+  /// Records a path that a child process may create for us. The sweep unlinks
+  /// it; removeExpected unlinks it (when present) and forgets it.
+  void expect(const std::string& path);
+  void removeExpected(const std::string& path);
 
-/// Removes every live path (after sealTemps; seals when not yet sealed) and
-/// returns the removal errors in the wording of remove() for files. A tree or
-/// an expected file that is gone already is not an error.
-errors::Errors removeSealedTemps();
+  /// Records path (live already, as track made it) as one of owner's.
+  void own(TempOwner owner, std::string path);
+  /// The paths recorded for owner, in the order they were. Removing a path
+  /// keeps it on the owner's record: a second removal reports it gone.
+  std::vector<std::string> owned(TempOwner owner) const;
+  /// Removes each of owner's paths as remove() does, in the order recorded,
+  /// and returns the errors in its wording ("remove PATH: ...").
+  errors::Errors removeOwned(TempOwner owner);
+  /// Drops owner's record once nothing can name the owner any more; what is
+  /// still live stays live, for a sweep.
+  void forget(TempOwner owner);
 
-/// For an abort of last resort: seals and sweeps without reporting, giving up
-/// (and touching nothing) when another thread holds the record for long.
-void removeLiveTempsQuietly();
+  /// Seals the record: from then on any other thread that tries to make,
+  /// record or remove a temporary path blocks for good. The sealing thread
+  /// sweeps with removeSealed once nothing can write any more. Only for a
+  /// process that ends right after.
+  void seal();
+
+  /// Removes every live path (after seal; seals when not yet sealed) and
+  /// returns the removal errors in the wording of remove() for files. A tree
+  /// or an expected file that is gone already is not an error.
+  errors::Errors removeSealed();
+
+  /// For an abort of last resort: seals and sweeps without reporting, giving
+  /// up (and touching nothing) when another thread holds the record for long.
+  void removeQuietly();
+
+ private:
+  void stopUnlessSealer(std::unique_lock<std::mutex>& lock);
+  void sealLocked();
+
+  mutable std::mutex mu_;
+  std::map<std::string, TempKind> live_;
+  std::map<TempOwner, std::vector<std::string>> owners_;
+  bool sealed_ = false;
+  std::thread::id sealer_;  // the sweeping thread, the only one still let through
+};
+
+/// The process's record: createTemp and makeTempDir record in it, remove and
+/// removeAll forget in it, and the shutdown paths sweep it. Never destroyed,
+/// since a shutdown sweep may run while static destructors do.
+TempFiles& liveTemps();
 
 }  // namespace fs

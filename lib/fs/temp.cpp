@@ -67,8 +67,8 @@ errors::Status TempFile::close() {
 errors::Result<TempFile> createTemp(std::string_view dir, std::string_view prefix) {
   std::string stem = pattern(dir, prefix);
   int fd = -1;
-  // Recorded as live while still under the registry's lock (see live_temps.h).
-  auto path = trackTemp(TempKind::File, [&]() -> errors::Result<std::string> {
+  // Recorded as live while still under the record's lock (see live_temps.h).
+  auto path = liveTemps().track(TempKind::File, [&]() -> errors::Result<std::string> {
     for (int i = 0; i < kAttempts; ++i) {
       std::string path = stem + randomSuffix();
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -83,7 +83,7 @@ errors::Result<TempFile> createTemp(std::string_view dir, std::string_view prefi
 
 errors::Result<std::string> makeTempDir(std::string_view dir, std::string_view prefix) {
   std::string stem = pattern(dir, prefix);
-  return trackTemp(TempKind::Tree, [&]() -> errors::Result<std::string> {
+  return liveTemps().track(TempKind::Tree, [&]() -> errors::Result<std::string> {
     for (int i = 0; i < kAttempts; ++i) {
       std::string path = stem + randomSuffix();
       if (::mkdir(path.c_str(), 0700) == 0) return path;

@@ -59,8 +59,10 @@ void blockShutdownSignals() {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-SignalWatcher::SignalWatcher(int out, std::function<void(int)> exit)
-    : out_(out), exit_(exit ? std::move(exit) : [](int code) { std::_Exit(code); }) {}
+SignalWatcher::SignalWatcher(int out, std::function<void(int)> exit, fs::TempFiles& temps)
+    : out_(out),
+      exit_(exit ? std::move(exit) : [](int code) { std::_Exit(code); }),
+      temps_(temps) {}
 
 void SignalWatcher::arm() { armed_.store(true); }
 
@@ -81,18 +83,18 @@ void SignalWatcher::handleLocked(int sig) {
   // No thread makes or removes a temporary file from here on, and no child
   // starts; the ones running get the signal and a grace period. Only then is
   // the sweep safe: a decryption ending now could still write its copy.
-  fs::sealTemps();
+  temps_.seal();
   proc::stopChildren(sig, kChildGrace);
   if (!armed_.load()) {
     // Before any state is loaded the signal ends us as it would by default,
     // but what was made so far (an environment's decrypted copy) goes first.
-    (void)fs::removeSealedTemps();
+    (void)temps_.removeSealed();
     defaultAction(sig);
   }
   errors::Errors errs;
   errs.emplace_back(
       fmt::format("Received [{}] to shutdown ", sig == SIGINT ? "interrupt" : "terminated"));
-  for (auto& e : fs::removeSealedTemps()) errs.push_back(std::move(e));
+  for (auto& e : temps_.removeSealed()) errs.push_back(std::move(e));
   const int code = sig == SIGINT ? 130 : 143;
   std::function<void(int)> hook;
   {

@@ -10,6 +10,7 @@
 #include <stop_token>
 
 #include "errors/error.h"
+#include "fs/live_temps.h"
 
 namespace app {
 
@@ -19,13 +20,16 @@ void blockShutdownSignals();
 
 class SignalWatcher {
  public:
-  /// out: where the "err: " lines go; exit: ends the process with a code.
-  explicit SignalWatcher(int out = 1, std::function<void(int)> exit = nullptr);
+  /// out: where the "err: " lines go; exit: ends the process with a code;
+  /// temps: the record of temporary files a signal sweeps.
+  explicit SignalWatcher(int out = 1, std::function<void(int)> exit = nullptr,
+                         fs::TempFiles& temps = fs::liveTemps());
 
   /// Called for every loaded state: from now on a signal cleans up and exits.
-  /// Nothing of the state is kept: the clean-up removes every live temporary
-  /// file of the process (fs/live_temps.h), which covers each state's
-  /// generated files, including one a worker is creating at that moment.
+  /// Nothing of the state is kept: the clean-up removes every live path of
+  /// the record of temporary files (fs/live_temps.h), which is also where
+  /// each release's generated files are claimed, so it covers them, one a
+  /// worker is creating at that moment included.
   void arm();
   /// Waits for the signals and handles each, until stop is requested (a token
   /// that can never stop waits for good).
@@ -44,6 +48,7 @@ class SignalWatcher {
 
   int out_;
   std::function<void(int)> exit_;
+  fs::TempFiles& temps_;
   std::mutex hookMu_;
   std::function<void(int)> onShutdown_;
   std::atomic<bool> armed_{false};

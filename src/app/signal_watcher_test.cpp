@@ -88,9 +88,9 @@ TEST_F(SignalWatcherTest, SweepReportsLostFilesAndTakesCopiesBeingWritten) {
         app::SignalWatcher& w = startWatcher();
         auto lost = fs::createTemp(dir_, "values");
         ::unlink(lost->path().c_str());
-        fs::expectTemp(dir_ + "/secrets.yaml.dec");
+        fs::liveTemps().expect(dir_ + "/secrets.yaml.dec");
         (void)fs::writeFile(dir_ + "/secrets.yaml.dec", "token: x\n");
-        fs::expectTemp(dir_ + "/never-written.dec");
+        fs::liveTemps().expect(dir_ + "/never-written.dec");
         w.arm();
         ::kill(::getpid(), SIGINT);
         std::this_thread::sleep_for(std::chrono::seconds(5));

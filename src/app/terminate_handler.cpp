@@ -31,7 +31,7 @@ std::string describe(std::exception_ptr e) {
   if (entered) std::abort();
   entered = true;
   proc::signalChildren(SIGTERM);
-  fs::removeLiveTempsQuietly();
+  fs::liveTemps().removeQuietly();
   fs::writeAll(2, "quaydeck: " + describe(std::current_exception()) + "\n");
   std::abort();
 }

@@ -30,7 +30,7 @@ TEST(TerminateHandler, AnUnforeseenAbortLeavesNothingBehind) {
       {
         app::installTerminateHandler();
         auto values = fs::createTemp(dir, "values");
-        fs::expectTemp(dir + "/secrets.yaml.dec");
+        fs::liveTemps().expect(dir + "/secrets.yaml.dec");
         (void)fs::writeFile(dir + "/secrets.yaml.dec", "token: x\n");
         std::thread([&] {
           proc::run("sh", {"-c", "echo $$ > " + pidFile + "; exec sleep 30"});

@@ -38,7 +38,7 @@ std::string prependLineNumbers(std::string_view text) {
 void twoPassRenderer::debug(std::string_view prefix, std::string_view text) const {
   if (logger && logger->enabled(helmexec::Level::Debug))
     logger->debug(fmt::format("{} of \"{}\":\n{}", prefix, filename,
-                              prependLineNumbers(helmexec::redact(text))));
+                              prependLineNumbers(logger->secrets().redact(text))));
 }
 
 model::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {

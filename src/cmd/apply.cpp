@@ -37,7 +37,8 @@ std::string applyQuestion(const std::vector<model::ReleaseSpec>& updated,
 
 // Puts `keep` in place of the state's releases. The temporary files of the
 // releases left out would no longer reach the state's clean-up, so they are
-// removed here; copies share their records, which tells who stays.
+// removed here; copies share their handle on those files, which tells who
+// stays.
 errors::Errors replaceReleases(model::HelmState& st, std::vector<model::ReleaseSpec> keep) {
   std::set<const model::GeneratedFiles*> kept;
   for (const auto& r : keep) kept.insert(r.generatedValues.get());

@@ -153,7 +153,8 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   if (auto rep = reportOf(c)) {
     rep->setCommand(c.CommandName());
     a.host.newHelm = [v = *versions, rep](helmexec::LoggerPtr l, const std::string& kubeContext) {
-      auto runner = report::recordingRunner(std::make_shared<helmexec::ShellRunner>(), rep);
+      auto runner = report::recordingRunner(std::make_shared<helmexec::ShellRunner>(), rep,
+                                            l ? l->sharedSecrets() : nullptr);
       return report::recordingHelm(helmexec::NewWithRunner(std::move(l), kubeContext, runner, v),
                                    rep);
     };

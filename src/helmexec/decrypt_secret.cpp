@@ -26,8 +26,8 @@ struct RemoveUnlessKept {
 // name holds no secret and is not ours.
 struct DecryptedCopy {
   const std::string& path;
-  explicit DecryptedCopy(const std::string& p) : path(p) { fs::expectTemp(path); }
-  ~DecryptedCopy() { fs::removeExpected(path); }
+  explicit DecryptedCopy(const std::string& p) : path(p) { fs::liveTemps().expect(path); }
+  ~DecryptedCopy() { fs::liveTemps().removeExpected(path); }
 };
 }  // namespace
 

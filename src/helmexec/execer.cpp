@@ -71,7 +71,7 @@ Output execer::exec(Flags args, int version, bool ownerOnly) {
   }
   // Registered secrets (env override values above all) ride in --set pairs.
   if (logger_->enabled(Level::Debug))
-    logger_->debug("exec: " + redact(maskedCommandLine(binary, args)));
+    logger_->debug("exec: " + logger_->secrets().redact(maskedCommandLine(binary, args)));
   return ownerOnly ? runner_->ExecuteOwnerOnly(binary, args) : runner_->Execute(binary, args);
 }
 
@@ -120,7 +120,7 @@ void execer::SetHelmBinary(const std::string& bin) {
 errors::Status execer::AddRepo(const std::string& name, const std::string& repository,
                                const std::string& certfile, const std::string& keyfile,
                                const std::string& username, const std::string& password) {
-  registerSecret(password);
+  logger_->secrets().add(password);
   Flags args{"repo", "add", name, repository};
   // A half-given pair is left out entirely.
   if (!certfile.empty() && !keyfile.empty())

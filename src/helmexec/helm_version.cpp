@@ -64,7 +64,8 @@ errors::Result<int> HelmVersions::forProgram(const std::string& binary, Runner& 
   // Held while asking, so that parallel workers of one run ask only once.
   std::lock_guard lock(mu_);
   if (auto it = asked_.find(binary); it != asked_.end()) return it->second;
-  if (logger.enabled(Level::Debug)) logger.debug("exec: " + redact(binary + " version --short"));
+  if (logger.enabled(Level::Debug))
+    logger.debug("exec: " + logger.secrets().redact(binary + " version --short"));
   Output out = runner.Execute(binary, {"version", "--short"});
   // Helm 2 asks its server after printing the client's version and may fail
   // then: what it printed still counts. Only a silent failure (a program that

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "helmexec/redact.h"
+
 namespace helmexec {
 
 enum class Level { Debug, Info, Warn, Error, DPanic, Panic, Fatal };
@@ -26,10 +28,17 @@ std::vector<std::string> levelNames();
 class Logger {
  public:
   /// Writes to file descriptor `fd`; messages below `threshold` are dropped.
-  Logger(int fd, Level threshold) : fd_(fd), threshold_(threshold) {}
+  /// `secrets` is the registry of the run the logger serves: whoever logs
+  /// through it registers there and redacts with it.
+  Logger(int fd, Level threshold, SecretsPtr secrets = std::make_shared<Secrets>())
+      : fd_(fd), threshold_(threshold), secrets_(std::move(secrets)) {}
 
   bool enabled(Level l) const { return l >= threshold_; }
   Level threshold() const { return threshold_; }
+
+  /// The run's secrets (never null).
+  Secrets& secrets() const { return *secrets_; }
+  const SecretsPtr& sharedSecrets() const { return secrets_; }
 
   /// Writes `msg` followed by a line feed (no placeholder processing); the
   /// password of any URL in it is masked.
@@ -60,12 +69,14 @@ class Logger {
  private:
   int fd_;
   Level threshold_;
+  SecretsPtr secrets_;
   std::mutex mu_;
 };
 
 using LoggerPtr = std::shared_ptr<Logger>;
 
-/// NewLogger: a logger on `fd` with the named threshold. The name must be valid.
+/// NewLogger: a logger on `fd` with the named threshold and a registry of
+/// secrets of its own, for one run. The name must be valid.
 LoggerPtr NewLogger(int fd, std::string_view levelName);
 
 /// The standard message log: "YYYY/MM/DD HH:MM:SS msg\n" on standard error, one

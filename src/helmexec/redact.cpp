@@ -13,16 +13,6 @@ namespace helmexec {
 
 namespace {
 
-struct Registry {
-  std::shared_mutex mu;
-  std::set<std::string, std::less<>> secrets;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
 using Span = std::pair<size_t, size_t>;  // [begin, end)
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -41,25 +31,18 @@ bool standsAlone(std::string_view text, size_t at, std::string_view secret) {
   return !gluedBefore && !gluedAfter;
 }
 
-// Every occurrence of every secret, overlapping ones merged, so a secret that
-// contains another (or two that overlap in the text) is masked as one piece.
-std::vector<Span> secretSpans(std::string_view text) {
-  std::vector<Span> spans;
-  Registry& r = registry();
-  std::shared_lock lock(r.mu);
-  for (const auto& s : r.secrets)
-    for (size_t at = text.find(s); at != std::string_view::npos; at = text.find(s, at + 1))
-      if (standsAlone(text, at, s)) spans.emplace_back(at, at + s.size());
-  lock.unlock();
+// Overlapping spans merged, so a secret that contains another (or two that
+// overlap in the text) is masked as one piece.
+std::vector<Span> merged(std::vector<Span> spans) {
   std::sort(spans.begin(), spans.end());
-  std::vector<Span> merged;
+  std::vector<Span> out;
   for (const auto& sp : spans) {
-    if (!merged.empty() && sp.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, sp.second);
+    if (!out.empty() && sp.first <= out.back().second)
+      out.back().second = std::max(out.back().second, sp.second);
     else
-      merged.push_back(sp);
+      out.push_back(sp);
   }
-  return merged;
+  return out;
 }
 
 std::string maskSpans(std::string_view text, const std::vector<Span>& spans) {
@@ -205,21 +188,27 @@ std::string maskUrlPasswords(std::string_view text) {
   return out;
 }
 
-void registerSecret(std::string text) {
+void Secrets::add(std::string text) {
   if (text.empty()) return;
-  Registry& r = registry();
-  std::unique_lock lock(r.mu);
-  r.secrets.insert(std::move(text));
+  std::unique_lock lock(mu_);
+  texts_.insert(std::move(text));
 }
 
-void registerSecretAssignment(std::string_view arg) {
+void Secrets::addAssignment(std::string_view arg) {
   size_t eq = arg.find('=');
   std::string_view value = eq == std::string_view::npos ? arg : arg.substr(eq + 1);
-  registerSecret(std::string(value.size() >= kShortSecret ? value : arg));
+  add(std::string(value.size() >= kShortSecret ? value : arg));
 }
 
-std::string redact(std::string_view text) {
-  auto spans = secretSpans(text);
+std::string Secrets::redact(std::string_view text) const {
+  std::vector<Span> found;
+  {
+    std::shared_lock lock(mu_);
+    for (const auto& s : texts_)
+      for (size_t at = text.find(s); at != std::string_view::npos; at = text.find(s, at + 1))
+        if (standsAlone(text, at, s)) found.emplace_back(at, at + s.size());
+  }
+  auto spans = merged(std::move(found));
   std::string masked = spans.empty() ? std::string(text) : maskSpans(text, spans);
   return maskUrlPasswords(maskPasswordLines(masked));
 }

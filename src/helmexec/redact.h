@@ -2,10 +2,14 @@
 //
 // Texts that must never be logged (repository passwords, values of env
 // overrides, decrypted secret values) are registered once, from whatever
-// thread reads them, and every log line that may carry them is passed through
-// redact. Helm's own output is shown as Helm wrote it and is never redacted.
+// thread reads them, with the secrets of the run, and every log line that may
+// carry them is passed through that registry's redact. Helm's own output is
+// shown as Helm wrote it and is never redacted.
 #pragma once
 
+#include <memory>
+#include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -18,21 +22,33 @@ inline constexpr std::string_view kSecretMask = "********";
 inline constexpr std::string_view kWithheldRendering =
     "(withheld: rendered with decrypted secret values)";
 
-/// Adds `text` to the process-wide set of secrets; empty texts are ignored.
-void registerSecret(std::string text);
-
-/// Keeps the value of a "NAME=VALUE" argument out of the logs: the value
-/// itself when it is long enough to be told apart from ordinary words (it is
-/// then masked wherever it occurs), else the whole argument.
-void registerSecretAssignment(std::string_view arg);
-
 /// `text` with the password of every URL's user information masked
 /// ("https://bob:********@host/charts"); a URL without one is left alone.
 std::string maskUrlPasswords(std::string_view text);
 
-/// `text` with every occurrence of a registered secret replaced by the mask,
-/// and the value of every YAML line keyed `password` (any case) masked too,
-/// block scalars included, and URL passwords masked.
-std::string redact(std::string_view text);
+/// The secrets of one run. One run's registry knows nothing of another's, so
+/// runs in one process (tests) do not mask each other's texts. Workers
+/// register and redact side by side.
+class Secrets {
+ public:
+  /// Adds `text`; empty texts are ignored.
+  void add(std::string text);
+
+  /// Keeps the value of a "NAME=VALUE" argument out of the logs: the value
+  /// itself when it is long enough to be told apart from ordinary words (it is
+  /// then masked wherever it occurs), else the whole argument.
+  void addAssignment(std::string_view arg);
+
+  /// `text` with every occurrence of a registered secret replaced by the mask,
+  /// and the value of every YAML line keyed `password` (any case) masked too,
+  /// block scalars included, and URL passwords masked.
+  std::string redact(std::string_view text) const;
+
+ private:
+  mutable std::shared_mutex mu_;
+  std::set<std::string, std::less<>> texts_;
+};
+
+using SecretsPtr = std::shared_ptr<Secrets>;
 
 }  // namespace helmexec

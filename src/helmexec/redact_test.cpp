@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "helmexec/logger.h"
 
 namespace helmexec {
 namespace {
 
-// The registry is process-wide: every test of this program sees these.
+// One registry for the suite, as one run has: every test of it sees these.
 class Redact : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -16,6 +19,11 @@ class Redact : public ::testing::Test {
          {"hunter2", "tok-123", "tok-123-long", "overlapAB", "ABtail", "", "e", "7", "-x-"})
       registerSecret(s);
   }
+  static void registerSecret(std::string s) { secrets.add(std::move(s)); }
+  static void registerSecretAssignment(std::string_view arg) { secrets.addAssignment(arg); }
+  static std::string redact(std::string_view text) { return secrets.redact(text); }
+
+  static inline Secrets secrets;
 };
 
 TEST_F(Redact, MasksRegisteredTextsAndPasswordValues) {
@@ -78,7 +86,7 @@ TEST(MaskUrlPasswords, MasksThePasswordOfEveryUrl) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(maskUrlPasswords(c.in), c.want) << c.in;
-    EXPECT_EQ(redact(c.in), c.want) << c.in;
+    EXPECT_EQ(Secrets().redact(c.in), c.want) << c.in;
   }
 }
 
@@ -102,6 +110,30 @@ TEST_F(Redact, ConcurrentRegistrationAndUse) {
     });
   workers.clear();
   EXPECT_EQ(redact("w3-secret-199 w0-secret-0"), "******** ********");
+}
+
+// Each run has its own registry: what one registers, another does not mask,
+// and a logger hands its registry to whoever logs through it.
+TEST(Secrets, RegistriesAreSeparate) {
+  Secrets a, b;
+  a.add("alpha-secret");
+  b.add("bravo-secret");
+  b.addAssignment("k=v");
+  const struct {
+    const Secrets& registry;
+    std::string in, want;
+  } cases[] = {
+      {a, "alpha-secret bravo-secret k=v", "******** bravo-secret k=v"},
+      {b, "alpha-secret bravo-secret k=v", "alpha-secret ******** ********"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.registry.redact(c.in), c.want) << c.in;
+
+  auto shared = std::make_shared<Secrets>();
+  Logger one(-1, Level::Fatal, shared), other(-1, Level::Fatal);
+  one.secrets().add("via-the-logger");
+  EXPECT_EQ(shared->redact("[via-the-logger]"), "[********]");
+  EXPECT_EQ(other.secrets().redact("[via-the-logger]"), "[via-the-logger]");
+  EXPECT_EQ(one.sharedSecrets(), shared);
 }
 
 }  // namespace

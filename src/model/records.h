@@ -7,12 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/error.h"
+#include "fs/live_temps.h"
 #include "model/environment.h"
 #include "value/value.h"
 
@@ -56,22 +56,26 @@ struct Hook {
   std::vector<std::string> Args;
 };
 
-/// The temporary files made for a release. Workers append while a signal
-/// watcher may read, so access is locked. Copies of a release share the list.
+/// A release's handle on the temporary files made for it. The files are kept
+/// by the process's record of temporary files (fs/live_temps.h), under this
+/// handle's owner; copies of a release share the handle, so what a worker's
+/// copy made is the release's.
 class GeneratedFiles {
  public:
-  void add(std::string path) {
-    std::lock_guard lock(mu_);
-    paths_.push_back(std::move(path));
-  }
-  std::vector<std::string> snapshot() const {
-    std::lock_guard lock(mu_);
-    return paths_;
-  }
+  GeneratedFiles() = default;
+  GeneratedFiles(const GeneratedFiles&) = delete;
+  GeneratedFiles& operator=(const GeneratedFiles&) = delete;
+  ~GeneratedFiles() { fs::liveTemps().forget(owner_); }
+
+  /// Claims path (made live by fs::createTemp, or by a decryption) for the release.
+  void add(std::string path) { fs::liveTemps().own(owner_, std::move(path)); }
+  /// The release's files in the order claimed, removed ones included.
+  std::vector<std::string> snapshot() const { return fs::liveTemps().owned(owner_); }
+  /// Removes every file of the release ("remove PATH: ..." for each failure).
+  errors::Errors remove() const { return fs::liveTemps().removeOwned(owner_); }
 
  private:
-  mutable std::mutex mu_;
-  std::vector<std::string> paths_;
+  fs::TempOwner owner_ = fs::newTempOwner();
 };
 
 struct ReleaseSpec {
@@ -100,8 +104,8 @@ struct ReleaseSpec {
   /// Releases of the same state file this one waits for: NAME or NAMESPACE/NAME.
   std::vector<std::string> Needs;
 
-  /// Temporary files written for this release; removed by HelmState::Clean.
-  /// Guarded because a signal watcher may read it while a worker appends.
+  /// The handle on the temporary files written for this release; Clean
+  /// removes them through it.
   std::shared_ptr<GeneratedFiles> generatedValues = std::make_shared<GeneratedFiles>();
 };
 

@@ -26,7 +26,7 @@ int exitStatusOf(const errors::Status& s) {
 }
 
 // The arguments as the debug log shows them: passwords and registered secrets masked.
-std::vector<std::string> maskedArgs(const std::string& command,
+std::vector<std::string> maskedArgs(const helmexec::Secrets& secrets, const std::string& command,
                                     const std::vector<std::string>& args) {
   std::vector<std::string> out{command};
   for (size_t i = 0; i < args.size(); ++i) {
@@ -35,15 +35,15 @@ std::vector<std::string> maskedArgs(const std::string& command,
     else if (args[i].starts_with("--password="))
       out.push_back("--password=" + std::string(helmexec::kSecretMask));
     else
-      out.push_back(helmexec::redact(args[i]));
+      out.push_back(secrets.redact(args[i]));
   }
   return out;
 }
 
 class runner final : public helmexec::Runner {
  public:
-  runner(helmexec::RunnerPtr inner, std::shared_ptr<RunReport> report)
-      : inner_(std::move(inner)), report_(std::move(report)) {}
+  runner(helmexec::RunnerPtr inner, std::shared_ptr<RunReport> report, helmexec::SecretsPtr secrets)
+      : inner_(std::move(inner)), report_(std::move(report)), secrets_(std::move(secrets)) {}
 
   helmexec::Output Execute(const std::string& command,
                            const std::vector<std::string>& args) override {
@@ -60,7 +60,7 @@ class runner final : public helmexec::Runner {
                          Run run) {
     auto t0 = Clock::now();
     helmexec::Output out = run();
-    HelmRun rec{maskedArgs(command, args), exitStatusOf(out.status),
+    HelmRun rec{maskedArgs(*secrets_, command, args), exitStatusOf(out.status),
                 std::chrono::duration<double>(Clock::now() - t0).count()};
     report_->helmRun(ReleaseScope::current(), std::move(rec));
     lastOutput = out.out;
@@ -69,6 +69,7 @@ class runner final : public helmexec::Runner {
 
   helmexec::RunnerPtr inner_;
   std::shared_ptr<RunReport> report_;
+  helmexec::SecretsPtr secrets_;
 };
 
 bool hasFlag(const Flags& flags, std::string_view f) {
@@ -186,8 +187,10 @@ class executor final : public helmexec::Interface {
 
 }  // namespace
 
-helmexec::RunnerPtr recordingRunner(helmexec::RunnerPtr inner, std::shared_ptr<RunReport> report) {
-  return std::make_shared<runner>(std::move(inner), std::move(report));
+helmexec::RunnerPtr recordingRunner(helmexec::RunnerPtr inner, std::shared_ptr<RunReport> report,
+                                    helmexec::SecretsPtr secrets) {
+  if (!secrets) secrets = std::make_shared<helmexec::Secrets>();
+  return std::make_shared<runner>(std::move(inner), std::move(report), std::move(secrets));
 }
 
 helmexec::InterfacePtr recordingHelm(helmexec::InterfacePtr inner,

@@ -6,14 +6,16 @@
 #include <memory>
 
 #include "helmexec/helmexec.h"
+#include "helmexec/redact.h"
 #include "helmexec/runner.h"
 #include "report/run_report.h"
 
 namespace report {
 
-/// A runner that records every run (arguments masked as in the logs, exit
-/// status, duration) for the thread's current release.
-helmexec::RunnerPtr recordingRunner(helmexec::RunnerPtr inner, std::shared_ptr<RunReport> report);
+/// A runner that records every run (arguments masked as in the logs, with the
+/// run's `secrets`; exit status, duration) for the thread's current release.
+helmexec::RunnerPtr recordingRunner(helmexec::RunnerPtr inner, std::shared_ptr<RunReport> report,
+                                    helmexec::SecretsPtr secrets);
 
 /// An executor that reports the start and end of each release operation.
 helmexec::InterfacePtr recordingHelm(helmexec::InterfacePtr inner,

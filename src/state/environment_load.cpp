@@ -24,30 +24,32 @@ using value::Value;
 
 // Every text held in a decrypted secrets document is kept from the logs: the
 // values are rendered into state files and values files, which debug logs show.
-void registerLeafTexts(const Value& v) {
+void registerLeafTexts(const Value& v, helmexec::Secrets& secrets) {
   switch (v.kind()) {
     case value::Kind::String:
-      helmexec::registerSecret(v.asString());
+      secrets.add(v.asString());
       break;
     case value::Kind::List:
-      for (const auto& e : v.list()) registerLeafTexts(e);
+      for (const auto& e : v.list()) registerLeafTexts(e, secrets);
       break;
     case value::Kind::Map:
-      for (const auto& [k, e] : v.map()) registerLeafTexts(e);
+      for (const auto& [k, e] : v.map()) registerLeafTexts(e, secrets);
       break;
     case value::Kind::AnyMap:
-      for (const auto& [k, e] : v.anyMap().entries()) registerLeafTexts(e);
+      for (const auto& [k, e] : v.anyMap().entries()) registerLeafTexts(e, secrets);
       break;
     default:
       break;
   }
 }
 
-// Decodes one file's bytes as a text-keyed map and merges it over `acc`.
-errors::Status mergeYaml(std::string_view bytes, value::Map& acc, bool secret = false) {
+// Decodes one file's bytes as a text-keyed map and merges it over `acc`; the
+// texts of a secrets file are registered with the run's `secrets`.
+errors::Status mergeYaml(std::string_view bytes, value::Map& acc,
+                         helmexec::Secrets* secrets = nullptr) {
   auto m = yaml::fromYaml(bytes);
   if (!m) return errors::fail(m.error());
-  if (secret) registerLeafTexts(*m);
+  if (secrets) registerLeafTexts(*m, *secrets);
   value::mergeOverride(acc, m->map());
   return {};
 }
@@ -111,7 +113,8 @@ errors::Status mergeSecretsFile(const HelmState& st, const std::string& path,
   if (!bytes)
     return errors::fail(
         errors::Errorf("failed to load environment secrets file \"{}\": {}", path, bytes.error()));
-  if (auto s = mergeYaml(*bytes, acc, true); !s)
+  // A state without a logger logs nothing: there is nothing to keep secrets from.
+  if (auto s = mergeYaml(*bytes, acc, st.logger ? &st.logger->secrets() : nullptr); !s)
     return errors::fail(fmt::format("failed to load environment secrets file \"{}\": {}", path,
                                     undecodableSecret(s.error().message())));
   return {};

@@ -94,7 +94,7 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
                           helmexec::kWithheldRendering);
       else
         st.logger->debugf("successfully generated the value file at {}. produced:\n{}", path,
-                          helmexec::redact(*bytes));
+                          st.logger->secrets().redact(*bytes));
     }
     generated = *tmp;
   } else {
@@ -144,12 +144,12 @@ const char* lookupEnv(const std::string& name) {
 // anything of the release is logged: a values template may read the same
 // variable. The raw form may turn up in rendered values, the escaped one in
 // the --set pair of the trace.
-void registerEnvOverrides(const std::vector<SetValue>& env) {
+void registerEnvOverrides(helmexec::Secrets& secrets, const std::vector<SetValue>& env) {
   for (const auto& e : env) {
     const char* v = lookupEnv(e.Value);
     if (v == nullptr) continue;
-    helmexec::registerSecret(v);
-    helmexec::registerSecret(escape(v));
+    secrets.add(v);
+    secrets.add(escape(v));
   }
 }
 
@@ -198,7 +198,8 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
 
 errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Interface& helm,
                                               const ReleaseSpec& release) {
-  registerEnvOverrides(release.EnvValues);
+  // A state without a logger logs nothing: there is nothing to keep secrets from.
+  if (st.logger) registerEnvOverrides(st.logger->secrets(), release.EnvValues);
   Flags flags;
   if (!release.Namespace.empty()) {
     flags.push_back("--namespace");
@@ -213,9 +214,9 @@ errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Int
   for (const auto& s : release.SetValues) setEntry(st, s, flags);
   // A set value of a state rendered over decrypted secrets may be one of them
   // in another form: no trace shows it.
-  if (st.Env.HoldsSecrets)
+  if (st.Env.HoldsSecrets && st.logger)
     for (size_t i = setsFrom; i + 1 < flags.size(); ++i)
-      if (flags[i] == "--set") helmexec::registerSecretAssignment(flags[i + 1]);
+      if (flags[i] == "--set") st.logger->secrets().addAssignment(flags[i + 1]);
   if (auto ok = envEntries(release.EnvValues, flags); !ok) return errors::fail(ok.error());
   return flags;
 }
@@ -224,8 +225,7 @@ errors::Errors Clean(const HelmState& st) {
   errors::Errors errs;
   for (const auto& r : st.Releases) {
     if (!r.generatedValues) continue;
-    for (const auto& path : r.generatedValues->snapshot())
-      if (auto removed = fs::remove(path); !removed) errs.push_back(removed.error());
+    for (auto& e : r.generatedValues->remove()) errs.push_back(std::move(e));
   }
   return errs;
 }

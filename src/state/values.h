@@ -12,8 +12,8 @@ namespace state {
 
 /// "--namespace", values files, decrypted secrets, "--set"/"--set-file" and
 /// the env overrides of `release`, in that order. Every temporary file made is
-/// recorded in the release's generatedValues (shared by its copies), so Clean
-/// finds it even when the call fails half-way.
+/// claimed through the release's generatedValues handle (shared by its
+/// copies), so Clean finds it even when the call fails half-way.
 errors::Result<helmexec::Flags> namespaceAndValuesFlags(const HelmState& st,
                                                         helmexec::Interface& helm,
                                                         const ReleaseSpec& release);
