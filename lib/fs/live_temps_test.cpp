@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fs/file.h"
@@ -122,6 +124,32 @@ TEST_F(TempFilesTest, AFailedRemovalLeavesThePathLive) {
   EXPECT_TRUE(fs::pathExists(path));
   EXPECT_TRUE(record.removeSealed().empty());
   EXPECT_FALSE(fs::pathExists(path));
+}
+
+// Workers make, claim and remove their files side by side while another
+// thread reads the records, as release workers and a clean-up do.
+TEST_F(TempFilesTest, OwnersWorkSideBySide) {
+  fs::TempFiles record;
+  std::vector<fs::TempOwner> owners(4);
+  for (auto& o : owners) o = fs::newTempOwner();
+  std::atomic<bool> done{false};
+  std::jthread reader([&] {
+    while (!done.load())
+      for (auto o : owners) (void)record.owned(o);
+  });
+  {
+    std::vector<std::jthread> workers;
+    for (size_t w = 0; w < owners.size(); ++w)
+      workers.emplace_back([&, w] {
+        for (int i = 0; i < 25; ++i)
+          record.own(owners[w], makeFile(record, std::to_string(w) + "-" + std::to_string(i)));
+        EXPECT_TRUE(record.removeOwned(owners[w]).empty());
+      });
+  }
+  done.store(true);
+  for (auto o : owners) EXPECT_EQ(record.owned(o).size(), 25u);
+  EXPECT_TRUE(record.removeSealed().empty());
+  EXPECT_TRUE(fs::readDirNames(dir)->empty());
 }
 
 }  // namespace
