@@ -26,7 +26,7 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view 
                                                                const std::string& file,
                                                                const std::string& namespace_,
                                                                const std::string& env) {
-  state::creator c{host.logger, host.reader(), host.absolute(), true};
+  state::creator c{host.logger, host.files, true};
   auto st = state::CreateFromYaml(c, yaml, file, env);
   if (!st) return errors::fail(st.error());
   if (auto safe = state::CheckHandOver(*st); !safe)

@@ -8,7 +8,7 @@
 #include "app/context.h"
 #include "app/errors.h"
 #include "fs/path.h"
-#include "host/memory_file_system.h"
+#include "host/files/memory_file_system.h"
 #include "state/recording_helm.h"
 
 namespace {

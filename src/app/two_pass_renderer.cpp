@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "fs/file.h"
 #include "fs/path.h"
 #include "helmexec/redact.h"
 #include "state/state.h"
@@ -43,11 +42,9 @@ void twoPassRenderer::debug(std::string_view prefix, std::string_view text) cons
 
 model::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {
   const model::Environment nameOnly{env, std::nullopt};
-  // The first pass reads no files (readFile and exec are inert), so the plain
-  // file-system reader serves.
-  tmpl::ReadFileFn fsReader = [](const std::string& p) { return fs::readFile(p); };
-  tmpl::RenderResult first =
-      render(content, fsReader, nameOnly, namespace_, filename, true, parsed);
+  // The first pass reads no files (readFile and exec are inert).
+  const tmpl::ReadFileFn reader = host::readerOf(files);
+  tmpl::RenderResult first = render(content, reader, nameOnly, namespace_, filename, true, parsed);
   if (first.error) {
     debug("first-pass rendering input", content);
     // A template that does not parse produces nothing; a failed execution
@@ -58,7 +55,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
       return nameOnly;
     }
   }
-  state::creator c{logger, reader, abs, false};
+  state::creator c{logger, files, false};
   auto st = state::CreateFromYaml(c, first.output, filename, env);
   if (!st) {
     if (logger && errors::errorAs<state::StateLoadError>(st.error()))
@@ -73,7 +70,8 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
 
 errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
   model::Environment e = renderEnvironment(content);
-  tmpl::RenderResult second = render(content, reader, e, namespace_, filename, false, parsed);
+  tmpl::RenderResult second =
+      render(content, host::readerOf(files), e, namespace_, filename, false, parsed);
   if (second.error) {
     debug("second-pass rendering failed, input", content);
     return errors::fail(std::move(*second.error));

@@ -3,11 +3,13 @@
 // strict second pass with those values.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "errors/error.h"
 #include "helmexec/logger.h"
+#include "host/files/file_system.h"
 #include "model/environment.h"
 #include "model/records.h"
 #include "tmpl/context.h"
@@ -15,12 +17,11 @@
 namespace app {
 
 struct twoPassRenderer {
-  model::ReadFileFn reader;
+  std::shared_ptr<host::FileSystem> files;  // what the templates read, where the state lies
   std::string env;
   std::string namespace_;
   std::string filename;
   helmexec::LoggerPtr logger;  // may be null: nothing is logged
-  model::AbsFn abs;
   /// The state file's parse, made by the first pass and reused by the second.
   mutable tmpl::KeptParse parsed;
 

@@ -1,13 +1,11 @@
 #include "app/two_pass_renderer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 
-#include "fs/file.h"
-#include "fs/path.h"
-#include "fs/temp.h"
+#include "host/files/memory_file_system.h"
+#include "state/recording_helm.h"
 
 namespace {
 
@@ -31,35 +29,22 @@ const char* const kEnvironments =
     "  production:\n"
     "    values: [prod.yaml]\n";
 
-// Each test renders inside a fresh directory holding the state's files; the
-// logger writes to a file whose text the test inspects.
+// Each test renders in a directory of a file system in memory holding the
+// state's files; the logger's text is read back.
 class TwoPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    start_ = *fs::getwd();
-    root_ = *fs::makeTempDir("", "qd-twopass-test");
-    ASSERT_TRUE(fs::chdir(root_));
-    auto log = fs::createTemp(root_, "log");
-    ASSERT_TRUE(log);
-    logPath_ = log->path();
-    logFd_ = ::dup(log->fd());
-    logger_ = std::make_shared<helmexec::Logger>(logFd_, helmexec::Level::Debug);
-    ASSERT_TRUE(fs::writeFile("prod.yaml", "replicas: 3\nnested: {b: 1}\n"));
-  }
-  void TearDown() override {
-    ::close(logFd_);
-    ASSERT_TRUE(fs::chdir(start_));
-    ASSERT_TRUE(fs::removeAll(root_));
+    files_->addFile(root_ + "/prod.yaml", "replicas: 3\nnested: {b: 1}\n");
+    ASSERT_TRUE(files_->chdir(root_));
   }
   app::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
-    return {[](const std::string& p) { return fs::readFile(p); }, env, ns, "quaydeck.yaml", logger_,
-            [](const std::string& p) { return fs::abs(p); },      {}};
+    return {files_, env, ns, "quaydeck.yaml", captured_.logger, {}};
   }
-  std::string log() { return *fs::readFile(logPath_); }
+  std::string log() { return captured_.text(); }
 
-  std::string start_, root_, logPath_;
-  int logFd_ = -1;
-  helmexec::LoggerPtr logger_;
+  std::shared_ptr<host::MemoryFileSystem> files_ = std::make_shared<host::MemoryFileSystem>();
+  std::string root_ = "/work/twopass";
+  state::testing::CapturedLog captured_;
 };
 
 TEST_F(TwoPassTest, SecondPassSeesTheSelectedEnvironmentsValues) {
@@ -145,7 +130,7 @@ TEST_F(TwoPassTest, FirstPassFallsBackToTheNameAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(::ftruncate(logFd_, 0), 0);
+    captured_.clear();
     auto out = renderer(c.env).renderTemplate(c.content);
     std::string l = log();
     size_t at = 0;

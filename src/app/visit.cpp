@@ -51,7 +51,7 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
 
   auto content = host.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{host.reader(), Env, Namespace, file, host.logger, host.absolute(), {}};
+  twoPassRenderer r{host.files, Env, Namespace, file, host.logger, {}};
   auto rendered = r.renderTemplate(*content);
   if (!rendered)
     return errors::fail(

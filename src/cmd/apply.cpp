@@ -43,6 +43,7 @@ errors::Errors replaceReleases(model::HelmState& st, std::vector<model::ReleaseS
   std::set<const model::GeneratedFiles*> kept;
   for (const auto& r : keep) kept.insert(r.generatedValues.get());
   model::HelmState dropped;
+  dropped.files = st.files;
   for (const auto& r : st.Releases)
     if (!kept.contains(r.generatedValues.get())) dropped.Releases.push_back(r);
   st.Releases = std::move(keep);

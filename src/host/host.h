@@ -10,8 +10,7 @@
 
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
-#include "host/file_system.h"
-#include "model/records.h"
+#include "host/files/file_system.h"
 
 namespace host {
 
@@ -20,22 +19,12 @@ using NewHelmFn =
     std::function<helmexec::InterfacePtr(helmexec::LoggerPtr, const std::string& kubeContext)>;
 
 struct Host {
-  std::shared_ptr<FileSystem> files = std::make_shared<RealFileSystem>();
+  std::shared_ptr<FileSystem> files = machineFiles();
   helmexec::LoggerPtr logger;  // may be null: nothing is logged
   NewHelmFn newHelm;
 
   /// A Helm executor for kubeContext, logging to this host's logger.
-  helmexec::InterfacePtr helm(const std::string& kubeContext) const {
-    return newHelm(logger, kubeContext);
-  }
-  /// readFile of this host's file system, for the template functions.
-  model::ReadFileFn reader() const {
-    return [f = files](const std::string& p) { return f->readFile(p); };
-  }
-  /// abs of this host's file system.
-  model::AbsFn absolute() const {
-    return [f = files](const std::string& p) { return f->abs(p); };
-  }
+  helmexec::InterfacePtr helm(const std::string& kubeContext) const;
 };
 
 }  // namespace host

@@ -13,6 +13,7 @@
 
 #include "errors/error.h"
 #include "fs/live_temps.h"
+#include "host/files/file_system.h"
 #include "model/environment.h"
 #include "value/value.h"
 
@@ -22,8 +23,7 @@ class Logger;  // carried by HelmState for the operations on it; never used here
 
 namespace model {
 
-using ReadFileFn = std::function<errors::Result<std::string>(const std::string& path)>;
-using AbsFn = std::function<errors::Result<std::string>(const std::string& path)>;
+using host::ReadFileFn;
 
 struct HelmSpec {
   std::string KubeContext;
@@ -67,12 +67,10 @@ class GeneratedFiles {
   GeneratedFiles& operator=(const GeneratedFiles&) = delete;
   ~GeneratedFiles() { fs::liveTemps().forget(owner_); }
 
-  /// Claims path (made live by fs::createTemp, or by a decryption) for the release.
+  /// Claims path (made by the state's file system, or by a decryption) for the release.
   void add(std::string path) { fs::liveTemps().own(owner_, std::move(path)); }
   /// The release's files in the order claimed, removed ones included.
   std::vector<std::string> snapshot() const { return fs::liveTemps().owned(owner_); }
-  /// Removes every file of the release ("remove PATH: ..." for each failure).
-  errors::Errors remove() const { return fs::liveTemps().removeOwned(owner_); }
 
  private:
   fs::TempOwner owner_ = fs::newTempOwner();
@@ -134,7 +132,17 @@ struct HelmState {
   // Not in the file: what loading it gave.
   Environment Env;
   std::shared_ptr<helmexec::Logger> logger;
-  ReadFileFn readFile;
+  /// Every read, write and removal of the operations on this state goes
+  /// through here: the host's file system (null: the machine's).
+  std::shared_ptr<host::FileSystem> files;
 };
+
+/// The file system of the operations on `st`.
+inline const std::shared_ptr<host::FileSystem>& filesOf(const HelmState& st) {
+  return st.files ? st.files : host::machineFiles();
+}
+
+/// readFile of the state's file system, for the template functions.
+inline ReadFileFn readerOf(const HelmState& st) { return host::readerOf(filesOf(st)); }
 
 }  // namespace model

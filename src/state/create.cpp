@@ -14,7 +14,7 @@ errors::Error NewStateLoadError(std::string msg, errors::Error cause) {
 
 errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
                                          const std::string& file, const std::string& env) {
-  auto base = c.abs(fs::dir(file));
+  auto base = c.files->abs(fs::dir(file));
   if (!base)
     return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), base.error()));
 
@@ -40,11 +40,11 @@ errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view cont
     result.HelmDefaults.KubeContext = result.DeprecatedContext;
 
   result.logger = c.logger;
-  auto loaded = loadEnv(result, env, c.readFile);
+  result.files = c.files;
+  auto loaded = loadEnv(result, env);
   if (!loaded)
     return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), loaded.error()));
   result.Env = std::move(*loaded);
-  result.readFile = c.readFile;
   return result;
 }
 

@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "host/files/memory_file_system.h"
 #include "state/state.h"
 
 namespace {
 
+// State files are read in /work, which holds no other file.
 state::creator creatorFor(bool strict) {
-  state::creator c;
-  c.readFile = [](const std::string& p) -> errors::Result<std::string> {
-    return errors::fail("open " + p + ": no such file or directory");
-  };
-  c.abs = [](const std::string& p) -> errors::Result<std::string> {
-    return p == "." ? std::string("/work") : "/work/" + p;
-  };
-  c.Strict = strict;
-  return c;
+  auto files = std::make_shared<host::MemoryFileSystem>();
+  files->addDir("/work");
+  (void)files->chdir("/work");
+  return state::creator{nullptr, files, strict};
 }
 
 errors::Result<state::HelmState> load(std::string_view yaml, bool strict = true,
@@ -34,7 +31,7 @@ TEST(CreateFromYamlTest, EmptyContentLoadsTheDefaultEnvironment) {
   EXPECT_EQ(st->Env.Name, "default");
   EXPECT_EQ(st->FilePath, "quaydeck.yaml");
   EXPECT_EQ(st->basePath, "/work");
-  EXPECT_TRUE(st->readFile);
+  EXPECT_NE(st->files, nullptr);
 }
 
 TEST(CreateFromYamlTest, DecodesEveryRecord) {
@@ -203,9 +200,8 @@ TEST(CreateFromYamlTest, EnvironmentFailuresAreStateLoadErrors) {
   EXPECT_NE(errors::errorAs<state::UndefinedEnvError>(le->Cause), nullptr);
 
   auto c = creatorFor(true);
-  c.abs = [](const std::string&) -> errors::Result<std::string> {
-    return errors::fail("getwd: gone");
-  };
+  std::static_pointer_cast<host::MemoryFileSystem>(c.files)->failOn("getwd", "",
+                                                                    errors::Error("getwd: gone"));
   auto noAbs = state::CreateFromYaml(c, "", "quaydeck.yaml", "default");
   ASSERT_FALSE(noAbs);
   EXPECT_EQ(noAbs.error().message(), "failed to read quaydeck.yaml: getwd: gone");

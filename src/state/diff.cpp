@@ -38,7 +38,7 @@ diffPrepareResult prepareOne(const HelmState& st, helmexec::Interface& helm,
   } else {
     recorded.push_back(NewReleaseError(*release, built.error()));
   }
-  auto extra = appendAdditionalValues(*release, additionalValues, flags);
+  auto extra = appendAdditionalValues(st, *release, additionalValues, flags);
   recorded.insert(recorded.end(), extra.begin(), extra.end());
   if (detailedExitCode) flags.push_back("--detailed-exitcode");
   if (suppressSecrets) flags.push_back("--suppress-secrets");

@@ -70,7 +70,9 @@ TEST(DiffReleases, UnwantedReleasesAreNotCompared) {
 }
 
 TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
-  HelmState st = stateOf({release("a")});
+  auto files = std::make_shared<host::MemoryFileSystem>();
+  files->addFile("/etc/hostname", "box\n");
+  HelmState st = stateOf({release("a")}, files);
   st.Releases[0].Version = "1.2.3";
   st.Releases[0].Chart = "../charts/a";
   st.Namespace = "forced";

@@ -7,7 +7,6 @@
 #include <cctype>
 
 #include "fs/error.h"
-#include "fs/file.h"
 #include "fs/path.h"
 #include "helmexec/redact.h"
 #include "state/state.h"
@@ -93,23 +92,22 @@ std::string undecodableSecret(std::string_view readerMessage) {
 
 // Reads the decrypted copy and removes it at once, whatever the read gave, so
 // no decrypted secret stays on disk.
-errors::Result<std::string> readAndRemove(const std::string& decrypted,
-                                          const ReadFileFn& readFile) {
-  auto bytes = readFile(decrypted);
-  (void)fs::remove(decrypted);
+errors::Result<std::string> readAndRemove(const std::string& decrypted, host::FileSystem& files) {
+  auto bytes = files.readFile(decrypted);
+  (void)files.remove(decrypted);
   return bytes;
 }
 
 errors::Status mergeSecretsFile(const HelmState& st, const std::string& path,
-                                const ReadFileFn& readFile, helmexec::Interface& helm,
-                                value::Map& acc) {
+                                helmexec::Interface& helm, value::Map& acc) {
+  host::FileSystem& files = *model::filesOf(st);
   std::string full = envFilePath(st, path);
   // Only a missing file stops here; the plug-in reports any other trouble.
-  if (auto info = fs::stat(full); !info && fs::isNotExist(info.error()))
+  if (auto info = files.stat(full); !info && fs::isNotExist(info.error()))
     return errors::fail(info.error());
   auto decrypted = helm.DecryptSecret(full);
   if (!decrypted) return errors::fail(decrypted.error());
-  auto bytes = readAndRemove(*decrypted, readFile);
+  auto bytes = readAndRemove(*decrypted, files);
   if (!bytes)
     return errors::fail(
         errors::Errorf("failed to load environment secrets file \"{}\": {}", path, bytes.error()));
@@ -127,7 +125,6 @@ std::string envFilePath(const HelmState& st, const std::string& path) {
 }
 
 errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
-                                               const ReadFileFn& readFile,
                                                const SecretsHelmFactory& newHelm) {
   Value acc = Value::NewMap();
   auto it = st.Environments.find(name);
@@ -137,20 +134,19 @@ errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::s
     return errors::fail(errors::WithKind<UndefinedEnvError>(msg, msg));
   }
   const EnvironmentSpec& spec = it->second;
+  const ReadFileFn readFile = model::readerOf(st);
   for (const auto& path : spec.Values)
     if (auto s = mergeValuesFile(st, path, readFile, acc.map()); !s) return errors::fail(s.error());
   if (!spec.Secrets.empty()) {
     helmexec::InterfacePtr helm = newHelm(st.logger);
     for (const auto& path : spec.Secrets)
-      if (auto s = mergeSecretsFile(st, path, readFile, *helm, acc.map()); !s)
-        return errors::fail(s.error());
+      if (auto s = mergeSecretsFile(st, path, *helm, acc.map()); !s) return errors::fail(s.error());
   }
   return model::Environment{.Name = name, .Values = acc, .HoldsSecrets = !spec.Secrets.empty()};
 }
 
-errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
-                                           const ReadFileFn& readFile) {
-  return loadEnvWith(st, name, readFile,
+errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name) {
+  return loadEnvWith(st, name,
                      [](const helmexec::LoggerPtr& logger) { return helmexec::New(logger, ""); });
 }
 

@@ -17,7 +17,6 @@ using SecretsHelmFactory = std::function<helmexec::InterfacePtr(const helmexec::
 /// loadEnv with the executor for secrets made by `newHelm`; made only when the
 /// environment lists secrets files.
 errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
-                                               const ReadFileFn& readFile,
                                                const SecretsHelmFactory& newHelm);
 
 /// The full path of a file named in the state: always below basePath, even

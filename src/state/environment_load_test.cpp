@@ -2,23 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "fs/file.h"
-#include "fs/temp.h"
+#include "host/files/memory_file_system.h"
 #include "state/state.h"
 #include "value/format.h"
 
 namespace state {
 namespace {
 
-// Decrypts by copying the file into a fresh temporary file, as the secrets
-// plug-in does; every copy it made is remembered.
+// Decrypts by copying the file into a fresh temporary file of `files`, as the
+// secrets plug-in does; every copy it made is remembered.
 class DecryptingHelm : public helmexec::Interface {
  public:
+  explicit DecryptingHelm(std::shared_ptr<host::FileSystem> f) : files(std::move(f)) {}
+  std::shared_ptr<host::FileSystem> files;
   std::vector<std::string> decrypted;  // temporary files handed out
   std::optional<std::string> failWith;
   int calls = 0;
@@ -26,13 +26,12 @@ class DecryptingHelm : public helmexec::Interface {
   errors::Result<std::string> DecryptSecret(const std::string& name) override {
     ++calls;
     if (failWith) return errors::fail(*failWith);
-    auto content = fs::readFile(name);
+    auto content = files->readFile(name);
     if (!content) return errors::fail(content.error());
-    auto tmp = fs::createTemp("", "secret");
+    auto tmp = files->writeTemp("secret", *content);
     if (!tmp) return errors::fail(tmp.error());
-    if (auto s = tmp->write(*content); !s) return errors::fail(s.error());
-    decrypted.push_back(tmp->path());
-    return tmp->path();
+    decrypted.push_back(*tmp);
+    return *tmp;
   }
 
   errors::Status AddRepo(const std::string&, const std::string&, const std::string&,
@@ -74,25 +73,22 @@ class DecryptingHelm : public helmexec::Interface {
   static errors::Status unused() { return errors::fail("not expected in environment loading"); }
 };
 
-// A state directory in the temporary directory, removed afterwards.
+// A state directory on a file system in memory.
 class EnvLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto d = fs::makeTempDir("", "envload");
-    ASSERT_TRUE(d.has_value());
-    dir_ = *d;
+    files_->addDir(dir_);
     st_.basePath = dir_;
     st_.FilePath = dir_ + "/quaydeck.yaml";
+    st_.files = files_;
   }
-  void TearDown() override { (void)fs::removeAll(dir_); }
 
   void write(const std::string& rel, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + rel).parent_path());
-    ASSERT_TRUE(fs::writeFile(dir_ + "/" + rel, content).has_value());
+    files_->addFile(dir_ + "/" + rel, content);
   }
 
   errors::Result<model::Environment> load(const std::string& name) {
-    return loadEnvWith(st_, name, fs::readFile, [this](const helmexec::LoggerPtr&) {
+    return loadEnvWith(st_, name, [this](const helmexec::LoggerPtr&) {
       ++helmsMade_;
       return helm_;
     });
@@ -106,9 +102,10 @@ class EnvLoad : public ::testing::Test {
     return env->Values ? value::toString(*env->Values) : "<no values>";
   }
 
-  std::string dir_;
+  std::shared_ptr<host::MemoryFileSystem> files_ = std::make_shared<host::MemoryFileSystem>();
+  std::string dir_ = "/srv/envload";
   HelmState st_;
-  std::shared_ptr<DecryptingHelm> helm_ = std::make_shared<DecryptingHelm>();
+  std::shared_ptr<DecryptingHelm> helm_ = std::make_shared<DecryptingHelm>(files_);
   int helmsMade_ = 0;
 };
 
@@ -207,7 +204,8 @@ TEST_F(EnvLoad, SecretsOverrideValuesAndLeaveNoDecryptedCopy) {
   EXPECT_EQ(loaded("prod"), "map[db:map[password:s3cret user:app] token:{{ .Environment.Name }}]");
   EXPECT_EQ(helmsMade_, 1);
   ASSERT_EQ(helm_->decrypted.size(), 2u);
-  for (const auto& p : helm_->decrypted) EXPECT_FALSE(fs::pathExists(p)) << p;
+  for (const auto& p : helm_->decrypted) EXPECT_FALSE(files_->fileExists(p)) << p;
+  EXPECT_TRUE(files_->filesBelow(files_->tempDir()).empty());
 }
 
 TEST_F(EnvLoad, SecretsFailures) {
@@ -224,7 +222,7 @@ TEST_F(EnvLoad, SecretsFailures) {
       "not decode as a map of values at line 3 (the reader's message is withheld, as it may "
       "quote secret values)");
   ASSERT_EQ(helm_->decrypted.size(), 1u);
-  EXPECT_FALSE(fs::pathExists(helm_->decrypted[0]));
+  EXPECT_FALSE(files_->fileExists(helm_->decrypted[0]));
 
   helm_->failWith = "exit status 1";
   EXPECT_EQ(loaded("prod"), "error: exit status 1");

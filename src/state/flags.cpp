@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include "fs/error.h"
-#include "fs/file.h"
-#include "fs/path.h"
 #include "state/values.h"
 
 namespace state {
@@ -116,17 +114,18 @@ errors::Result<Flags> testFlags(helmexec::Interface& helm, bool cleanup, int64_t
   return flags;
 }
 
-errors::Errors appendValuesFiles(const std::vector<std::string>& files, helmexec::Flags& flags,
-                                 bool onlyMissing) {
+errors::Errors appendValuesFiles(const HelmState& st, const std::vector<std::string>& files,
+                                 helmexec::Flags& flags, bool onlyMissing) {
+  host::FileSystem& fsys = *model::filesOf(st);
   errors::Errors errs;
   for (const auto& file : files) {
     std::string path = file;
-    if (auto abs = fs::abs(file)) {
+    if (auto abs = fsys.abs(file)) {
       path = *abs;
     } else {
       errs.push_back(abs.error());
     }
-    if (auto info = fs::stat(path); !info && (!onlyMissing || fs::isNotExist(info.error())))
+    if (auto info = fsys.stat(path); !info && (!onlyMissing || fs::isNotExist(info.error())))
       errs.push_back(info.error());
     flags.push_back("--values");
     flags.push_back(path);

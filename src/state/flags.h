@@ -41,10 +41,11 @@ errors::Result<helmexec::Flags> deleteFlags(helmexec::Interface& helm, bool purg
 errors::Result<helmexec::Flags> testFlags(helmexec::Interface& helm, bool cleanup, int64_t timeout);
 
 /// Appends "--values ABS" for each additional values file, whatever happens,
-/// and returns the errors met: a path that cannot be made absolute, and one
-/// that cannot be examined (with onlyMissing: only one that does not exist).
-errors::Errors appendValuesFiles(const std::vector<std::string>& files, helmexec::Flags& flags,
-                                 bool onlyMissing);
+/// and returns the errors met (on the state's file system): a path that cannot
+/// be made absolute, and one that cannot be examined (with onlyMissing: only
+/// one that does not exist).
+errors::Errors appendValuesFiles(const HelmState& st, const std::vector<std::string>& files,
+                                 helmexec::Flags& flags, bool onlyMissing);
 
 /// The namespace Helm keeps the release in: the state's namespace, which
 /// overrides every release's at sync, else the release's own ("" for Helm's

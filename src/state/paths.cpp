@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "fs/file.h"
 #include "fs/path.h"
 #include "fs/url.h"
-#include "fs/walk.h"
 
 namespace state {
 
@@ -31,20 +29,23 @@ std::string normalizeChart(std::string_view basePath, std::string_view chart) {
   return fs::join({basePath, chart});
 }
 
-bool pathExists(const std::string& path) { return fs::pathExists(path); }
+bool pathExists(const HelmState& st, const std::string& path) {
+  return model::filesOf(st)->stat(path).has_value();
+}
 
-std::pair<std::string, errors::Status> findChartDirectory(const std::string& topLevelDir) {
+errors::Result<std::string> findChartDirectory(const HelmState& st,
+                                               const std::string& topLevelDir) {
   static const RE2 chartFile("Chart.yaml");
   std::vector<std::string> found;
   // Unreadable entries are passed over; links are never followed.
-  (void)fs::walk(topLevelDir, [&](const std::string& path, bool isDir, const errors::Error* err) {
+  auto visit = [&](const std::string& path, bool isDir, const errors::Error* err) {
     if (err == nullptr && !isDir && RE2::PartialMatch(fs::base(path), chartFile))
       found.push_back(path);
     return errors::Status{};
-  });
-  if (found.empty()) return {topLevelDir, errors::fail("No Chart.yaml found")};
-  std::sort(found.begin(), found.end());
-  return {found.front(), {}};
+  };
+  (void)model::filesOf(st)->walk(topLevelDir, visit);
+  if (found.empty()) return errors::fail("No Chart.yaml found");
+  return *std::min_element(found.begin(), found.end());
 }
 
 }  // namespace state

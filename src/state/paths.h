@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "errors/error.h"
 #include "state/types.h"
@@ -24,12 +23,13 @@ bool isLocalChart(std::string_view chart);
 /// A local chart joined to `basePath` and cleaned; any other chart unchanged.
 std::string normalizeChart(std::string_view basePath, std::string_view chart);
 
-/// True when the path's information can be read (links followed).
-bool pathExists(const std::string& path);
+/// True when the path's information can be read on the state's file system
+/// (links followed).
+bool pathExists(const HelmState& st, const std::string& path);
 
 /// The first path, in byte order, of a non-directory entry below `topLevelDir`
-/// (itself included, links not followed) whose name matches "Chart.yaml".
-/// When there is none: `topLevelDir` and the error "No Chart.yaml found".
-std::pair<std::string, errors::Status> findChartDirectory(const std::string& topLevelDir);
+/// (itself included, links not followed) whose name matches "Chart.yaml",
+/// on the state's file system; the error "No Chart.yaml found" when there is none.
+errors::Result<std::string> findChartDirectory(const HelmState& st, const std::string& topLevelDir);
 
 }  // namespace state

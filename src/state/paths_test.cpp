@@ -1,11 +1,8 @@
 #include "state/paths.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "fs/file.h"
-#include "fs/temp.h"
+#include "host/files/memory_file_system.h"
 
 namespace state {
 namespace {
@@ -83,52 +80,49 @@ TEST(NormalizeChart, JoinsLocalChartsOnly) {
 class ChartTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto d = fs::makeTempDir("", "charttree");
-    ASSERT_TRUE(d.has_value());
-    root = *d;
+    files->addDir(root);
+    st.files = files;
   }
-  void TearDown() override { (void)fs::removeAll(root); }
-  void file(const std::string& rel) {
-    std::string p = root + "/" + rel;
-    for (size_t i = root.size() + 1; (i = p.find('/', i)) != std::string::npos; ++i)
-      ::mkdir(p.substr(0, i).c_str(), 0700);
-    ASSERT_TRUE(fs::writeFile(p, "name: x\n").has_value());
+  void file(const std::string& rel) { files->addFile(root + "/" + rel, "name: x\n"); }
+  void link(const std::string& target, const std::string& rel) {
+    files->addLink(root + "/" + rel, target);
   }
-  std::string root;
+  std::shared_ptr<host::MemoryFileSystem> files = std::make_shared<host::MemoryFileSystem>();
+  std::string root = "/srv/charts";
+  HelmState st;
 };
 
 TEST_F(ChartTree, OwnChartYamlWinsOverSubcharts) {
   file("app/charts/dep/Chart.yaml");
   file("app/Chart.yaml");
-  auto [path, err] = findChartDirectory(root);
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(path, root + "/app/Chart.yaml");
+  auto chartFile = findChartDirectory(st, root);
+  ASSERT_TRUE(chartFile.has_value());
+  EXPECT_EQ(*chartFile, root + "/app/Chart.yaml");
 }
 
 TEST_F(ChartTree, UnanchoredNameMatchCountsAndLinksAreNotFollowed) {
   file("real/x/Chart.yaml");
   file("b/Chart.yaml.orig");
-  ASSERT_EQ(::symlink((root + "/real").c_str(), (root + "/a").c_str()), 0);
-  auto [path, err] = findChartDirectory(root);
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(path, root + "/b/Chart.yaml.orig");
+  link(root + "/real", "a");
+  auto chartFile = findChartDirectory(st, root);
+  ASSERT_TRUE(chartFile.has_value());
+  EXPECT_EQ(*chartFile, root + "/b/Chart.yaml.orig");
 }
 
 TEST_F(ChartTree, EmptyTreeReportsNoChart) {
-  auto [path, err] = findChartDirectory(root);
-  ASSERT_FALSE(err.has_value());
-  EXPECT_EQ(err.error().message(), "No Chart.yaml found");
-  EXPECT_EQ(path, root);
+  auto chartFile = findChartDirectory(st, root);
+  ASSERT_FALSE(chartFile.has_value());
+  EXPECT_EQ(chartFile.error().message(), "No Chart.yaml found");
 }
 
 TEST_F(ChartTree, PathExistsFollowsLinks) {
   file("f");
-  ASSERT_EQ(::symlink((root + "/f").c_str(), (root + "/good").c_str()), 0);
-  ASSERT_EQ(::symlink((root + "/none").c_str(), (root + "/dangling").c_str()), 0);
-  EXPECT_TRUE(pathExists(root + "/f"));
-  EXPECT_TRUE(pathExists(root + "/good"));
-  EXPECT_FALSE(pathExists(root + "/dangling"));
-  EXPECT_FALSE(pathExists(root + "/missing"));
+  link(root + "/f", "good");
+  link(root + "/none", "dangling");
+  EXPECT_TRUE(pathExists(st, root + "/f"));
+  EXPECT_TRUE(pathExists(st, root + "/good"));
+  EXPECT_FALSE(pathExists(st, root + "/dangling"));
+  EXPECT_FALSE(pathExists(st, root + "/missing"));
 }
 
 }  // namespace

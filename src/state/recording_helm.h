@@ -2,22 +2,22 @@
 // and a logger whose lines can be read back.
 #pragma once
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "errors/error.h"
 #include "helmexec/helmexec.h"
 #include "helmexec/logger.h"
+#include "host/files/file_system.h"
 
 namespace state::testing {
 
@@ -30,6 +30,8 @@ class RecordingHelm : public helmexec::Interface {
   std::map<std::string, std::set<std::string>> failing;
   /// The Helm version whose forms the flag builders write for this executor.
   int version = 2;
+  /// Where DecryptSecret writes its copies (a test's file system in memory).
+  std::shared_ptr<host::FileSystem> files;
   /// The warnings given through WarnOnce, each once.
   std::vector<std::string> warnings() const {
     std::lock_guard lock(mu_);
@@ -54,19 +56,13 @@ class RecordingHelm : public helmexec::Interface {
   errors::Status UpdateDeps(const std::string& chart) override {
     return record({"dependency", "update", chart}, "depupdate", chart);
   }
-  /// Writes the "decrypted" text "dec: NAME" to a fresh 0600 file, as Helm's plug-in would.
+  /// Writes the "decrypted" text "dec: NAME" to a fresh 0600 temporary file of
+  /// `files`, as Helm's plug-in would.
   errors::Result<std::string> DecryptSecret(const std::string& name) override {
     if (auto st = record({"secrets", "dec", name}, "dec", name); !st)
       return errors::fail(st.error());
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/secretXXXXXX";
-    int fd = ::mkstemp(path.data());
-    if (fd < 0) return errors::fail("mkstemp failed");
-    std::string text = "dec: " + name;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok) return errors::fail("write failed");
-    return path;
+    if (!files) return errors::fail("the recording executor has no file system to decrypt into");
+    return files->writeTemp("secret", "dec: " + name);
   }
   // The namespace is recorded only from Helm 3 on, where Helm is given it.
   errors::Status DeleteRelease(const std::string& name, const std::string& ns,
@@ -132,29 +128,34 @@ class RecordingHelm : public helmexec::Interface {
   std::vector<std::string> warnings_;
 };
 
-/// A logger writing to a private temporary file; text() reads what was logged.
+/// A logger writing to an anonymous file in memory; text() reads what was logged.
 class CapturedLog {
  public:
-  explicit CapturedLog(helmexec::Level level = helmexec::Level::Debug) {
-    path_ = "/tmp/qd-logXXXXXX";
-    fd_ = ::mkstemp(path_.data());
+  explicit CapturedLog(helmexec::Level level = helmexec::Level::Debug)
+      : fd_(::memfd_create("qd-log", MFD_CLOEXEC)) {
     logger = std::make_shared<helmexec::Logger>(fd_, level);
   }
-  ~CapturedLog() {
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
+  ~CapturedLog() { ::close(fd_); }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
   std::string text() const {
-    std::ifstream in(path_);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string out;
+    char buf[4096];
+    for (off_t at = 0;;) {
+      ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+  /// Forgets what was logged so far.
+  void clear() {
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) std::abort();
   }
   helmexec::LoggerPtr logger;
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  int fd_;
 };
 
 }  // namespace state::testing

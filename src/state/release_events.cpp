@@ -11,8 +11,8 @@ errors::Result<bool> triggerReleaseEvent(const HelmState& st, const std::string&
                                          const ReleaseSpec& release,
                                          const std::string& quaydeckCommand) {
   // No Runner: the bus runs the hooks in the state file's directory.
-  event::Bus bus{nullptr,      release.Hooks, st.basePath, st.FilePath,
-                 st.Namespace, st.Env,        st.readFile, st.logger};
+  event::Bus bus{nullptr,      release.Hooks, st.basePath,         st.FilePath,
+                 st.Namespace, st.Env,        model::readerOf(st), st.logger};
   value::Map context;
   context.emplace("Release", model::toValue(release));
   context.emplace("QuaydeckCommand", value::Value::String(quaydeckCommand));

@@ -9,13 +9,14 @@ namespace state {
 errors::Result<HelmState> ExecuteTemplates(const HelmState& st) {
   HelmState out = st;
   // One context and one table of tool functions serve every release.
-  tmpl::Context ctx{.preRender = false, .basePath = st.basePath, .readFile = st.readFile};
+  const ReadFileFn read = model::readerOf(st);
+  tmpl::Context ctx{.preRender = false, .basePath = st.basePath, .readFile = read};
   const gotmpl::FuncMap tools = ctx.createFuncMap();
   ctx.toolFuncs = &tools;
   for (size_t i = 0; i < st.Releases.size(); ++i) {
     const ReleaseSpec& r = st.Releases[i];
     tmpl::FileRenderer renderer{
-        .ReadFile = st.readFile, .context = &ctx, .Data = tmpl::ReleaseTemplateData(st.Env, r)};
+        .ReadFile = read, .context = &ctx, .Data = tmpl::ReleaseTemplateData(st.Env, r)};
     auto rendered = ExecuteTemplateExpressions(r, renderer);
     if (!rendered)
       return errors::fail(errors::Errorf("failed executing templates in release \"{}\".\"{}\": {}",

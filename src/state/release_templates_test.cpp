@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/files/memory_file_system.h"
 #include "state/state.h"
 #include "value/format.h"
 
@@ -15,9 +16,7 @@ HelmState stateWith(std::vector<ReleaseSpec> releases) {
   Value values = Value::NewMap();
   values.map()["domain"] = Value::String("example.org");
   st.Env = {"prod", values};
-  st.readFile = [](const std::string& p) -> errors::Result<std::string> {
-    return errors::fail("unexpected read of " + p);
-  };
+  st.files = std::make_shared<host::MemoryFileSystem>();  // holds no file
   st.Releases = std::move(releases);
   return st;
 }
@@ -97,15 +96,13 @@ TEST(ExecuteTemplates, ReadFileResolvesAgainstTheStateDirectory) {
   ReleaseSpec r = release("web", "stable/web");
   r.Values = {Value::String("{{ readFile \"flavour.txt\" }}.yaml")};
   HelmState st = stateWith({r});
-  std::vector<std::string> reads;
-  st.readFile = [&](const std::string& p) -> errors::Result<std::string> {
-    reads.push_back(p);
-    return std::string("spicy");
-  };
+  // The working directory is "/": only the state directory holds the file.
+  auto files = std::make_shared<host::MemoryFileSystem>();
+  files->addFile("/work/app/flavour.txt", "spicy");
+  st.files = files;
   auto out = ExecuteTemplates(st);
   ASSERT_TRUE(out.has_value()) << out.error().message();
   EXPECT_EQ(out->Releases[0].Values[0].asString(), "spicy.yaml");
-  EXPECT_EQ(reads, std::vector<std::string>{"/work/app/flavour.txt"});
 }
 
 TEST(ExecuteTemplateExpressions, TextsWithoutActionsRenderToThemselves) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/files/memory_file_system.h"
 #include "proc/exit_error.h"
 #include "state/recording_helm.h"
 #include "state/types.h"
@@ -64,9 +65,14 @@ inline ReleaseSpec release(std::string name, std::optional<bool> installed = std
   return r;
 }
 
-/// A state in /srv/app holding `releases`.
-inline HelmState stateOf(std::vector<ReleaseSpec> releases) {
+/// A state in /srv/app holding `releases`, on `files` (by default a file
+/// system in memory of its own, holding /srv/app only).
+inline HelmState stateOf(std::vector<ReleaseSpec> releases,
+                         std::shared_ptr<host::MemoryFileSystem> files = nullptr) {
+  if (!files) files = std::make_shared<host::MemoryFileSystem>();
+  files->addDir("/srv/app");
   HelmState st;
+  st.files = std::move(files);
   st.basePath = "/srv/app";
   st.Releases = std::move(releases);
   return st;

@@ -1,6 +1,7 @@
 // Operations on a loaded state, grouped by the file that implements them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,10 @@ namespace state {
 
 // ---- decoding (create.cpp) ----
 
-/// The decoder's settings.
+/// The decoder's settings. The state made carries `logger` and `files`.
 struct creator {
   helmexec::LoggerPtr logger;
-  ReadFileFn readFile;
-  AbsFn abs;
+  std::shared_ptr<host::FileSystem> files;
   bool Strict = false;
 };
 
@@ -51,9 +51,9 @@ struct UndefinedEnvError : errors::Kind {
   std::string msg;
 };
 
-/// Resolves environment `name` of the state: its values and secrets files merged.
-errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
-                                           const ReadFileFn& readFile);
+/// Resolves environment `name` of the state: its values and secrets files
+/// (read through the state's file system) merged.
+errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name);
 
 // ---- release templates (release_templates.cpp) ----
 
@@ -71,7 +71,8 @@ errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& lab
 
 // ---- values and clean-up (values.cpp) ----
 
-/// Removes every temporary file recorded on the state's releases.
+/// Removes every temporary file recorded on the state's releases, through the
+/// state's file system (the real one forgets each in the process's record).
 errors::Errors Clean(const HelmState& st);
 
 // ---- repositories and dependencies (repos.cpp) ----

@@ -1,16 +1,15 @@
-// Test support: a state in a fresh directory, with TMPDIR pointing at a second,
-// empty one, so that whatever an operation leaves behind there shows. Both are
-// removed, and TMPDIR restored, after each test.
+// Test support: a state in a directory of a file system held in memory, whose
+// temporary directory starts empty, so that whatever an operation leaves
+// behind there shows. The recording executor decrypts into the same one.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "fs/file.h"
-#include "fs/temp.h"
+#include "host/files/memory_file_system.h"
 #include "state/recording_helm.h"
 #include "state/types.h"
 
@@ -19,25 +18,16 @@ namespace state::testing {
 class StateDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base = *fs::makeTempDir("/tmp", "qd-base");
-    tmp = *fs::makeTempDir("/tmp", "qd-tmp");
-    if (const char* old = std::getenv("TMPDIR")) oldTmp = old;
-    ::setenv("TMPDIR", tmp.c_str(), 1);
+    files->addDir(base);
     st.basePath = base;
     st.logger = log.logger;
-    st.readFile = fs::readFile;
+    st.files = files;
   }
-  void TearDown() override {
-    if (oldTmp)
-      ::setenv("TMPDIR", oldTmp->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-    (void)fs::removeAll(base);
-    (void)fs::removeAll(tmp);
-  }
+  /// The names of the entries left in the temporary directory.
+  std::vector<std::string> tmpNames() const { return files->namesIn(tmp); }
 
-  std::string base, tmp;
-  std::optional<std::string> oldTmp;
+  std::shared_ptr<host::MemoryFileSystem> files = std::make_shared<host::MemoryFileSystem>("/tmp");
+  std::string base = "/srv/state", tmp = "/tmp";
   CapturedLog log;
   HelmState st;
 };

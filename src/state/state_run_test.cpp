@@ -7,8 +7,7 @@
 #include <set>
 
 #include "chan/channel.h"
-#include "fs/file.h"
-#include "fs/temp.h"
+#include "host/files/memory_file_system.h"
 #include "state/flags.h"
 #include "state/recording_helm.h"
 
@@ -121,12 +120,13 @@ TEST(ScatterGatherReleases, CollectsFailuresAndProcessesTheRest) {
 // Many releases building their flags (temporary files, decryption) and
 // upgrading on one shared executor; run under ThreadSanitizer too.
 TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
-  const std::string tmp = *fs::makeTempDir("/tmp", "qd-many");
-  ::setenv("TMPDIR", tmp.c_str(), 1);
-  ASSERT_TRUE(fs::writeFile(tmp + "/secrets.yaml", "enc").has_value());
+  const std::string tmp = "/tmp";
+  auto files = std::make_shared<host::MemoryFileSystem>(tmp);
+  files->addFile(tmp + "/secrets.yaml", "enc");
   CapturedLog log;
   HelmState st = withReleases(200, log.logger);
   st.basePath = tmp;
+  st.files = files;
   Value inline_ = Value::NewMap();
   inline_.map()["replicas"] = Value::Int(3);
   for (auto& r : st.Releases) {
@@ -135,6 +135,7 @@ TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
     r.SetValues = {{"name", r.Name, "", {}}};
   }
   RecordingHelm helm;
+  helm.files = files;
   for (int i = 0; i < 200; i += 7) helm.failing["upgrade"].insert(fmt::format("r{}", i));
   std::atomic<int> running{0}, peak{0};
   auto errs = scatterGatherReleases(st, 8, [&](ReleaseSpec r) -> errors::Status {
@@ -152,9 +153,7 @@ TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
   EXPECT_LE(peak.load(), 8);
   for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 2u);
   EXPECT_TRUE(Clean(st).empty());
-  EXPECT_EQ(*fs::readDirNames(tmp), std::vector<std::string>{"secrets.yaml"});
-  (void)fs::removeAll(tmp);
-  ::unsetenv("TMPDIR");
+  EXPECT_EQ(files->namesIn(tmp), std::vector<std::string>{"secrets.yaml"});
 }
 
 TEST(ReleaseError, MessageIsTheCause) {

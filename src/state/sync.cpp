@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "fs/file.h"
-#include "fs/path.h"
 #include "proc/exit_error.h"
 #include "state/flags.h"
 #include "state/needs.h"
@@ -15,10 +13,10 @@
 
 namespace state {
 
-errors::Errors appendAdditionalValues(const ReleaseSpec& release,
+errors::Errors appendAdditionalValues(const HelmState& st, const ReleaseSpec& release,
                                       const std::vector<std::string>& additionalValues,
                                       helmexec::Flags& flags) {
-  errors::Errors errs = appendValuesFiles(additionalValues, flags, false);
+  errors::Errors errs = appendValuesFiles(st, additionalValues, flags, false);
   for (errors::Error& e : errs) e = NewReleaseError(release, std::move(e));
   return errs;
 }
@@ -39,7 +37,7 @@ syncPrepareResult prepareOne(const HelmState& st, helmexec::Interface& helm, Rel
   if (!st.Namespace.empty()) release.Namespace = st.Namespace;
   auto flags = flagsForUpgrade(st, helm, release);
   if (!flags) return {nullptr, {}, {NewReleaseError(release, flags.error())}};
-  auto errs = appendAdditionalValues(release, additionalValues, *flags);
+  auto errs = appendAdditionalValues(st, release, additionalValues, *flags);
   if (!errs.empty()) return {nullptr, {}, std::move(errs)};
   return {&release, std::move(*flags), {}};
 }

@@ -23,7 +23,7 @@ struct syncPrepareResult {
 /// Appends "--values ABS" for every file of `additionalValues`, made absolute
 /// against the working directory. Returns one ReleaseError per path that cannot
 /// be made absolute or does not exist.
-errors::Errors appendAdditionalValues(const ReleaseSpec& release,
+errors::Errors appendAdditionalValues(const HelmState& st, const ReleaseSpec& release,
                                       const std::vector<std::string>& additionalValues,
                                       helmexec::Flags& flags);
 

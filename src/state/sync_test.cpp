@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "fs/file.h"
-#include "fs/temp.h"
 #include "state/scripted_helm.h"
 #include "state/state.h"
 
@@ -99,20 +97,19 @@ TEST(SyncReleases, StateNamespaceOverridesEveryRelease) {
 }
 
 TEST(SyncReleases, AdditionalValuesAreAbsoluteAndChecked) {
-  auto dir = fs::makeTempDir("", "sync-test");
-  ASSERT_TRUE(dir);
-  const std::string present = *dir + "/extra.yaml";
-  ASSERT_TRUE(fs::writeFile(present, "a: 1\n"));
-  const std::string missing = *dir + "/missing.yaml";
+  auto files = std::make_shared<host::MemoryFileSystem>();
+  const std::string present = "/work/extra.yaml";
+  files->addFile(present, "a: 1\n");
+  const std::string missing = "/work/missing.yaml";
 
-  HelmState st = stateOf({release("a")});
+  HelmState st = stateOf({release("a")}, files);
   ScriptedHelm helm;
   EXPECT_TRUE(SyncReleases(st, helm, {present}, 0).empty());
   EXPECT_EQ(helm.calls(), (std::vector<Call>{{"upgrade", "a", "stable/a", "--values", present}}));
 
   // A missing file fails the preparation of every release, unwanted ones too,
   // and nothing at all runs.
-  HelmState two = stateOf({release("a"), release("b", false)});
+  HelmState two = stateOf({release("a"), release("b", false)}, files);
   ScriptedHelm untouched;
   auto errs = SyncReleases(two, untouched, {present, missing}, 0);
   ASSERT_EQ(errs.size(), 2u);
@@ -121,7 +118,6 @@ TEST(SyncReleases, AdditionalValuesAreAbsoluteAndChecked) {
     EXPECT_EQ(e.message(), "stat " + missing + ": no such file or directory");
   }
   EXPECT_TRUE(untouched.calls().empty());
-  (void)fs::removeAll(*dir);
 }
 
 TEST(SyncReleases, FlagFailureStopsEveryRelease) {

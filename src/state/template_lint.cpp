@@ -2,10 +2,7 @@
 
 #include <mutex>
 
-#include "fs/error.h"
-#include "fs/file.h"
 #include "fs/path.h"
-#include "fs/temp.h"
 #include "helmexec/release_scope.h"
 #include "state/flags.h"
 #include "state/paths.h"
@@ -50,7 +47,7 @@ downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, cons
                             const ReleaseSpec& r, lockedErrors& errs) {
   helmexec::ReleaseScope scope(r.Name);
   std::string local = normalizeChart(st.basePath, r.Chart);
-  if (pathExists(local)) return {r.Name, local};
+  if (pathExists(st, local)) return {r.Name, local};
 
   auto path = downloadPath(root, r);
   if (!path) {
@@ -58,7 +55,7 @@ downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, cons
     return {r.Name, local};
   }
   std::string chartPath = *path;
-  if (!pathExists(chartPath)) {
+  if (!pathExists(st, chartPath)) {
     helmexec::Flags opts;
     if (!r.Version.empty()) opts = {"--version", r.Version};
     opts.insert(opts.end(), {"--untar", "--untardir", chartPath});
@@ -66,16 +63,17 @@ downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, cons
   }
   // Helm unpacks into a directory named after the chart; the chart itself is
   // wherever its Chart.yaml turns out to be.
-  if (auto [found, err] = findChartDirectory(chartPath); err) chartPath = fs::dir(found);
+  if (auto chartFile = findChartDirectory(st, chartPath)) chartPath = fs::dir(*chartFile);
   return {r.Name, chartPath};
 }
 
 // Removes the download directory and everything in it when the operation returns.
 struct removedOnReturn {
+  host::FileSystem& files;
   std::string path;
   const helmexec::LoggerPtr& logger;
   ~removedOnReturn() {
-    if (auto removed = fs::removeAll(path); !removed && logger)
+    if (auto removed = files.removeAll(path); !removed && logger)
       logger->warnf("warn: {}\n", removed.error());
   }
 };
@@ -92,9 +90,10 @@ struct chartOperation {
 errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chartOperation& op,
                            const std::vector<std::string>& additionalValues,
                            const std::vector<std::string>& args, int workerLimit) {
-  auto dir = fs::makeTempDir("", "charts");
+  host::FileSystem& files = *model::filesOf(st);
+  auto dir = files.makeTempDir("charts");
   if (!dir) return {dir.error()};
-  removedOnReturn guard{*dir, st.logger};
+  removedOnReturn guard{files, *dir, st.logger};
 
   auto [chartPaths, downloadErrs] = downloadCharts(st, helm, *dir, workerLimit);
   if (!downloadErrs.empty()) return downloadErrs;
@@ -109,7 +108,7 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
     } else {
       errs.push_back(built.error());
     }
-    for (errors::Error& e : appendValuesFiles(additionalValues, flags, true))
+    for (errors::Error& e : appendValuesFiles(st, additionalValues, flags, true))
       errs.push_back(std::move(e));
     if (errs.empty()) {
       if (auto ran = op.run(helm, r, chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
-#include "fs/file.h"
 #include "fs/path.h"
-#include "fs/temp.h"
+#include "host/files/memory_file_system.h"
 #include "state/recording_helm.h"
 #include "state/state.h"
 #include "state/state_dir_test.h"
@@ -21,19 +19,21 @@ using testing::Call;
 using testing::CapturedLog;
 
 // A recording executor whose fetch unpacks a chart the way Helm does: into
-// UNTARDIR/BASENAME with a Chart.yaml.
+// UNTARDIR/BASENAME with a Chart.yaml, on the test's file system.
 class FetchingHelm : public testing::RecordingHelm {
  public:
+  explicit FetchingHelm(std::shared_ptr<host::MemoryFileSystem> m) : mem(std::move(m)) {
+    files = mem;
+  }
+  std::shared_ptr<host::MemoryFileSystem> mem;
   std::function<void()> onFetch;  // runs before each fetch
   errors::Status Fetch(const std::string& chart, const helmexec::Flags& flags) override {
     if (onFetch) onFetch();
     if (auto st = RecordingHelm::Fetch(chart, flags); !st) return st;
     auto at = std::find(flags.begin(), flags.end(), "--untardir");
     if (at == flags.end() || at + 1 == flags.end()) return errors::fail("no --untardir");
-    std::string dir = *(at + 1) + "/" + fs::base(chart);
-    std::string mk = "mkdir -p '" + dir + "'";
-    if (std::system(mk.c_str()) != 0) return errors::fail("mkdir failed");
-    return fs::writeFile(dir + "/Chart.yaml", "name: x\n");
+    mem->addFile(*(at + 1) + "/" + fs::base(chart) + "/Chart.yaml", "name: x\n");
+    return {};
   }
 };
 
@@ -48,13 +48,9 @@ ReleaseSpec rel(std::string name, std::string chart, std::string version = "") {
 class ChartsTest : public testing::StateDirTest {
  protected:
   void localChart(const std::string& rel) {
-    std::string mk = "mkdir -p '" + base + "/" + rel + "'";
-    ASSERT_EQ(std::system(mk.c_str()), 0);
-    ASSERT_TRUE(fs::writeFile(base + "/" + rel + "/Chart.yaml", "name: app\n"));
+    files->addFile(base + "/" + rel + "/Chart.yaml", "name: app\n");
   }
-  std::vector<std::string> leftInTmp() {
-    return fs::readDirNames(tmp).value_or(std::vector<std::string>{"?"});
-  }
+  std::vector<std::string> leftInTmp() { return tmpNames(); }
   // The calls with the download directory (the only entry of TMPDIR while the
   // operation runs) written as DL.
   std::vector<Call> callsWithDownloadDir(const std::vector<Call>& calls) {
@@ -70,7 +66,7 @@ class ChartsTest : public testing::StateDirTest {
     return out;
   }
 
-  FetchingHelm helm;
+  FetchingHelm helm{files};
 };
 
 TEST_F(ChartsTest, DownloadChartsLocalInPlaceRepositoryFetchedPerReleaseDirectory) {
@@ -129,7 +125,7 @@ TEST_F(ChartsTest, TemplateFetchesWithoutExtraArgsThenRendersInStateOrder) {
     auto names = leftInTmp();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0].starts_with("charts")) << names[0];
-    EXPECT_EQ(fs::stat(tmp + "/" + names[0])->mode & 0777, 0700u);
+    EXPECT_EQ(files->stat(tmp + "/" + names[0])->mode & 0777, 0700u);
   };
   auto errs = TemplateReleases(st, helm, {}, {"--debug"}, 1);
   EXPECT_TRUE(errs.empty());
@@ -145,7 +141,7 @@ TEST_F(ChartsTest, TemplateFetchesWithoutExtraArgsThenRendersInStateOrder) {
 
 TEST_F(ChartsTest, LintTakesValuesFlagsOnlyAndNoExtraArgsWhenNoneGiven) {
   localChart("charts/app");
-  ASSERT_TRUE(fs::writeFile(base + "/extra.yaml", "a: 1\n"));
+  files->addFile(base + "/extra.yaml", "a: 1\n");
   st.Releases = {rel("web", "./charts/app")};
   auto errs = LintReleases(st, helm, {base + "/extra.yaml"}, {}, 0);
   EXPECT_TRUE(errs.empty());
@@ -169,7 +165,7 @@ TEST_F(ChartsTest, FetchFailureRendersNothingAndRemovesTheDownloadDirectory) {
 // of the later releases are still built (their secrets decrypted).
 TEST_F(ChartsTest, AfterTheFirstErrorFlagsAreStillBuiltButNothingRuns) {
   localChart("charts/app");
-  ASSERT_TRUE(fs::writeFile(base + "/secrets.yaml", "s: 1\n"));
+  files->addFile(base + "/secrets.yaml", "s: 1\n");
   struct Case {
     std::string name;
     std::vector<std::string> additionalValues;
@@ -182,7 +178,7 @@ TEST_F(ChartsTest, AfterTheFirstErrorFlagsAreStillBuiltButNothingRuns) {
       {"missing values file", {"no-such.yaml"}, false, 2, {"secrets"}},
   };
   for (const auto& c : cases) {
-    FetchingHelm h;
+    FetchingHelm h{files};
     if (c.failFirstRun) h.failing["template"] = {base + "/charts/app"};
     ReleaseSpec a = rel("a", "./charts/app"), b = rel("b", "./charts/app");
     b.Secrets = {"secrets.yaml"};
@@ -198,7 +194,8 @@ TEST_F(ChartsTest, AfterTheFirstErrorFlagsAreStillBuiltButNothingRuns) {
   st.Releases = {rel("a", "./charts/app")};
   auto errs = LintReleases(st, helm, {"no-such.yaml"}, {}, 0);
   ASSERT_EQ(errs.size(), 1u);
-  EXPECT_EQ(errs[0].message(), "stat " + *fs::abs("no-such.yaml") + ": no such file or directory");
+  EXPECT_EQ(errs[0].message(),
+            "stat " + *files->abs("no-such.yaml") + ": no such file or directory");
   EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
 }
 
@@ -210,11 +207,11 @@ TEST_F(ChartsTest, NoReleasesRunsNothing) {
 }
 
 TEST_F(ChartsTest, DownloadDirectoryThatCannotBeCreatedIsTheOnlyError) {
-  ::setenv("TMPDIR", (tmp + "/missing").c_str(), 1);
+  ASSERT_TRUE(files->removeAll(tmp));
   st.Releases = {rel("a", "stable/a")};
   auto errs = TemplateReleases(st, helm, {}, {}, 0);
   ASSERT_EQ(errs.size(), 1u);
-  EXPECT_NE(errs[0].message().find(tmp + "/missing"), std::string::npos) << errs[0].message();
+  EXPECT_EQ(errs[0].message(), "mkdir " + tmp + "/charts*: no such file or directory");
   EXPECT_TRUE(helm.calls().empty());
 }
 

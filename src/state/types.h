@@ -5,7 +5,6 @@
 
 namespace state {
 
-using model::AbsFn;
 using model::EnvironmentSpec;
 using model::GeneratedFiles;
 using model::HelmSpec;

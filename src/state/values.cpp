@@ -6,9 +6,7 @@
 #include <cstdlib>
 
 #include "fs/error.h"
-#include "fs/file.h"
 #include "fs/path.h"
-#include "fs/temp.h"
 #include "helmexec/redact.h"
 #include "state/paths.h"
 #include "state/state.h"
@@ -23,25 +21,17 @@ namespace {
 using helmexec::Flags;
 
 // Writes `bytes` to a fresh values temp file and returns its path. A file that
-// cannot be written is removed at once: it is not recorded anywhere.
-errors::Result<std::string> writeValuesTemp(std::string_view bytes) {
-  auto tf = fs::createTemp("", "values");
-  if (!tf) return errors::fail(tf.error());
-  auto written = tf->write(bytes);
-  if (written) written = tf->close();
-  if (!written) {
-    (void)fs::remove(tf->path());
-    return errors::fail(errors::Errorf("failed to write {}: {}", tf->path(), written.error()));
-  }
-  return tf->path();
+// cannot be written is removed at once by writeTemp: it is not recorded anywhere.
+errors::Result<std::string> writeValuesTemp(const HelmState& st, std::string_view bytes) {
+  return model::filesOf(st)->writeTemp("values", bytes);
 }
 
 // ---- the missing-file rule ----
 
 // Only a not-found answer counts: a path that cannot be examined is left to
 // the reading that follows to report.
-bool isMissing(const std::string& path) {
-  auto fi = fs::stat(path);
+bool isMissing(const HelmState& st, const std::string& path) {
+  auto fi = model::filesOf(st)->stat(path);
   return !fi && fs::isNotExist(fi.error());
 }
 
@@ -67,13 +57,13 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
   if (entry.isAnyMapKind()) {
     auto doc = yaml::toYaml(entry);
     if (!doc) return errors::fail(doc.error());
-    auto path = writeValuesTemp(*doc);
+    auto path = writeValuesTemp(st, *doc);
     if (!path) return errors::fail(path.error());
     generated = *path;
   } else if (entry.isString()) {
     const std::string& written = entry.asString();
     std::string path = normalizePath(st, r.ValuesPathPrefix + written);
-    if (isMissing(path)) return onMissing(st, r, path, "values");
+    if (isMissing(st, path)) return onMissing(st, r, path, "values");
     auto bytes = RenderValuesFileToBytes(st, path);
     if (!bytes)
       return errors::fail(
@@ -84,7 +74,7 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
           "failed to render values files \"{}\": a text holding a NUL byte cannot be passed on to "
           "Helm or written to a file",
           written));
-    auto tmp = writeValuesTemp(*bytes);
+    auto tmp = writeValuesTemp(st, *bytes);
     if (!tmp) return errors::fail(tmp.error());
     if (st.logger && st.logger->enabled(helmexec::Level::Debug)) {
       // A template may turn a secret into any other text (quote, b64enc, a
@@ -109,7 +99,7 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
 errors::Status secretsEntry(const HelmState& st, helmexec::Interface& helm, const ReleaseSpec& r,
                             const std::string& entry, Flags& flags) {
   std::string path = normalizePath(st, r.ValuesPathPrefix + entry);
-  if (isMissing(path)) return onMissing(st, r, path, "secrets");
+  if (isMissing(st, path)) return onMissing(st, r, path, "secrets");
   auto decrypted = helm.DecryptSecret(path);
   if (!decrypted) return errors::fail(decrypted.error());
   r.generatedValues->add(*decrypted);
@@ -185,7 +175,7 @@ std::string escape(std::string_view value) {
 }
 
 errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const std::string& path) {
-  tmpl::ReadFileFn read = st.readFile ? tmpl::ReadFileFn(st.readFile) : fs::readFile;
+  tmpl::ReadFileFn read = model::readerOf(st);
   tmpl::Context ctx;
   ctx.basePath = fs::dir(path);
   ctx.readFile = read;
@@ -223,9 +213,11 @@ errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Int
 
 errors::Errors Clean(const HelmState& st) {
   errors::Errors errs;
+  host::FileSystem& files = *model::filesOf(st);
   for (const auto& r : st.Releases) {
     if (!r.generatedValues) continue;
-    for (auto& e : r.generatedValues->remove()) errs.push_back(std::move(e));
+    for (const auto& path : r.generatedValues->snapshot())
+      if (auto removed = files.remove(path); !removed) errs.push_back(removed.error());
   }
   return errs;
 }

@@ -1,14 +1,11 @@
 #include "state/values.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <thread>
 
-#include "fs/file.h"
 #include "fs/path.h"
-#include "fs/temp.h"
 #include "state/recording_helm.h"
 #include "state/state.h"
 #include "state/state_dir_test.h"
@@ -39,15 +36,15 @@ class Values : public testing::StateDirTest {
     st.Namespace = "ns1";
     st.Env.Name = "staging";
     release.Name = "web";
+    helm.files = files;
   }
   void write(const std::string& rel, const std::string& text) {
-    ASSERT_TRUE(fs::writeFile(base + "/" + rel, text).has_value());
+    files->addFile(base + "/" + rel, text);
   }
   errors::Result<Flags> build() {
     st.Releases = {release};
     return namespaceAndValuesFlags(st, helm, st.Releases[0]);
   }
-  std::vector<std::string> tmpFiles() { return *fs::readDirNames(tmp); }
 
   ReleaseSpec release;
   RecordingHelm helm;
@@ -79,22 +76,22 @@ TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
   EXPECT_EQ(helm.calls(), (std::vector<testing::Call>{{"secrets", "dec", base + "/secrets.yaml"}}));
 
   // A plain values file goes through byte for byte, via an owner-only "values…" file.
-  EXPECT_EQ(*fs::readFile(generated[0]), "image: {{ raw }}\n");
-  auto mapping = yaml::fromYaml(*fs::readFile(generated[1]));
+  EXPECT_EQ(*files->readFile(generated[0]), "image: {{ raw }}\n");
+  auto mapping = yaml::fromYaml(*files->readFile(generated[1]));
   ASSERT_TRUE(mapping.has_value());
   ASSERT_EQ(mapping->map().size(), 1u);
   EXPECT_EQ(mapping->map().at("replicas").asInt(), 2);
   for (const auto& path : {generated[0], generated[1]}) {
     EXPECT_EQ(fs::dir(path), tmp);
     EXPECT_TRUE(fs::base(path).starts_with("values")) << path;
-    EXPECT_EQ(fs::stat(path)->mode & 0777, 0600u) << path;
+    EXPECT_EQ(files->stat(path)->mode & 0777, 0600u) << path;
   }
   EXPECT_NE(log.text().find("successfully generated the value file at " + base +
                             "/app.yaml. produced:\nimage: {{ raw }}\n"),
             std::string::npos);
 
   EXPECT_TRUE(Clean(st).empty());
-  EXPECT_TRUE(tmpFiles().empty());
+  EXPECT_TRUE(tmpNames().empty());
   // Records are kept, so a second Clean reports every file as gone.
   auto again = Clean(st);
   ASSERT_EQ(again.size(), 3u);
@@ -103,7 +100,6 @@ TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
 }
 
 TEST_F(Values, GotmplFilesAreRenderedRelativeToTheirDirectory) {
-  ASSERT_EQ(::mkdir((base + "/sub").c_str(), 0700), 0);
   write("sub/app.yaml.gotmpl",
         "env: {{ .Environment.Name }}\nns: {{ .Namespace }}\nx: {{ .Environment.Values.x }}\n"
         "other: {{ readFile \"other.txt\" }}\n");
@@ -114,12 +110,11 @@ TEST_F(Values, GotmplFilesAreRenderedRelativeToTheirDirectory) {
   release.Values = {Value::String("sub/app.yaml.gotmpl")};
   auto got = build();
   ASSERT_TRUE(got.has_value()) << got.error().message();
-  EXPECT_EQ(*fs::readFile((*got)[1]), "env: staging\nns: ns1\nx: 5\nother: o\n");
+  EXPECT_EQ(*files->readFile((*got)[1]), "env: staging\nns: ns1\nx: 5\nother: o\n");
   EXPECT_TRUE(Clean(st).empty());
 }
 
 TEST_F(Values, PrefixIsPlainConcatenation) {
-  ASSERT_EQ(::mkdir((base + "/envs").c_str(), 0700), 0);
   write("envs/prod.yaml", "a: 1\n");
   write("envsprod.yaml", "b: 2\n");
   for (auto [prefix, want] : {std::pair{"envs/", "a: 1\n"}, std::pair{"envs", "b: 2\n"}}) {
@@ -127,7 +122,7 @@ TEST_F(Values, PrefixIsPlainConcatenation) {
     release.Values = {Value::String("prod.yaml")};
     auto got = build();
     ASSERT_TRUE(got.has_value()) << prefix;
-    EXPECT_EQ(*fs::readFile((*got)[1]), want) << prefix;
+    EXPECT_EQ(*files->readFile((*got)[1]), want) << prefix;
   }
 }
 
@@ -184,13 +179,24 @@ TEST_F(Values, UrlEntriesAreNotJoined) {
 }
 
 TEST_F(Values, UnreadableValuesFileNamesTheEntryAsWritten) {
-  ASSERT_EQ(::mkdir((base + "/adir").c_str(), 0700), 0);
+  files->addDir(base + "/adir");
   release.Values = {Value::String("./adir")};
   auto got = build();
   ASSERT_FALSE(got.has_value());
   EXPECT_TRUE(got.error().message().starts_with("failed to render values files \"./adir\": "))
       << got.error().message();
-  EXPECT_TRUE(tmpFiles().empty());
+  EXPECT_TRUE(tmpNames().empty());
+}
+
+TEST_F(Values, TempFileThatCannotBeMadeFailsTheReleaseUnchangedAndIsNotRecorded) {
+  write("app.yaml", "a: 1\n");
+  release.Values = {Value::String("app.yaml")};
+  files->failOn("writeTemp", "", errors::Error("open /tmp/values*: no space left on device"));
+  auto got = build();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), "open /tmp/values*: no space left on device");
+  EXPECT_TRUE(st.Releases[0].generatedValues->snapshot().empty());
+  EXPECT_TRUE(tmpNames().empty());
 }
 
 TEST_F(Values, DecryptionFailureIsUnchangedAndEarlierFilesStayRecorded) {
@@ -204,7 +210,7 @@ TEST_F(Values, DecryptionFailureIsUnchangedAndEarlierFilesStayRecorded) {
   EXPECT_EQ(got.error().message(), base + "/s.yaml failed");
   EXPECT_EQ(st.Releases[0].generatedValues->snapshot().size(), 1u);
   EXPECT_TRUE(Clean(st).empty());
-  EXPECT_TRUE(tmpFiles().empty());
+  EXPECT_TRUE(tmpNames().empty());
 }
 
 TEST_F(Values, SetEntries) {

@@ -1,7 +1,7 @@
 #include "fs/glob.h"
 #include "fs/path.h"
 #include "fs/temp.h"
-#include "host/file_system.h"
+#include "host/files/file_system.h"
 
 namespace host {
 
@@ -38,7 +38,7 @@ errors::Result<std::string> RealFileSystem::writeTemp(std::string_view prefix,
   if (wrote) wrote = tf->close();
   if (!wrote) {
     (void)fs::remove(tf->path());
-    return errors::fail(wrote.error());
+    return errors::fail(errors::Errorf("failed to write {}: {}", tf->path(), wrote.error()));
   }
   return tf->path();
 }
@@ -49,6 +49,11 @@ errors::Result<std::string> RealFileSystem::makeTempDir(std::string_view prefix)
 
 errors::Status RealFileSystem::walk(const std::string& root, const fs::WalkFn& fn) {
   return fs::walk(root, fn);
+}
+
+const std::shared_ptr<FileSystem>& machineFiles() {
+  static const std::shared_ptr<FileSystem> files = std::make_shared<RealFileSystem>();
+  return files;
 }
 
 }  // namespace host

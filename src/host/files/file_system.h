@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,9 @@ class FileSystem {
   virtual errors::Status remove(const std::string& path) = 0;
   /// Removes path and everything below it; a missing path is no error.
   virtual errors::Status removeAll(const std::string& path) = 0;
-  /// Writes data to a new owner-only file "TMPDIR/PREFIXdigits" and returns its path.
+  /// Writes data to a new owner-only file "TMPDIR/PREFIXdigits" and returns its
+  /// path. A file that cannot be written is removed again and the error reads
+  /// "failed to write PATH: ...".
   virtual errors::Result<std::string> writeTemp(std::string_view prefix, std::string_view data) = 0;
   /// Creates a new owner-only directory "TMPDIR/PREFIXdigits" and returns its path.
   virtual errors::Result<std::string> makeTempDir(std::string_view prefix) = 0;
@@ -67,5 +71,14 @@ class RealFileSystem : public FileSystem {
   errors::Result<std::string> makeTempDir(std::string_view prefix) override;
   errors::Status walk(const std::string& root, const fs::WalkFn& fn) override;
 };
+
+/// One RealFileSystem for the whole process (it holds no state of its own).
+const std::shared_ptr<FileSystem>& machineFiles();
+
+/// The readFile of `files` as a function, for the template functions.
+using ReadFileFn = std::function<errors::Result<std::string>(const std::string& path)>;
+inline ReadFileFn readerOf(std::shared_ptr<FileSystem> files) {
+  return [f = std::move(files)](const std::string& p) { return f->readFile(p); };
+}
 
 }  // namespace host

@@ -5,15 +5,20 @@
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/temp.h"
-#include "host/memory_file_system.h"
+#include "host/files/memory_file_system.h"
 
 namespace host {
 namespace {
 
 // One script of operations, its results written down with the root taken out,
 // run against the real file system and the memory one: the two must agree.
-std::vector<std::string> transcript(FileSystem& f, const std::string& root,
-                                    const std::function<void(const std::string&)>& mkdir) {
+// How a test makes directories and symbolic links (target, link) on f.
+struct Maker {
+  std::function<void(const std::string&)> mkdir;
+  std::function<void(const std::string&, const std::string&)> link;
+};
+
+std::vector<std::string> transcript(FileSystem& f, const std::string& root, const Maker& make) {
   std::vector<std::string> out;
   auto note = [&](std::string line) {
     for (size_t at; (at = line.find(root)) != std::string::npos;)
@@ -23,10 +28,23 @@ std::vector<std::string> transcript(FileSystem& f, const std::string& root,
   auto status = [](const errors::Status& s) { return s ? std::string("ok") : s.error().message(); };
   auto at = [&](std::string_view rel) { return fs::join({root, std::string(rel)}); };
 
-  for (const char* dir : {"d", "d/e", "[x]"}) mkdir(at(dir));
+  for (const char* dir : {"d", "d/e", "[x]"}) make.mkdir(at(dir));
   for (const char* name : {"a.yaml", "b.yaml", "notes.txt", "d/c.yaml", "d/e/f.yaml", "[x]/g.yaml"})
     (void)f.writeFile(at(name), name, 0644);
   note("write into missing dir: " + status(f.writeFile(at("nodir/x"), "", 0644)));
+  // Links: to a file, to a directory (relative), to nothing.
+  make.link(at("a.yaml"), at("to-a"));
+  make.link("d", at("to-d"));
+  make.link(at("none"), at("dangling"));
+  for (const char* rel : {"to-a", "to-d", "dangling"}) {
+    auto s = f.stat(at(rel));
+    note(fmt::format(
+        "link {}: {} file={} dir={}", rel,
+        s ? fmt::format("dir={} size={}", s->isDir, s->isDir ? 0 : s->size) : s.error().message(),
+        f.fileExists(at(rel)), f.dirExists(at(rel))));
+  }
+  note("read to-a: " + f.readFile(at("to-a")).value_or("?"));
+  note("read to-d/c.yaml: " + f.readFile(at("to-d/c.yaml")).value_or("?"));
   for (const char* rel : {"a.yaml", "missing.yaml", "d"}) {
     auto r = f.readFile(at(rel));
     note(fmt::format("read {}: {}", rel, r ? *r : r.error().message()));
@@ -86,14 +104,23 @@ TEST(MemoryFileSystem, BehavesAsTheRealOne) {
   std::vector<std::string> want;
   {
     RealFileSystem f;
-    want = transcript(f, real, [](const std::string& d) { ::mkdir(d.c_str(), 0755); });
+    want = transcript(f, real,
+                      {[](const std::string& d) { ::mkdir(d.c_str(), 0755); },
+                       [](const std::string& target, const std::string& link) {
+                         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+                       }});
   }
   ASSERT_TRUE(fs::chdir(start));
   ASSERT_TRUE(fs::removeAll(real));
 
   MemoryFileSystem mem;
   mem.addDir("/work/root");
-  EXPECT_EQ(transcript(mem, "/work/root", [&](const std::string& d) { mem.addDir(d); }), want);
+  EXPECT_EQ(transcript(mem, "/work/root",
+                       {[&](const std::string& d) { mem.addDir(d); },
+                        [&](const std::string& target, const std::string& link) {
+                          mem.addLink(link, target);
+                        }}),
+            want);
 }
 
 TEST(MemoryFileSystem, InjectedFailures) {

@@ -1,4 +1,4 @@
-#include "host/memory_file_system.h"
+#include "host/files/memory_file_system.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 namespace host {
 
 MemoryFileSystem::MemoryFileSystem(std::string tempDir) : tempDir_(std::move(tempDir)) {
-  entries_["/"] = {true, "", 0755};
+  entries_["/"] = {true, "", 0755, ""};
   addDir(tempDir_);
 }
 
@@ -27,19 +27,49 @@ const errors::Error* MemoryFileSystem::injected(const std::string& op,
 }
 
 void MemoryFileSystem::failOn(const std::string& op, const std::string& path, errors::Error err) {
+  std::lock_guard lock(mu_);
   failures_.insert_or_assign(op + " " + path, std::move(err));
 }
 
 void MemoryFileSystem::addDir(const std::string& path) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   if (p != "/") addDir(fs::dir(p));
-  entries_.try_emplace(p, Entry{true, "", 0755});
+  entries_.try_emplace(p, Entry{true, "", 0755, ""});
+}
+
+void MemoryFileSystem::addLink(const std::string& path, const std::string& target) {
+  std::lock_guard lock(mu_);
+  std::string p = full(path);
+  addDir(fs::dir(p));
+  entries_.insert_or_assign(p, Entry{false, "", 0777, target});
+}
+
+// `p` with every link in it replaced by its target, from the left, until none
+// is left. A chain too long to be anything but a loop ends nowhere: "".
+std::string MemoryFileSystem::followed(std::string p) const {
+  for (int hops = 0; hops < 40; ++hops) {
+    size_t end = 1;
+    auto link = entries_.end();
+    for (; end <= p.size(); ++end) {
+      if (end < p.size() && p[end] != '/') continue;
+      link = entries_.find(p.substr(0, end));
+      if (link != entries_.end() && !link->second.target.empty()) break;
+      link = entries_.end();
+    }
+    if (link == entries_.end()) return p;
+    const std::string& t = link->second.target;
+    std::string to = fs::isAbs(t) ? t : fs::join({fs::dir(link->first), t});
+    p = fs::clean(to + p.substr(end));
+  }
+  return "";
 }
 
 void MemoryFileSystem::addFile(const std::string& path, std::string_view content) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   addDir(fs::dir(p));
-  entries_.insert_or_assign(p, Entry{false, std::string(content), 0644});
+  entries_.insert_or_assign(p, Entry{false, std::string(content), 0644, ""});
 }
 
 std::vector<std::string> MemoryFileSystem::children(const std::string& dir) const {
@@ -54,17 +84,24 @@ std::vector<std::string> MemoryFileSystem::children(const std::string& dir) cons
 }
 
 std::vector<std::string> MemoryFileSystem::filesBelow(const std::string& dir) const {
+  std::lock_guard lock(mu_);
   std::vector<std::string> out;
   std::string prefix = full(dir) == "/" ? "/" : full(dir) + "/";
   for (const auto& [p, e] : entries_)
-    if (!e.isDir && p.starts_with(prefix)) out.push_back(p);
+    if (!e.isDir && e.target.empty() && p.starts_with(prefix)) out.push_back(p);
   return out;
 }
 
+std::vector<std::string> MemoryFileSystem::namesIn(const std::string& dir) const {
+  std::lock_guard lock(mu_);
+  return children(full(dir));
+}
+
 errors::Result<std::string> MemoryFileSystem::readFile(const std::string& path) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   if (auto* e = injected("readFile", p)) return errors::fail(*e);
-  auto it = entries_.find(p);
+  auto it = entries_.find(followed(p));
   if (it == entries_.end()) return errors::fail(fs::pathError("open", path, ENOENT));
   if (it->second.isDir) return errors::fail(fs::pathError("read", path, EISDIR));
   return it->second.content;
@@ -72,21 +109,24 @@ errors::Result<std::string> MemoryFileSystem::readFile(const std::string& path) 
 
 errors::Status MemoryFileSystem::writeFile(const std::string& path, std::string_view data,
                                            mode_t perm) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   if (auto* e = injected("writeFile", p)) return errors::fail(*e);
+  if (std::string to = followed(p); !to.empty()) p = to;
   auto parent = entries_.find(fs::dir(p));
   if (parent == entries_.end() || !parent->second.isDir)
     return errors::fail(fs::pathError("open", path, parent == entries_.end() ? ENOENT : ENOTDIR));
   if (auto it = entries_.find(p); it != entries_.end() && it->second.isDir)
     return errors::fail(fs::pathError("open", path, EISDIR));
-  entries_.insert_or_assign(p, Entry{false, std::string(data), perm});
+  entries_.insert_or_assign(p, Entry{false, std::string(data), perm, ""});
   return {};
 }
 
 errors::Result<fs::FileInfo> MemoryFileSystem::stat(const std::string& path) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   if (auto* e = injected("stat", p)) return errors::fail(*e);
-  auto it = entries_.find(p);
+  auto it = entries_.find(followed(p));
   if (it == entries_.end()) return errors::fail(fs::pathError("stat", path, ENOENT));
   const Entry& e = it->second;
   fs::FileInfo fi;
@@ -98,23 +138,26 @@ errors::Result<fs::FileInfo> MemoryFileSystem::stat(const std::string& path) {
 }
 
 bool MemoryFileSystem::fileExists(const std::string& path) {
-  auto it = entries_.find(full(path));
+  std::lock_guard lock(mu_);
+  auto it = entries_.find(followed(full(path)));
   return it != entries_.end() && !it->second.isDir;
 }
 
 bool MemoryFileSystem::dirExists(const std::string& path) {
-  auto it = entries_.find(full(path));
+  std::lock_guard lock(mu_);
+  auto it = entries_.find(followed(full(path)));
   return it != entries_.end() && it->second.isDir;
 }
 
 void MemoryFileSystem::globLevel(const std::string& dir, const std::string& pattern,
                                  std::vector<std::string>& out) {
   if (!dirExists(dir)) return;
-  for (const std::string& name : children(full(dir)))
+  for (const std::string& name : children(followed(full(dir))))
     if (auto m = fs::match(pattern, name); m && *m) out.push_back(fs::join({dir, name}));
 }
 
 errors::Result<std::vector<std::string>> MemoryFileSystem::glob(const std::string& pattern) {
+  std::lock_guard lock(mu_);
   // The same rules as fs::glob: every level matched within its own directory,
   // a pattern without special characters stands for itself when it exists.
   if (auto m = fs::match(pattern, ""); !m) return errors::fail(m.error());
@@ -138,19 +181,23 @@ errors::Result<std::vector<std::string>> MemoryFileSystem::glob(const std::strin
 }
 
 errors::Result<std::string> MemoryFileSystem::abs(const std::string& path) {
+  std::lock_guard lock(mu_);
   if (fs::isAbs(path)) return fs::clean(path);
   if (auto* e = injected("getwd", "")) return errors::fail(*e);
   return full(path);
 }
 
 errors::Result<std::string> MemoryFileSystem::getwd() {
+  std::lock_guard lock(mu_);
   if (auto* e = injected("getwd", "")) return errors::fail(*e);
   return cwd_;
 }
 
 errors::Status MemoryFileSystem::chdir(const std::string& dir) {
+  std::lock_guard lock(mu_);
   std::string p = full(dir);
   if (auto* e = injected("chdir", p)) return errors::fail(*e);
+  p = followed(p);
   auto it = entries_.find(p);
   if (it == entries_.end()) return errors::fail(fs::pathError("chdir", dir, ENOENT));
   if (!it->second.isDir) return errors::fail(fs::pathError("chdir", dir, ENOTDIR));
@@ -159,6 +206,7 @@ errors::Status MemoryFileSystem::chdir(const std::string& dir) {
 }
 
 errors::Status MemoryFileSystem::remove(const std::string& path) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   if (auto* e = injected("remove", p)) return errors::fail(*e);
   auto it = entries_.find(p);
@@ -170,28 +218,40 @@ errors::Status MemoryFileSystem::remove(const std::string& path) {
 }
 
 errors::Status MemoryFileSystem::removeAll(const std::string& path) {
+  std::lock_guard lock(mu_);
   std::string p = full(path);
   if (auto* e = injected("removeAll", p)) return errors::fail(*e);
   std::string prefix = p == "/" ? "/" : p + "/";
   std::erase_if(entries_,
                 [&](const auto& kv) { return kv.first == p || kv.first.starts_with(prefix); });
-  entries_.try_emplace("/", Entry{true, "", 0755});
+  entries_.try_emplace("/", Entry{true, "", 0755, ""});
   return {};
 }
 
 errors::Result<std::string> MemoryFileSystem::writeTemp(std::string_view prefix,
                                                         std::string_view data) {
-  std::string p = fs::join({tempDir_, std::string(prefix) + std::to_string(nextTemp_++)});
+  std::lock_guard lock(mu_);
   if (auto* e = injected("writeTemp", "")) return errors::fail(*e);
-  if (auto w = writeFile(p, data, 0600); !w) return errors::fail(w.error());
+  if (!dirExists(tempDir_)) return errors::fail(fs::pathError("open", tempPattern(prefix), ENOENT));
+  std::string p = fs::join({tempDir_, std::string(prefix) + std::to_string(nextTemp_++)});
+  if (auto w = writeFile(p, data, 0600); !w)
+    return errors::fail(errors::Errorf("failed to write {}: {}", p, w.error()));
   return p;
 }
 
 errors::Result<std::string> MemoryFileSystem::makeTempDir(std::string_view prefix) {
-  std::string p = fs::join({tempDir_, std::string(prefix) + std::to_string(nextTemp_++)});
+  std::lock_guard lock(mu_);
   if (auto* e = injected("makeTempDir", "")) return errors::fail(*e);
-  entries_.insert_or_assign(p, Entry{true, "", 0700});
+  if (!dirExists(tempDir_))
+    return errors::fail(fs::pathError("mkdir", tempPattern(prefix), ENOENT));
+  std::string p = fs::join({tempDir_, std::string(prefix) + std::to_string(nextTemp_++)});
+  entries_.insert_or_assign(p, Entry{true, "", 0700, ""});
   return p;
+}
+
+// The name the real file system reports a failed temporary under.
+std::string MemoryFileSystem::tempPattern(std::string_view prefix) const {
+  return tempDir_ + "/" + std::string(prefix) + "*";
 }
 
 errors::Status MemoryFileSystem::walkFrom(const std::string& shown, const std::string& at,
@@ -207,6 +267,7 @@ errors::Status MemoryFileSystem::walkFrom(const std::string& shown, const std::s
 }
 
 errors::Status MemoryFileSystem::walk(const std::string& root, const fs::WalkFn& fn) {
+  std::lock_guard lock(mu_);
   std::string p = full(root);
   errors::Status st;
   if (!entries_.contains(p)) {
