@@ -40,9 +40,10 @@ errors::Result<std::vector<std::string>> App::findDesiredStateFiles(
     if (host.files->fileExists(kDefaultFile)) {
       defaultFile = kDefaultFile;
     } else if (host.files->fileExists(kDeprecatedFile)) {
-      helmexec::stdLog(fmt::format(
-          "warn: {} is being loaded: {} is deprecated in favor of {}. See {} for more information",
-          kDeprecatedFile, kDeprecatedFile, kDefaultFile, kIssueAddress));
+      helmexec::stdLog(*host.clock,
+                       fmt::format("warn: {} is being loaded: {} is deprecated in favor of {}. See "
+                                   "{} for more information",
+                                   kDeprecatedFile, kDeprecatedFile, kDefaultFile, kIssueAddress));
       defaultFile = kDeprecatedFile;
     }
     if (!host.files->dirExists(kDefaultDir)) {

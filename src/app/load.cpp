@@ -15,8 +15,8 @@ namespace app {
 namespace {
 
 // The clashes below end the run at once, before any Helm command for the file.
-[[noreturn]] void exitWith(std::string_view msg) {
-  helmexec::stdLog(msg);
+[[noreturn]] void exitWith(const host::Clock& clock, std::string_view msg) {
+  helmexec::stdLog(clock, msg);
   std::exit(1);
 }
 
@@ -51,12 +51,13 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view 
   }
   if (!KubeContext.empty()) {
     if (!st->HelmDefaults.KubeContext.empty())
-      exitWith("err: Cannot use option --kube-context and set attribute helmDefaults.kubeContext.");
+      exitWith(*host.clock,
+               "err: Cannot use option --kube-context and set attribute helmDefaults.kubeContext.");
     st->HelmDefaults.KubeContext = KubeContext;
   }
   if (!namespace_.empty()) {
     if (!st->Namespace.empty())
-      exitWith("err: Cannot use option --namespace and set attribute namespace.");
+      exitWith(*host.clock, "err: Cannot use option --namespace and set attribute namespace.");
     st->Namespace = namespace_;
   }
   signalWatcher().arm();

@@ -87,8 +87,8 @@ LoggerPtr NewLogger(int fd, std::string_view levelName) {
   return std::make_shared<Logger>(fd, *level);
 }
 
-void stdLog(std::string_view msg) {
-  std::time_t now = std::time(nullptr);
+std::string stdLogLine(const host::Clock& clock, std::string_view msg) {
+  std::time_t now = std::chrono::system_clock::to_time_t(clock.now());
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
@@ -96,7 +96,11 @@ void stdLog(std::string_view msg) {
   std::string line(stamp);
   line.append(maskUrlPasswords(msg));
   if (line.empty() || line.back() != '\n') line.push_back('\n');
-  writeAll(2, line);
+  return line;
 }
+
+void stdLog(const host::Clock& clock, std::string_view msg) { writeAll(2, stdLogLine(clock, msg)); }
+
+void stdLog(std::string_view msg) { stdLog(*host::systemClock(), msg); }
 
 }  // namespace helmexec

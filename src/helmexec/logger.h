@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "helmexec/redact.h"
+#include "host/clock/clock.h"
 
 namespace helmexec {
 
@@ -80,8 +81,12 @@ using LoggerPtr = std::shared_ptr<Logger>;
 LoggerPtr NewLogger(int fd, std::string_view levelName);
 
 /// The standard message log: "YYYY/MM/DD HH:MM:SS msg\n" on standard error, one
-/// write, URL passwords masked.
+/// write, URL passwords masked; the local date and time read from `clock`.
+void stdLog(const host::Clock& clock, std::string_view msg);
+/// stdLog on the machine's clock, for messages given where no Host is at hand.
 void stdLog(std::string_view msg);
+/// The line stdLog writes.
+std::string stdLogLine(const host::Clock& clock, std::string_view msg);
 
 /// Writes a text of the tool's own whole to standard output, as the logger
 /// writes its lines: URL passwords masked, a failure remembered for

@@ -58,10 +58,10 @@ class runner final : public helmexec::Runner {
   template <class Run>
   helmexec::Output timed(const std::string& command, const std::vector<std::string>& args,
                          Run run) {
-    auto t0 = Clock::now();
+    auto t0 = report_->clock().steady();
     helmexec::Output out = run();
     HelmRun rec{maskedArgs(*secrets_, command, args), exitStatusOf(out.status),
-                std::chrono::duration<double>(Clock::now() - t0).count()};
+                std::chrono::duration<double>(report_->clock().steady() - t0).count()};
     report_->helmRun(ReleaseScope::current(), std::move(rec));
     lastOutput = out.out;
     return out;

@@ -84,6 +84,9 @@ void RunReport::setCommand(std::string command) {
   command_ = std::move(command);
 }
 
+RunReport::RunReport(std::shared_ptr<const host::Clock> clock)
+    : clock_(std::move(clock)), startedAt_(clock_->now()), start_(clock_->steady()) {}
+
 void RunReport::configure(Options o) {
   std::lock_guard lock(mu_);
   opts_ = std::move(o);
@@ -112,7 +115,7 @@ void RunReport::started(const std::string& release, const std::string& doing) {
   std::lock_guard lock(mu_);
   ReleaseRow* row = rowLocked(release);
   if (!row) return;
-  if (!row->start) row->start = Clock::now();
+  if (!row->start) row->start = clock_->steady();
   if (!row->running) {
     row->running = true;
     ++running_;
@@ -129,7 +132,7 @@ void RunReport::finished(const std::string& release, const std::string& action,
   std::lock_guard lock(mu_);
   ReleaseRow* row = rowLocked(release);
   if (!row) return;
-  row->end = Clock::now();
+  row->end = clock_->steady();
   if (!action.empty()) row->action = action;
   if (!result && !row->failed) {
     row->failed = true;
@@ -173,7 +176,7 @@ void RunReport::skipped(const std::string& release, const std::string& reason) {
   row->error = reason;
 }
 
-double RunReport::elapsed() const { return secondsBetween(start_, Clock::now()); }
+double RunReport::elapsed() const { return secondsBetween(start_, clock_->steady()); }
 
 std::string RunReport::summary(int exitCode) const {
   std::lock_guard lock(mu_);
@@ -242,7 +245,7 @@ errors::Status RunReport::finish(int exitCode) {
     for (auto& row : rows_)
       if (row.running) {
         row.running = false;
-        row.end = Clock::now();
+        row.end = clock_->steady();
         if (!row.failed) {
           row.failed = true;
           row.error = "interrupted";

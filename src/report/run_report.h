@@ -13,9 +13,11 @@
 
 #include "errors/error.h"
 #include "helmexec/status_line.h"
+#include "host/clock/clock.h"
 
 namespace report {
 
+/// The clock of the readings the report keeps (host::Clock::steady()).
 using Clock = std::chrono::steady_clock;
 
 /// One run of Helm: its arguments as the logs show them (secrets masked).
@@ -48,7 +50,12 @@ struct Options {
 
 class RunReport {
  public:
+  /// A report whose start, durations and times are read from `clock`.
+  explicit RunReport(std::shared_ptr<const host::Clock> clock = host::systemClock());
+
   void configure(Options o);
+  /// The clock the report reads, for the runs timed on its behalf.
+  const host::Clock& clock() const { return *clock_; }
   /// The command being run, as the report names it.
   void setCommand(std::string command);
   const Options& options() const { return opts_; }
@@ -93,8 +100,9 @@ class RunReport {
 
   Options opts_;
   std::string command_;
-  std::chrono::system_clock::time_point startedAt_ = std::chrono::system_clock::now();
-  Clock::time_point start_ = Clock::now();
+  std::shared_ptr<const host::Clock> clock_;
+  std::chrono::system_clock::time_point startedAt_;
+  Clock::time_point start_;
 
   mutable std::mutex mu_;
   std::string file_;
