@@ -102,14 +102,6 @@ std::vector<std::string> TempFiles::owned(TempOwner owner) const {
   return it == owners_.end() ? std::vector<std::string>{} : it->second;
 }
 
-errors::Errors TempFiles::removeOwned(TempOwner owner) {
-  errors::Errors errs;
-  for (const auto& path : owned(owner))
-    if (auto st = untrack(path, [&] { return removeUntracked(path); }); !st)
-      errs.push_back(st.error());
-  return errs;
-}
-
 void TempFiles::forget(TempOwner owner) {
   std::lock_guard lock(mu_);
   owners_.erase(owner);

@@ -49,12 +49,10 @@ class TempFiles {
 
   /// Records path (live already, as track made it) as one of owner's.
   void own(TempOwner owner, std::string path);
-  /// The paths recorded for owner, in the order they were. Removing a path
-  /// keeps it on the owner's record: a second removal reports it gone.
+  /// The paths recorded for owner, in the order they were: what the owner
+  /// removes when done (with untrack, as remove() does). A removed path stays
+  /// on the owner's record, so a second removal reports it gone.
   std::vector<std::string> owned(TempOwner owner) const;
-  /// Removes each of owner's paths as remove() does, in the order recorded,
-  /// and returns the errors in its wording ("remove PATH: ...").
-  errors::Errors removeOwned(TempOwner owner);
   /// Drops owner's record once nothing can name the owner any more; what is
   /// still live stays live, for a sweep.
   void forget(TempOwner owner);

@@ -39,6 +39,14 @@ class TempFilesTest : public ::testing::Test {
     EXPECT_TRUE(p.has_value());
     return p ? *p : "";
   }
+  // What an owner does when done, as Clean does through remove().
+  static errors::Errors removeOwned(fs::TempFiles& record, fs::TempOwner owner) {
+    errors::Errors errs;
+    for (const auto& path : record.owned(owner))
+      if (auto st = record.untrack(path, [&] { return fs::removeUntracked(path); }); !st)
+        errs.push_back(st.error());
+    return errs;
+  }
   static std::vector<std::string> messages(const errors::Errors& errs) {
     std::vector<std::string> out;
     for (const auto& e : errs) out.push_back(e.message());
@@ -98,13 +106,13 @@ TEST_F(TempFilesTest, OwnersRemoveOnlyTheirOwnFilesAndKeepTheirRecords) {
   EXPECT_EQ(record.owned(a), (std::vector<std::string>{a1, a2}));
   EXPECT_TRUE(record.owned(fs::newTempOwner()).empty());
 
-  EXPECT_TRUE(record.removeOwned(a).empty());
+  EXPECT_TRUE(removeOwned(record, a).empty());
   EXPECT_FALSE(fs::pathExists(a1));
   EXPECT_FALSE(fs::pathExists(a2));
   EXPECT_TRUE(fs::pathExists(b1));
   // The record stays, so a second removal reports each file gone, in order.
   EXPECT_EQ(record.owned(a), (std::vector<std::string>{a1, a2}));
-  EXPECT_EQ(messages(record.removeOwned(a)),
+  EXPECT_EQ(messages(removeOwned(record, a)),
             (std::vector<std::string>{"remove " + a1 + ": no such file or directory",
                                       "remove " + a2 + ": no such file or directory"}));
 
@@ -143,7 +151,7 @@ TEST_F(TempFilesTest, OwnersWorkSideBySide) {
       workers.emplace_back([&, w] {
         for (int i = 0; i < 25; ++i)
           record.own(owners[w], makeFile(record, std::to_string(w) + "-" + std::to_string(i)));
-        EXPECT_TRUE(record.removeOwned(owners[w]).empty());
+        EXPECT_TRUE(removeOwned(record, owners[w]).empty());
       });
   }
   done.store(true);
