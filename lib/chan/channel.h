@@ -60,6 +60,12 @@ class Channel {
     return item;
   }
 
+  /// Whether no item waits to be taken (a sender waiting on a hand-over has one).
+  bool empty() {
+    std::lock_guard lock(mu_);
+    return queue_.empty();
+  }
+
   void close() {
     std::lock_guard lock(mu_);
     closed_ = true;

@@ -29,6 +29,12 @@ class Schedule {
     left_ = n;
   }
 
+  // Whether a node is ready and no worker has taken it yet.
+  bool anyReady() {
+    std::lock_guard lock(mu_);
+    return !ready_.empty();
+  }
+
   // The next node to run, or -1 once every node ran or was skipped.
   int next() {
     std::unique_lock lock(mu_);
@@ -155,6 +161,7 @@ errors::Result<int> runDag(const Dag& g, int workers, const DagStages& stages,
           },
       .aggregate = stages.aggregate,
   };
+  if (stages.onDemand) pool.waiting = [&] { return schedule.anyReady(); };
   return runPool(workers, pool, start);
 }
 

@@ -39,6 +39,8 @@ struct DagStages {
   /// When set, told on each worker as it begins (true) and ends (false),
   /// with its id and the worker count as runPool gives them.
   std::function<void(int id, int count, bool begins)> worker = nullptr;
+  /// The workers start on demand, as runPool's do when told what waits.
+  bool onDemand = false;
 };
 
 /// Runs every node on up to `workers` workers of runPool: a node is handed

@@ -65,7 +65,8 @@ struct Trace {
 };
 
 // Runs `g`; nodes in `failing` fail. Returns the skipped nodes with their cause.
-std::map<int, int> run(const Dag& g, int workers, const std::set<int>& failing, Trace& t) {
+std::map<int, int> run(const Dag& g, int workers, const std::set<int>& failing, Trace& t,
+                       bool onDemand = false) {
   std::map<int, int> skipped;
   std::mutex mu;
   auto started = chan::runDag(g, workers,
@@ -80,7 +81,8 @@ std::map<int, int> run(const Dag& g, int workers, const std::set<int>& failing, 
                                      std::lock_guard lock(mu);
                                      EXPECT_TRUE(skipped.emplace(node, failed).second);
                                    },
-                               .aggregate = [] {}});
+                               .aggregate = [] {},
+                               .onDemand = onDemand});
   EXPECT_TRUE(started.has_value());
   return skipped;
 }
@@ -88,14 +90,16 @@ std::map<int, int> run(const Dag& g, int workers, const std::set<int>& failing, 
 TEST(Dag, RunsEachNodeAfterItsNeeds) {
   // 0 <- 1 <- 2, 3 alone, 4 needs 1 and 3.
   Dag g{{{}, {0}, {1}, {}, {1, 3}}};
-  for (int workers : {1, 2, 5}) {
-    Trace t;
-    EXPECT_TRUE(run(g, workers, {}, t).empty());
-    ASSERT_EQ(t.events.size(), 10u) << workers;
-    for (auto [node, need] : std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {4, 1}, {4, 3}})
-      EXPECT_GT(t.at("start " + std::to_string(node)), t.at("end " + std::to_string(need)))
-          << workers << ": " << node << " after " << need;
-  }
+  for (bool onDemand : {false, true})
+    for (int workers : {1, 2, 5}) {
+      SCOPED_TRACE(::testing::Message() << workers << " workers, on demand: " << onDemand);
+      Trace t;
+      EXPECT_TRUE(run(g, workers, {}, t, onDemand).empty());
+      ASSERT_EQ(t.events.size(), 10u);
+      for (auto [node, need] : std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {4, 1}, {4, 3}})
+        EXPECT_GT(t.at("start " + std::to_string(node)), t.at("end " + std::to_string(need)))
+            << node << " after " << need;
+    }
   // One worker takes ready nodes in the order they became ready.
   Trace one;
   run(g, 1, {}, one);
@@ -123,30 +127,35 @@ TEST(Dag, FailureSkipsEverythingThatNeedsIt) {
 }
 
 TEST(Dag, IndependentNodesRunTogether) {
-  // A fan-out: node 0 first, then 1..8 all at once on eight workers.
+  // A fan-out: node 0 first, then 1..8 all at once on eight workers; on
+  // demand, the pool sees the work stall while nodes are ready and adds them.
   Dag g;
   g.needs.push_back({});
   for (int i = 1; i <= 8; ++i) g.needs.push_back({0});
-  std::atomic<int> running = 0, peak = 0, arrived = 0;
-  auto started = chan::runDag(g, 8,
-                              {.work =
-                                   [&](int node) {
-                                     if (node == 0) return true;
-                                     int now = ++running;
-                                     int p = peak.load();
-                                     while (now > p && !peak.compare_exchange_weak(p, now)) {
-                                     }
-                                     // Everyone waits for everyone: only a
-                                     // parallel hand-out gets past this.
-                                     ++arrived;
-                                     while (arrived.load() < 8) std::this_thread::yield();
-                                     --running;
-                                     return true;
-                                   },
-                               .skip = [](int, int) {},
-                               .aggregate = [] {}});
-  ASSERT_TRUE(started.has_value());
-  EXPECT_EQ(peak.load(), 8);
+  for (bool onDemand : {false, true}) {
+    SCOPED_TRACE(onDemand ? "on demand" : "all at once");
+    std::atomic<int> running = 0, peak = 0, arrived = 0;
+    auto started = chan::runDag(g, 8,
+                                {.work =
+                                     [&](int node) {
+                                       if (node == 0) return true;
+                                       int now = ++running;
+                                       int p = peak.load();
+                                       while (now > p && !peak.compare_exchange_weak(p, now)) {
+                                       }
+                                       // Everyone waits for everyone: only a
+                                       // parallel hand-out gets past this.
+                                       ++arrived;
+                                       while (arrived.load() < 8) std::this_thread::yield();
+                                       --running;
+                                       return true;
+                                     },
+                                 .skip = [](int, int) {},
+                                 .aggregate = [] {},
+                                 .onDemand = onDemand});
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(peak.load(), 8);
+  }
 }
 
 TEST(Dag, RunsEverythingOnTheWorkersItGets) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "chan/blocking.h"
 #include "chan/thread.h"
 #include "fs/error.h"
 #include "fs/file.h"
@@ -288,6 +289,9 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
     res.status = errors::fail(pid.error());
     return res;
   }
+  // Entered once the child runs, not before the start: a start held for good
+  // by a shutdown must not have the pool start threads that it holds too.
+  chan::Blocking waiting;
   res.output = drain(out.rd);
   res.status = waitFor(*pid);
   if (feeder.joinable()) feeder.join();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "chan/blocking.h"
 #include "fs/file.h"
 #include "fs/temp.h"
 #include "proc/exit_error.h"
@@ -234,6 +235,28 @@ TEST(Run, NoPipeOfAnotherRunLeaksIntoAChild) {
     std::istringstream in(r.output);
     for (std::string fd; std::getline(in, fd);)
       EXPECT_TRUE(allowed.count(fd)) << "leaked fd " << fd;
+  }
+}
+
+// A pool that starts workers on demand hears of the wait for a running
+// child (it starts another worker then), not of a child that never started.
+TEST(Run, WaitingForAChildCountsAsBlocking) {
+  struct Observer final : chan::detail::BlockingObserver {
+    std::vector<std::string> events;
+    void blocks() override { events.push_back("blocks"); }
+    void resumes() override { events.push_back("resumes"); }
+  } observer;
+  chan::detail::ObservedThread observed(&observer);
+  for (auto mask : kStartPaths) {
+    observer.events.clear();
+    proc::Options o;
+    o.umask = mask;
+    auto r = sh("exit 3", o);
+    EXPECT_FALSE(r.status);
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"blocks", "resumes"}));
+    auto missing = proc::run("/nonexistent/helm", {}, o);
+    EXPECT_FALSE(missing.status);
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"blocks", "resumes"}));
   }
 }
 

@@ -44,7 +44,8 @@ template <class Item, class Work, class After, class Collect>
           if (!res) break;
           collect(std::move(*res));
         }
-      });
+      },
+      [&] { return !jobs.empty(); });
 }
 
 template <class Item, class Work, class Collect>
@@ -96,7 +97,8 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
            [&](int id, int count, bool begins) {
              if (st.logger)
                st.logger->debugf("worker {}/{} {}", id, count, begins ? "started" : "finished");
-           }});
+           },
+       .onDemand = workersOnDemand(st)});
   if (!ran) return errors::fail(ran.error());
   if (*ran < workerCount(st, concurrency) && st.logger)
     st.logger->debugf("only {} of {} workers could be started", *ran, workerCount(st, concurrency));

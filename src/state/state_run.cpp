@@ -17,10 +17,15 @@ int workerCount(const HelmState& st, int concurrency) {
   return concurrency < 1 || concurrency > releases ? releases : concurrency;
 }
 
+bool workersOnDemand(const HelmState& st) {
+  return !st.logger || !st.logger->enabled(helmexec::Level::Debug);
+}
+
 errors::Status scatterGather(const HelmState& st, int concurrency,
                              const std::function<void()>& produceInputs,
                              const std::function<void(int)>& receiveInputsAndProduceIntermediates,
-                             const std::function<void()>& aggregateIntermediates) {
+                             const std::function<void()>& aggregateIntermediates,
+                             const std::function<bool()>& inputsWaiting) {
   const int wanted = workerCount(st, concurrency);
   chan::Stages stages{
       .produce = produceInputs,
@@ -32,6 +37,7 @@ errors::Status scatterGather(const HelmState& st, int concurrency,
           },
       .aggregate = aggregateIntermediates,
   };
+  if (inputsWaiting && workersOnDemand(st)) stages.waiting = inputsWaiting;
   auto started = chan::runPool(wanted, stages);
   if (!started) return errors::fail(started.error());
   // Out of threads (one per release with concurrency 0 on a huge state, or a
@@ -85,7 +91,8 @@ errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
           }
           if (log) log->debugf("received result for {}", i);
         }
-      });
+      },
+      [&] { return !releases.empty(); });
   if (!pool) errs.push_back(pool.error());
   return errs;
 }

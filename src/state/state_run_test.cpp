@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <set>
 
 #include "chan/channel.h"
@@ -118,42 +120,73 @@ TEST(ScatterGatherReleases, CollectsFailuresAndProcessesTheRest) {
 }
 
 // Many releases building their flags (temporary files, decryption) and
-// upgrading on one shared executor; run under ThreadSanitizer too.
+// upgrading on one shared executor, on workers started all at once (their
+// lines logged) and on demand; run under ThreadSanitizer too.
 TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
-  const std::string tmp = "/tmp";
-  auto files = std::make_shared<host::MemoryFileSystem>(tmp);
-  files->addFile(tmp + "/secrets.yaml", "enc");
-  CapturedLog log;
-  HelmState st = withReleases(200, log.logger);
-  st.basePath = tmp;
-  st.files = files;
-  Value inline_ = Value::NewMap();
-  inline_.map()["replicas"] = Value::Int(3);
-  for (auto& r : st.Releases) {
-    r.Values = {inline_};
-    r.Secrets = {"secrets.yaml"};
-    r.SetValues = {{"name", r.Name, "", {}}};
-  }
-  RecordingHelm helm;
-  helm.files = files;
-  for (int i = 0; i < 200; i += 7) helm.failing["upgrade"].insert(fmt::format("r{}", i));
-  std::atomic<int> running{0}, peak{0};
-  auto errs = scatterGatherReleases(st, 8, [&](ReleaseSpec r) -> errors::Status {
-    int now = ++running;
-    for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
+  for (auto level : {helmexec::Level::Debug, helmexec::Level::Info}) {
+    SCOPED_TRACE(level == helmexec::Level::Debug ? "debug" : "info");
+    const std::string tmp = "/tmp";
+    auto files = std::make_shared<host::MemoryFileSystem>(tmp);
+    files->addFile(tmp + "/secrets.yaml", "enc");
+    CapturedLog log(level);
+    HelmState st = withReleases(200, log.logger);
+    st.basePath = tmp;
+    st.files = files;
+    Value inline_ = Value::NewMap();
+    inline_.map()["replicas"] = Value::Int(3);
+    for (auto& r : st.Releases) {
+      r.Values = {inline_};
+      r.Secrets = {"secrets.yaml"};
+      r.SetValues = {{"name", r.Name, "", {}}};
     }
-    auto flags = flagsForUpgrade(st, helm, r);  // records on the state's entry through the copy
-    auto done = flags ? helm.SyncRelease(r.Name, r.Chart, *flags)
-                      : errors::Status(errors::fail(flags.error()));
-    --running;
-    return done;
-  });
-  EXPECT_EQ(errs.size(), 29u);           // r0, r7, ..., r196
-  EXPECT_EQ(helm.calls().size(), 400u);  // one decryption and one upgrade each
-  EXPECT_LE(peak.load(), 8);
-  for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 2u);
-  EXPECT_TRUE(Clean(st).empty());
-  EXPECT_EQ(files->namesIn(tmp), std::vector<std::string>{"secrets.yaml"});
+    RecordingHelm helm;
+    helm.files = files;
+    for (int i = 0; i < 200; i += 7) helm.failing["upgrade"].insert(fmt::format("r{}", i));
+    std::atomic<int> running{0}, peak{0};
+    auto errs = scatterGatherReleases(st, 8, [&](ReleaseSpec r) -> errors::Status {
+      int now = ++running;
+      for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
+      }
+      auto flags = flagsForUpgrade(st, helm, r);  // records on the state's entry through the copy
+      auto done = flags ? helm.SyncRelease(r.Name, r.Chart, *flags)
+                        : errors::Status(errors::fail(flags.error()));
+      --running;
+      return done;
+    });
+    EXPECT_EQ(errs.size(), 29u);           // r0, r7, ..., r196
+    EXPECT_EQ(helm.calls().size(), 400u);  // one decryption and one upgrade each
+    EXPECT_LE(peak.load(), 8);
+    for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 2u);
+    EXPECT_TRUE(Clean(st).empty());
+    EXPECT_EQ(files->namesIn(tmp), std::vector<std::string>{"secrets.yaml"});
+  }
+}
+
+// Concurrency 0 is one worker per release however the workers start: twenty
+// releases that each wait until all twenty are under way all get there.
+TEST(ScatterGatherReleases, UnlimitedRunsEveryReleaseAtOnce) {
+  for (auto level : {helmexec::Level::Debug, helmexec::Level::Info}) {
+    SCOPED_TRACE(level == helmexec::Level::Debug ? "debug" : "info");
+    CapturedLog log(level);
+    HelmState st = withReleases(20, log.logger);
+    std::mutex mu;
+    std::condition_variable all;
+    int arrived = 0;
+    auto errs = scatterGatherReleases(st, 0, [&](ReleaseSpec) -> errors::Status {
+      std::unique_lock lock(mu);
+      if (++arrived == 20) all.notify_all();
+      if (!all.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == 20; }))
+        return errors::fail(fmt::format("only {} releases under way at once", arrived));
+      return {};
+    });
+    EXPECT_TRUE(errs.empty()) << errs.front().message();
+    // Each worker's lines, when shown, for each of the twenty.
+    const std::string text = log.text();
+    for (int id = 1; id <= 20; ++id)
+      EXPECT_EQ(text.find(fmt::format("worker {}/20 started\n", id)) != std::string::npos,
+                level == helmexec::Level::Debug)
+          << id;
+  }
 }
 
 TEST(ReleaseError, MessageIsTheCause) {
