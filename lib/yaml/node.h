@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace yaml {
@@ -11,6 +13,35 @@ namespace yaml {
 enum class NodeKind : uint8_t { Scalar, Sequence, Mapping, Alias };
 
 enum class ScalarStyle : uint8_t { Plain, SingleQuoted, DoubleQuoted, Literal, Folded };
+
+/// A text that few nodes carry (tags, anchors): the room of one pointer until
+/// it is set, so that a large tree of untagged nodes stays small.
+class RareText {
+ public:
+  RareText() = default;
+  RareText(RareText&&) noexcept = default;
+  RareText& operator=(RareText&&) noexcept = default;
+  RareText& operator=(std::string_view s) {
+    if (s.empty())
+      p_.reset();
+    else
+      p_ = std::make_unique<std::string>(s);
+    return *this;
+  }
+
+  bool empty() const { return !p_; }
+  const std::string& str() const { return p_ ? *p_ : none(); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  friend bool operator==(const RareText& a, std::string_view b) { return a.str() == b; }
+
+ private:
+  static const std::string& none() {
+    static const std::string empty;
+    return empty;
+  }
+  std::unique_ptr<std::string> p_;
+};
 
 /// One node of a document. Mapping children alternate key, value, key, value.
 /// Nodes are move-only because aliases point at their anchored node inside the
@@ -21,8 +52,8 @@ struct Node {
   bool flow = false;  // collections written [..] or {..}
   int line = 0;       // 1-based
   int column = 0;     // 1-based
-  std::string tag;    // full tag ("tag:yaml.org,2002:int", "!custom", "!"), empty when none
-  std::string anchor;
+  RareText tag;       // full tag ("tag:yaml.org,2002:int", "!custom", "!"), empty when none
+  RareText anchor;
   std::string value;  // scalar text; for an alias, the anchor name
   std::vector<Node> children;
   const Node* target = nullptr;  // alias: the anchored node it stands for

@@ -138,4 +138,6 @@ std::optional<Value> readBackCopy(const Value& v) { return copy(v, 0); }
 
 bool readsBackAlike(const Value& v) { return survives(v, 0); }
 
+bool textReadsBack(std::string_view s) { return textSurvives(s); }
+
 }  // namespace yaml

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "value/value.h"
 
@@ -16,5 +17,9 @@ std::optional<value::Value> readBackCopy(const value::Value& v);
 
 /// True when readBackCopy(v) gives a copy: the same test without copying.
 bool readsBackAlike(const value::Value& v);
+
+/// True when a text comes back from writing and reading it as it was: valid
+/// UTF-8 without "\r" or a Unicode line break.
+bool textReadsBack(std::string_view s);
 
 }  // namespace yaml

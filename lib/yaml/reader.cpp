@@ -1,10 +1,13 @@
 // Builds node trees from libyaml's event stream.
 #include <yaml.h>
 
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "yaml/block_reader.h"
 #include "yaml/yaml.h"
 
 namespace yaml {
@@ -58,7 +61,7 @@ class AliasLinker {
       n.target = it->second;
       return {};
     }
-    if (!n.anchor.empty()) anchors_[n.anchor] = &n;
+    if (!n.anchor.empty()) anchors_[n.anchor.str()] = &n;
     open_.push_back(&n);
     for (Node& c : n.children)
       if (auto st = link(c); !st) return st;
@@ -164,18 +167,32 @@ std::string quoteEscapesAsHex(std::string in) {
 }  // namespace
 
 struct Reader::Impl {
+  // The document of a plain block text, read without libyaml; the parser
+  // below is then never set up.
+  std::optional<Node> quick;
   std::string input;
   yaml_parser_t parser;
+  bool parserUp = false;
   bool done = false;
   std::optional<errors::Error> failure;
   SlashEscapeCheck slashes;
+  // Kept from one document to the next (see next()): only their room is reused.
+  std::vector<Node> pending;
+  std::vector<size_t> marks;
 
-  explicit Impl(std::string_view t) : input(quoteEscapesAsHex(std::string(t))), slashes(input) {
+  Impl(std::string_view t, bool tryQuick)
+      : quick(tryQuick ? readPlainBlock(t) : std::nullopt),
+        input(quick ? std::string() : quoteEscapesAsHex(std::string(t))),
+        slashes(input) {
+    if (quick) return;
     yaml_parser_initialize(&parser);
     yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(input.data()),
                                  input.size());
+    parserUp = true;
   }
-  ~Impl() { yaml_parser_delete(&parser); }
+  ~Impl() {
+    if (parserUp) yaml_parser_delete(&parser);
+  }
 
   errors::Result<std::optional<Node>> fail(errors::Error e) {
     failure = e;
@@ -188,7 +205,7 @@ struct Reader::Impl {
     n.line = int(ev.start_mark.line) + 1;
     n.column = int(ev.start_mark.column) + 1;
     if (anchor) n.anchor = text(anchor);
-    if (anchor && seen) seen->insert(n.anchor);
+    if (anchor && seen) seen->insert(n.anchor.str());
     if (tag) n.tag = text(tag);
   }
 
@@ -198,19 +215,23 @@ struct Reader::Impl {
 errors::Result<std::optional<Node>> Reader::Impl::next() {
   if (failure) return std::unexpected(*failure);
   if (done) return std::optional<Node>();
-  // Nodes are built where they end up: each open collection is the last
-  // child of the one before it, so these pointers stay valid while only the
-  // innermost collection grows.
-  std::vector<Node*> open;
-  std::optional<Node> root;
+  if (quick) {
+    done = true;
+    std::optional<Node> doc = std::move(quick);
+    quick.reset();
+    return doc;
+  }
+  // The nodes of the open collections wait in `pending`, each collection
+  // followed by the children read so far (its own open child last); `marks`
+  // holds where the children of each open collection start. A collection
+  // that ends takes its children in one exactly sized list, so no list is
+  // regrown while it is read.
+  pending.clear();
+  marks.clear();
   bool aliases = false;  // linking walks the whole tree: skip it when nothing refers back
   // Anchors met so far: an alias to none of them fails where it stands, before
   // any later syntax error, as the reference reader reports it.
   std::unordered_set<std::string> anchors;
-  auto place = [&]() -> Node& {
-    if (open.empty()) return root.emplace();
-    return open.back()->children.emplace_back();
-  };
   for (;;) {
     yaml_event_t ev;
     if (!yaml_parser_parse(&parser, &ev)) return fail(parserError(parser));
@@ -223,19 +244,21 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         done = true;
         return std::optional<Node>();
       case YAML_DOCUMENT_END_EVENT: {
-        if (!root) root.emplace();
+        std::optional<Node> root(std::in_place);
+        if (!pending.empty()) *root = std::move(pending.front());
+        pending.clear();
         if (aliases) {
           AliasLinker linker;
           if (auto st = linker.link(*root); !st) return fail(st.error());
         }
-        return std::optional<Node>(std::move(root));
+        return root;
       }
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
-        if (open.size() >= size_t(kMaxDepth))
+        if (marks.size() >= size_t(kMaxDepth))
           return fail(errors::Error("yaml: exceeded max depth of " + std::to_string(kMaxDepth)));
         bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
-        Node& n = place();
+        Node& n = pending.emplace_back();
         if (seq)
           start(n, ev, NodeKind::Sequence, ev.data.sequence_start.anchor,
                 ev.data.sequence_start.tag, &anchors);
@@ -244,23 +267,30 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
                 &anchors);
         n.flow = seq ? ev.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                      : ev.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-        open.push_back(&n);
+        marks.push_back(pending.size());
         break;
       }
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT:
-        open.pop_back();
+      case YAML_MAPPING_END_EVENT: {
+        size_t from = marks.back();
+        marks.pop_back();
+        Node& n = pending[from - 1];
+        n.children.reserve(pending.size() - from);
+        n.children.insert(n.children.end(), std::make_move_iterator(pending.begin() + from),
+                          std::make_move_iterator(pending.end()));
+        pending.erase(pending.begin() + from, pending.end());
         break;
+      }
       case YAML_SCALAR_EVENT: {
         if (auto st = slashes.check(ev); !st) return fail(st.error());
-        Node& n = place();
+        Node& n = pending.emplace_back();
         start(n, ev, NodeKind::Scalar, ev.data.scalar.anchor, ev.data.scalar.tag, &anchors);
         n.value.assign(reinterpret_cast<const char*>(ev.data.scalar.value), ev.data.scalar.length);
         n.style = scalarStyle(ev.data.scalar.style);
         break;
       }
       case YAML_ALIAS_EVENT: {
-        Node& n = place();
+        Node& n = pending.emplace_back();
         start(n, ev, NodeKind::Alias, nullptr, nullptr);
         n.value = text(ev.data.alias.anchor);
         if (!anchors.contains(n.value))
@@ -284,7 +314,7 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
   }
 }
 
-Reader::Reader(std::string_view t) : impl_(std::make_unique<Impl>(t)) {}
+Reader::Reader(std::string_view t, bool quick) : impl_(std::make_unique<Impl>(t, quick)) {}
 Reader::~Reader() = default;
 Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;

@@ -26,7 +26,9 @@ inline constexpr int kMaxDepth = 10000;
 /// which document failed.
 class Reader {
  public:
-  explicit Reader(std::string_view text);
+  /// `quick`: a text of plain block YAML (see block_reader.h) is read without
+  /// the general scanner, into the same nodes.
+  explicit Reader(std::string_view text, bool quick = true);
   ~Reader();
   Reader(Reader&&) noexcept;
   Reader& operator=(Reader&&) noexcept;

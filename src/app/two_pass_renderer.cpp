@@ -72,6 +72,8 @@ errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view con
   model::Environment e = renderEnvironment(content);
   tmpl::RenderResult second =
       render(content, host::readerOf(files), e, namespace_, filename, false, parsed);
+  // No third rendering follows: the parse goes before the result is decoded.
+  parsed = tmpl::KeptParse();
   if (second.error) {
     debug("second-pass rendering failed, input", content);
     return errors::fail(std::move(*second.error));

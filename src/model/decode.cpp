@@ -28,8 +28,11 @@ void mergeDocument(HelmState& into, HelmState&& doc) {
 
 errors::Result<ReleaseSpec> Clone(const ReleaseSpec& r) {
   // The plain copy does when every text and value would come back from YAML
-  // unchanged; otherwise the copy takes the round trip.
-  if (yaml::readsBackAlike(yaml::encodeRecord(r))) {
+  // unchanged; otherwise the copy takes the round trip. The texts (keys
+  // included) are looked at in place; the dynamic values are checked by
+  // recopy, which copies them.
+  auto changes = [](std::string_view s) { return !yaml::textReadsBack(s); };
+  if (!yaml::anyTextIn(r, changes)) {
     ReleaseSpec c = r;
     if (schema<ReleaseSpec>().recopy(c)) return c;
   }

@@ -8,11 +8,15 @@ namespace state {
 
 errors::Result<HelmState> ExecuteTemplates(const HelmState& st) {
   HelmState out = st;
-  // One context and one table of tool functions serve every release.
+  // One context and one table of tool functions serve every release, and
+  // releases written alike share the parse of their template text (the last
+  // one parsed is kept for the next release).
   const ReadFileFn read = model::readerOf(st);
   tmpl::Context ctx{.preRender = false, .basePath = st.basePath, .readFile = read};
   const gotmpl::FuncMap tools = ctx.createFuncMap();
   ctx.toolFuncs = &tools;
+  tmpl::KeptParse lastParse;
+  ctx.kept = &lastParse;
   for (size_t i = 0; i < st.Releases.size(); ++i) {
     const ReleaseSpec& r = st.Releases[i];
     tmpl::FileRenderer renderer{

@@ -1,0 +1,248 @@
+// The quick reader gives up at the first thing outside its narrow subset, and
+// the full reader then reads the whole text: what it accepts it must build
+// exactly as the full reader does (block_reader_test compares the two).
+#include "yaml/block_reader.h"
+
+#include <iterator>
+#include <vector>
+
+namespace yaml {
+namespace {
+
+// Characters that may not start a plain scalar here: the full reader gives
+// each a meaning of its own, or rejects it.
+bool indicator(char c) {
+  switch (c) {
+    case '-':
+    case '?':
+    case ':':
+    case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '#':
+    case '&':
+    case '*':
+    case '!':
+    case '|':
+    case '>':
+    case '\'':
+    case '"':
+    case '%':
+    case '@':
+    case '`':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The full reader stops looking for a key's ':' 1024 characters on.
+constexpr size_t kMaxKey = 1000;
+constexpr int kMaxNesting = 512;
+
+class BlockReader {
+ public:
+  explicit BlockReader(std::string_view in) : in_(in) {}
+
+  std::optional<Node> read() {
+    for (char c : in_)
+      if ((c < 0x20 || c > 0x7e) && c != '\n') return std::nullopt;
+    for (size_t at = 0; at <= in_.size();) {
+      size_t nl = in_.find('\n', at);
+      if (nl == std::string_view::npos) nl = in_.size();
+      std::string_view l = in_.substr(at, nl - at);
+      if (l.starts_with("---") || l.starts_with("...")) return std::nullopt;
+      lines_.push_back(l);
+      at = nl + 1;
+    }
+    li_ = size_t(-1);
+    advance();
+    if (end_) return std::nullopt;  // no node at all: no document, or an empty one
+    Node root;
+    if (!block(root, indent(), 0)) return std::nullopt;
+    if (!end_) return std::nullopt;  // a line left of the document's first
+    return root;
+  }
+
+ private:
+  // Moves to the next line with content (blank and comment lines hold none).
+  void advance() {
+    for (++li_; li_ < lines_.size(); ++li_) {
+      std::string_view l = lines_[li_];
+      size_t c = l.find_first_not_of(' ');
+      if (c != std::string_view::npos && l[c] != '#') return;
+    }
+    end_ = true;
+  }
+  size_t indent() const { return lines_[li_].find_first_not_of(' '); }
+  std::string_view line() const { return lines_[li_]; }
+
+  void start(Node& n, NodeKind kind, size_t col) const {
+    n.kind = kind;
+    n.line = int(li_) + 1;
+    n.column = int(col) + 1;
+  }
+
+  // The collection whose first entry starts at column `col` of this line.
+  bool block(Node& out, size_t col, int depth) {
+    if (depth > kMaxNesting) return false;
+    std::string_view l = line();
+    if (l[col] == '-') return l.size() > col + 1 && l[col + 1] == ' ' && sequence(out, col, depth);
+    return mapping(out, col, depth);
+  }
+
+  // Where the key that starts at `col` ends: its ':' is followed by a space
+  // or the line's end, and comes before any comment.
+  std::optional<size_t> keyEnd(size_t col) const {
+    std::string_view l = line();
+    if (indicator(l[col])) return std::nullopt;
+    for (size_t i = col; i < l.size(); ++i) {
+      if (l[i] == '#' && l[i - 1] == ' ') return std::nullopt;
+      if (l[i] == ':' && (i + 1 == l.size() || l[i + 1] == ' ')) {
+        if (l[i - 1] == ' ' || i - col > kMaxKey) return std::nullopt;
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // After a quoted scalar: nothing, or blanks and a comment.
+  static bool onlyComment(std::string_view l, size_t i) {
+    if (i == l.size()) return true;
+    if (l[i] != ' ') return false;
+    size_t c = l.find_first_not_of(' ', i);
+    return c == std::string_view::npos || l[c] == '#';
+  }
+
+  // The scalar that starts at column `col` and ends on this line.
+  bool scalar(Node& out, size_t col) const {
+    std::string_view l = line();
+    start(out, NodeKind::Scalar, col);
+    if (l[col] == '"') {
+      size_t close = l.find('"', col + 1);
+      if (close == std::string_view::npos) return false;
+      std::string_view text = l.substr(col + 1, close - col - 1);
+      if (text.find('\\') != std::string_view::npos) return false;
+      out.style = ScalarStyle::DoubleQuoted;
+      out.value.assign(text);
+      return onlyComment(l, close + 1);
+    }
+    if (l[col] == '\'') {
+      out.style = ScalarStyle::SingleQuoted;
+      for (size_t i = col + 1;;) {
+        size_t q = l.find('\'', i);
+        if (q == std::string_view::npos) return false;
+        out.value.append(l.substr(i, q - i));
+        if (q + 1 < l.size() && l[q + 1] == '\'') {
+          out.value += '\'';
+          i = q + 2;
+          continue;
+        }
+        return onlyComment(l, q + 1);
+      }
+    }
+    if (indicator(l[col])) return false;
+    size_t end = l.size();
+    for (size_t i = col; i < l.size(); ++i) {
+      // A ':' before a blank would make the line a mapping entry.
+      if (l[i] == ':' && (i + 1 == l.size() || l[i + 1] == ' ')) return false;
+      if (l[i] == '#' && l[i - 1] == ' ') {
+        end = i;
+        break;
+      }
+    }
+    while (end > col && l[end - 1] == ' ') --end;
+    out.style = ScalarStyle::Plain;
+    out.value.assign(l.substr(col, end - col));
+    return true;
+  }
+
+  // Past a scalar that ended its line; the next line may not go on with it.
+  bool afterScalar(size_t col) {
+    advance();
+    return end_ || indent() <= col;
+  }
+
+  // Moves children_[from..] into `out`, in one list of their number.
+  void adopt(Node& out, size_t from) {
+    out.children.reserve(children_.size() - from);
+    out.children.insert(out.children.end(), std::make_move_iterator(children_.begin() + from),
+                        std::make_move_iterator(children_.end()));
+    children_.erase(children_.begin() + from, children_.end());
+  }
+
+  bool sequence(Node& out, size_t col, int depth) {
+    start(out, NodeKind::Sequence, col);
+    const size_t from = children_.size();
+    for (;;) {
+      std::string_view l = line();
+      if (l.size() < col + 2 || l[col] != '-' || l[col + 1] != ' ') return false;
+      size_t c = l.find_first_not_of(' ', col + 1);
+      if (c == std::string_view::npos || l[c] == '#' || l[c] == '-') return false;
+      Node item;
+      if (keyEnd(c)) {
+        // "- key: value": a mapping whose keys line up under this first one.
+        if (!mapping(item, c, depth + 1)) return false;
+      } else if (!scalar(item, c) || !afterScalar(col)) {
+        return false;
+      }
+      children_.push_back(std::move(item));
+      if (end_ || indent() < col) break;
+      if (indent() > col) return false;
+    }
+    adopt(out, from);
+    return true;
+  }
+
+  bool mapping(Node& out, size_t col, int depth) {
+    start(out, NodeKind::Mapping, col);
+    const size_t from = children_.size();
+    for (;;) {
+      auto colon = keyEnd(col);
+      if (!colon) return false;
+      std::string_view l = line();
+      Node& key = children_.emplace_back();
+      start(key, NodeKind::Scalar, col);
+      key.value.assign(l.substr(col, *colon - col));
+      size_t v = l.find_first_not_of(' ', *colon + 1);
+      Node value;
+      if (v != std::string_view::npos && l[v] != '#') {
+        if (!scalar(value, v) || !afterScalar(col)) return false;
+      } else {
+        const size_t keyLine = li_;
+        advance();
+        if (end_ || indent() < col || (indent() == col && line()[col] != '-')) {
+          // Nothing below: an empty plain scalar, placed where the ':' ends.
+          value.line = int(keyLine) + 1;
+          value.column = int(*colon) + 2;
+        } else {
+          // The value is the block below, indented further (a sequence at
+          // the key's own column is left to the full reader).
+          if (indent() == col) return false;
+          if (!block(value, indent(), depth + 1)) return false;
+          if (!end_ && indent() > col) return false;
+        }
+      }
+      children_.push_back(std::move(value));
+      if (end_ || indent() < col) break;
+    }
+    adopt(out, from);
+    return true;
+  }
+
+  std::string_view in_;
+  std::vector<std::string_view> lines_;
+  size_t li_ = 0;
+  bool end_ = false;
+  // The children of the open collections, in order; each collection takes
+  // its own when it ends.
+  std::vector<Node> children_;
+};
+
+}  // namespace
+
+std::optional<Node> readPlainBlock(std::string_view text) { return BlockReader(text).read(); }
+
+}  // namespace yaml
