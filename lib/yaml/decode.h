@@ -15,6 +15,7 @@
 //   const yaml::Schema<R>& yamlSchema(const R*);
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "errors/error.h"
@@ -70,6 +72,10 @@ class SeenKeys {
 };
 
 namespace detail {
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
 bool isNull(const Node& n);
 /// "cannot unmarshal !!seq into T" / "cannot unmarshal !!str `abc` into T".
 std::string mismatch(const Node& n, std::string_view goType);
@@ -98,6 +104,7 @@ struct Codec {
   static const auto& schema() { return yamlSchema(static_cast<const T*>(nullptr)); }
   static std::string goType() { return schema().typeName(); }
   static void decode(const Node& n, T& out, DecodeState& st) { schema().decode(n, out, st); }
+  static void check(const Node& n, DecodeState& st) { schema().check(n, st); }
   static value::Value encode(const T& v) { return schema().encode(v); }
   static bool anyText(const T& v, const TextTest& t) { return schema().anyText(v, t); }
 };
@@ -105,6 +112,10 @@ struct Codec {
 template <class T>
 struct ScalarCodec {
   static void decode(const Node& n, T& out, DecodeState& st) { detail::decodeScalar(n, out, st); }
+  static void check(const Node& n, DecodeState& st) {
+    T v{};
+    detail::decodeScalar(n, v, st);
+  }
 };
 template <>
 struct Codec<std::string> : ScalarCodec<std::string> {
@@ -140,6 +151,9 @@ struct Codec<std::optional<T>> {
     Codec<T>::decode(n, v, st);
     out = std::move(v);
   }
+  static void check(const Node& n, DecodeState& st) {
+    if (!detail::isNull(n.resolved())) Codec<T>::check(n, st);
+  }
   static value::Value encode(const std::optional<T>& v) {
     return v ? Codec<T>::encode(*v) : value::Value();
   }
@@ -158,6 +172,19 @@ struct Codec<std::vector<T>> {
     if (r.kind != NodeKind::Sequence) return st.fail(r, detail::mismatch(r, goType()));
     out.reserve(r.children.size());
     for (const Node& item : r.children) Codec<T>::decode(item, out.emplace_back(), st);
+  }
+  static void check(const Node& n, DecodeState& st) {
+    const Node& r = n.resolved();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Sequence) return st.fail(r, detail::mismatch(r, goType()));
+    for (const Node& item : r.children) Codec<T>::check(item, st);
+  }
+  /// check, and `out` takes as many (empty) entries as the list has.
+  static void skim(const Node& n, std::vector<T>& out, DecodeState& st) {
+    check(n, st);
+    const Node& r = n.resolved();
+    out.clear();
+    if (r.kind == NodeKind::Sequence) out.resize(r.children.size());
   }
   static value::Value encode(const std::vector<T>& v) {
     value::List items;
@@ -190,6 +217,19 @@ struct Codec<std::map<std::string, T>> {
       out.insert_or_assign(std::move(key), std::move(v));
     }
   }
+  static void check(const Node& n, DecodeState& st) {
+    const Node& r = n.resolved();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, goType()));
+    std::set<std::string> seen;  // for strict decoding only
+    for (size_t i = 0; i < r.pairCount(); ++i) {
+      std::string key;
+      detail::decodeScalar(r.key(i), key, st);
+      if (st.strict() && !seen.insert(key).second)
+        st.fail(r.key(i), "key \"" + key + "\" already set in map");
+      Codec<T>::check(r.val(i), st);
+    }
+  }
   static value::Value encode(const std::map<std::string, T>& v) {
     value::Map m;
     for (auto& [k, x] : v) m.emplace(k, Codec<T>::encode(x));
@@ -208,9 +248,14 @@ class Schema {
   struct Field {
     std::string key;  // empty for an inline record, whose keys stand in this mapping
     std::function<void(const Node& val, R& rec, DecodeState& st)> decode;
+    // Reports what decode would report, keeping nothing.
+    std::function<void(const Node& val, DecodeState& st)> check;
+    // check; lists also take their length in empty entries (see Schema::skim).
+    std::function<void(const Node& val, R& rec, DecodeState& st)> skim;
     std::function<value::Value(const R& rec)> encode;
-    // Inline records only: offers a key to the inner schema; true when it took it.
-    std::function<bool(const Node& key, const Node& val, R& rec, DecodeState& st, SeenKeys& seen,
+    // Inline records only: offers a key to the inner schema; true when it took
+    // it (a null record: only checked).
+    std::function<bool(const Node& key, const Node& val, R* rec, DecodeState& st, SeenKeys& seen,
                        bool checkRepeat)>
         claim;
     std::function<void(const R& rec, value::Map& into)> encodeInto;
@@ -231,21 +276,51 @@ class Schema {
     if (detail::isNull(r)) return;
     if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, type_));
     SeenKeys seen;
-    decodePairs(r, rec, st, seen, true);
+    decodePairs(r, &rec, st, seen, true);
+  }
+  /// Reports the problems that decode would report, and fills nothing.
+  void check(const Node& n, DecodeState& st) const {
+    const Node& r = n.resolved();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, type_));
+    SeenKeys seen;
+    decodePairs(r, nullptr, st, seen, true);
+  }
+  /// decode for a reader that needs only the keys in `whole`: every other key
+  /// of this mapping is checked alike (the same problems) and leaves its
+  /// member as it was, but for a list, which takes its length in empty
+  /// entries (a list of an inline record is only checked).
+  void skim(const Node& n, R& rec, DecodeState& st,
+            const std::vector<std::string_view>& whole) const {
+    const Node& r = n.resolved();
+    if (detail::isNull(r)) return;
+    if (r.kind != NodeKind::Mapping) return st.fail(r, detail::mismatch(r, type_));
+    SeenKeys seen;
+    decodePairs(r, &rec, st, seen, true, &whole);
   }
 
-  /// Offers one key to this schema; true when a field (or an inline record) took it.
-  bool claim(const Node& key, const Node& val, R& rec, DecodeState& st, SeenKeys& seen,
-             bool checkRepeat = true) const {
+  /// Offers one key to this schema; true when a field (or an inline record)
+  /// took it. A null record is only checked; keys outside `whole` (when
+  /// given) are skimmed.
+  bool claim(const Node& key, const Node& val, R* rec, DecodeState& st, SeenKeys& seen,
+             bool checkRepeat = true, const std::vector<std::string_view>* whole = nullptr) const {
+    const bool skimmed =
+        whole && std::find(whole->begin(), whole->end(), key.value) == whole->end();
     for (const Field& f : fields_) {
       if (f.key.empty()) {
-        if (f.claim(key, val, rec, st, seen, checkRepeat)) return true;
+        // An inline record's keys are only checked when skimmed.
+        if (f.claim(key, val, skimmed ? nullptr : rec, st, seen, checkRepeat)) return true;
         continue;
       }
       if (f.key != key.value) continue;
       if (checkRepeat && st.strict() && !seen.insert(f.key))
         st.fail(key, "field " + f.key + " already set in type " + type_);
-      f.decode(val, rec, st);
+      if (!rec)
+        f.check(val, st);
+      else if (skimmed)
+        f.skim(val, *rec, st);
+      else
+        f.decode(val, *rec, st);
       return true;
     }
     return false;
@@ -284,20 +359,21 @@ class Schema {
   }
 
  private:
-  void decodePairs(const Node& r, R& rec, DecodeState& st, SeenKeys& seen, bool checkRepeat) const {
+  void decodePairs(const Node& r, R* rec, DecodeState& st, SeenKeys& seen, bool checkRepeat,
+                   const std::vector<std::string_view>* whole = nullptr) const {
     for (size_t i = 0; i < r.pairCount(); ++i) {
       const Node& key = r.key(i).resolved();
       if (key.isMergeKey()) {
         // Merged keys may repeat the mapping's own: they are defaults, not duplicates.
         for (const Node* src : detail::mergeSources(r.val(i), st))
-          decodePairs(*src, rec, st, seen, false);
+          decodePairs(*src, rec, st, seen, false, whole);
         continue;
       }
       if (key.kind != NodeKind::Scalar) {
         st.fail(key, detail::mismatch(key, "string"));
         continue;
       }
-      if (!claim(key, r.val(i), rec, st, seen, checkRepeat) && st.strict())
+      if (!claim(key, r.val(i), rec, st, seen, checkRepeat, whole) && st.strict())
         st.fail(key, "field " + key.value + " not found in type " + type_);
     }
   }
@@ -312,6 +388,13 @@ typename Schema<R>::Field field(std::string key, T R::*m) {
   typename Schema<R>::Field f;
   f.key = std::move(key);
   f.decode = [m](const Node& n, R& rec, DecodeState& st) { Codec<T>::decode(n, rec.*m, st); };
+  f.check = [](const Node& n, DecodeState& st) { Codec<T>::check(n, st); };
+  f.skim = [m](const Node& n, R& rec, DecodeState& st) {
+    if constexpr (detail::IsList<T>::value)
+      Codec<T>::skim(n, rec.*m, st);
+    else
+      Codec<T>::check(n, st);
+  };
   f.encode = [m](const R& rec) { return Codec<T>::encode(rec.*m); };
   f.anyText = [m](const R& rec, const TextTest& t) { return Codec<T>::anyText(rec.*m, t); };
   return f;
@@ -321,9 +404,9 @@ typename Schema<R>::Field field(std::string key, T R::*m) {
 template <class R, class S>
 typename Schema<R>::Field inlined(S R::*m) {
   typename Schema<R>::Field f;
-  f.claim = [m](const Node& key, const Node& val, R& rec, DecodeState& st, SeenKeys& seen,
+  f.claim = [m](const Node& key, const Node& val, R* rec, DecodeState& st, SeenKeys& seen,
                 bool checkRepeat) {
-    return Codec<S>::schema().claim(key, val, rec.*m, st, seen, checkRepeat);
+    return Codec<S>::schema().claim(key, val, rec ? &(rec->*m) : nullptr, st, seen, checkRepeat);
   };
   f.encodeInto = [m](const R& rec, value::Map& into) {
     Codec<S>::schema().encodeInto(rec.*m, into);
@@ -341,6 +424,11 @@ typename Schema<R>::Field custom(std::string key,
                                  std::function<value::Value(const R&)> encode) {
   typename Schema<R>::Field f;
   f.key = std::move(key);
+  f.check = [decode](const Node& n, DecodeState& st) {
+    R scratch{};
+    decode(n, scratch, st);
+  };
+  f.skim = [check = f.check](const Node& n, R&, DecodeState& st) { check(n, st); };
   f.decode = std::move(decode);
   f.encode = std::move(encode);
   return f;
@@ -351,6 +439,16 @@ template <class R>
 errors::Status decodeRecord(const Node& doc, R& out, bool strict) {
   DecodeState st(strict);
   Codec<R>::decode(doc, out, st);
+  return st.status();
+}
+
+/// decodeRecord for a reader that needs only the document's keys in `whole`
+/// (see Schema::skim): it fails exactly when decodeRecord fails, alike.
+template <class R>
+errors::Status skimRecord(const Node& doc, R& out, bool strict,
+                          const std::vector<std::string_view>& whole) {
+  DecodeState st(strict);
+  Codec<R>::schema().skim(doc, out, st, whole);
   return st.status();
 }
 

@@ -233,5 +233,50 @@ TEST(Decode, FindsATextWhereverTheWrittenRecordHoldsIt) {
   }
 }
 
+// Skimming fails exactly where decoding fails, with the same problems, on
+// every text above (strict and lenient); it keeps only the keys it is asked
+// for, and the lengths of other lists.
+TEST(Decode, SkimmingReportsWhatDecodingReportsAndKeepsOnlyTheKeysAsked) {
+  const char* texts[] = {
+      kDoc,
+      "templates: {a: {}, a: {}}\n",
+      "releases:\n- values:\n  - {a: 1, a: 2}\n",
+      "releases:\n- values:\n  - a:\n      b: 1\n      b: 2\n",
+      "releases:\n- values:\n  - {1: x, 0x1: y, true: a, true: b}\n",
+      "releases:\n- values:\n  - &m {a: 1}\n  - {<<: *m, a: 2}\n",
+      "defaults: [1]\n",
+      "defaults: {timeout: abc}\n",
+      "defaults: {wait: 1}\n",
+      "releases: {a: 1}\n",
+      "releases:\n- args: [[x]]\n",
+      "- a\n",
+      "defaults: {timeout: a}\nreleases:\n- timeout: averylongtext\n",
+      "<<: {namespace: n, releases: [{name: a}]}\nnamespace: m\n",
+      "note: [x]\nowner: [y]\n",
+      "[1, 2]: x\n",
+  };
+  const std::vector<std::string_view> whole = {"namespace"};
+  for (const char* text : texts) {
+    auto docs = parseDocuments(text);
+    ASSERT_TRUE(docs.has_value()) << text;
+    for (bool strict : {false, true}) {
+      rec::Top decoded, skimmed;
+      auto d = decodeRecord((*docs)[0], decoded, strict);
+      auto k = skimRecord((*docs)[0], skimmed, strict, whole);
+      ASSERT_EQ(d.has_value(), k.has_value()) << text;
+      if (!d) {
+        EXPECT_EQ(d.error().message(), k.error().message()) << text;
+        continue;
+      }
+      EXPECT_EQ(skimmed.Namespace, decoded.Namespace) << text;
+      EXPECT_EQ(skimmed.Releases.size(), decoded.Releases.size()) << text;
+      for (const rec::Spec& r : skimmed.Releases) EXPECT_TRUE(r.Name.empty()) << text;
+      EXPECT_TRUE(skimmed.meta.Owner.empty() && skimmed.Note.empty() && skimmed.Templates.empty() &&
+                  skimmed.Defaults.Name.empty())
+          << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yaml

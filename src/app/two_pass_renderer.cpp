@@ -55,7 +55,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
       return nameOnly;
     }
   }
-  state::creator c{logger, files, false};
+  state::creator c{logger, files, false, true};
   auto st = state::CreateFromYaml(c, first.output, filename, env);
   if (!st) {
     if (logger && errors::errorAs<state::StateLoadError>(st.error()))

@@ -7,8 +7,13 @@
 
 namespace model {
 
-std::expected<std::vector<HelmState>, DocumentError> decodeDocuments(std::string_view content,
-                                                                     bool strict) {
+namespace {
+
+// The keys whose values a reader of the environment keeps.
+const std::vector<std::string_view> kEnvironmentKeys = {"environments"};
+
+std::expected<std::vector<HelmState>, DocumentError> decode(std::string_view content, bool strict,
+                                                            bool environmentOnly) {
   std::vector<HelmState> docs;
   yaml::Reader reader(content);
   for (int index = 1;; ++index) {
@@ -16,10 +21,23 @@ std::expected<std::vector<HelmState>, DocumentError> decodeDocuments(std::string
     if (!node) return std::unexpected(DocumentError{index, node.error()});
     if (!*node) return docs;
     HelmState doc;
-    if (auto st = yaml::decodeRecord(**node, doc, strict); !st)
-      return std::unexpected(DocumentError{index, st.error()});
+    auto st = environmentOnly ? yaml::skimRecord(**node, doc, strict, kEnvironmentKeys)
+                              : yaml::decodeRecord(**node, doc, strict);
+    if (!st) return std::unexpected(DocumentError{index, st.error()});
     docs.push_back(std::move(doc));
   }
+}
+
+}  // namespace
+
+std::expected<std::vector<HelmState>, DocumentError> decodeDocuments(std::string_view content,
+                                                                     bool strict) {
+  return decode(content, strict, false);
+}
+
+std::expected<std::vector<HelmState>, DocumentError> decodeEnvironmentDocuments(
+    std::string_view content, bool strict) {
+  return decode(content, strict, true);
 }
 
 void mergeDocument(HelmState& into, HelmState&& doc) {

@@ -21,6 +21,13 @@ struct DocumentError {
 std::expected<std::vector<HelmState>, DocumentError> decodeDocuments(std::string_view content,
                                                                      bool strict);
 
+/// decodeDocuments for a reader that needs only the `environments` of the
+/// documents: it fails exactly where decodeDocuments fails, with the same
+/// error, but keeps no other key's value (lists, releases among them, keep
+/// only their length, in empty entries).
+std::expected<std::vector<HelmState>, DocumentError> decodeEnvironmentDocuments(
+    std::string_view content, bool strict);
+
 /// Merges a later document into what the earlier ones gave, by each field's
 /// merge rule; fields without one (the file's path and base) are never taken.
 void mergeDocument(HelmState& into, HelmState&& doc);

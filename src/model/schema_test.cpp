@@ -78,5 +78,45 @@ TEST(MergeDocument, EachFieldByItsRule) {
   EXPECT_EQ(into.FilePath, "a.yaml");  // belongs to the file, never merged
 }
 
+// The first pass reads only the environments of a state file, but must fail
+// where the full reading fails, with the same error.
+TEST(DecodeEnvironmentDocuments, FailsAsDecodeDocumentsAndKeepsTheEnvironments) {
+  const char* texts[] = {
+      "environments:\n  prod:\n    values: [a.yaml, b.yaml]\nreleases:\n- name: web\n"
+      "  labels: {tier: front}\n  values: [{a: 1}]\n---\nenvironments:\n  dev: {}\n"
+      "charts:\n- name: old\n",
+      "environments: {prod: {values: [a.yaml]}}\nreleases:\n- name: web\n  timeout: soon\n",
+      "releases:\n- name: web\n---\nenvironments: [x]\n",
+      "helmDefaults: {wait: maybe}\nenvironments: {prod: {}}\n",
+      "environments: {prod: {}}\nunknown: 1\nreleases:\n- name: a\n  nope: 2\n",
+      "releases: [{name: [x]}]\n",
+      "- a\n",
+  };
+  for (const char* text : texts) {
+    for (bool strict : {false, true}) {
+      auto full = decodeDocuments(text, strict);
+      auto env = decodeEnvironmentDocuments(text, strict);
+      ASSERT_EQ(full.has_value(), env.has_value()) << text;
+      if (!full) {
+        EXPECT_EQ(full.error().index, env.error().index) << text;
+        EXPECT_EQ(full.error().cause.message(), env.error().cause.message()) << text;
+        continue;
+      }
+      ASSERT_EQ(full->size(), env->size()) << text;
+      for (size_t i = 0; i < full->size(); ++i) {
+        const HelmState &f = (*full)[i], &e = (*env)[i];
+        ASSERT_EQ(f.Environments.size(), e.Environments.size()) << text;
+        for (const auto& [name, spec] : f.Environments)
+          EXPECT_EQ(e.Environments.at(name).Values, spec.Values) << text;
+        // Releases keep their number (charts and releases may not both be
+        // given), not their content.
+        EXPECT_EQ(f.Releases.size(), e.Releases.size()) << text;
+        EXPECT_EQ(f.DeprecatedReleases.size(), e.DeprecatedReleases.size()) << text;
+        for (const ReleaseSpec& r : e.Releases) EXPECT_TRUE(r.Name.empty()) << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace model

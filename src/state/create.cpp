@@ -22,7 +22,8 @@ errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view cont
   result.FilePath = file;
   result.basePath = *base;
 
-  auto docs = model::decodeDocuments(content, c.Strict);
+  auto docs = c.EnvironmentOnly ? model::decodeEnvironmentDocuments(content, c.Strict)
+                                : model::decodeDocuments(content, c.Strict);
   if (!docs)
     return errors::fail(NewStateLoadError(
         fmt::format("failed to read {}: reading document at index {}", file, docs.error().index),

@@ -20,6 +20,8 @@ struct creator {
   helmexec::LoggerPtr logger;
   std::shared_ptr<host::FileSystem> files;
   bool Strict = false;
+  // Only the environment is wanted: the rest of the file is checked, not kept.
+  bool EnvironmentOnly = false;
 };
 
 /// A failure to load a state file; `Cause` is the underlying error.
