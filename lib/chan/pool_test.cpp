@@ -125,7 +125,8 @@ TEST(Pool, MakesDoWithTheThreadsItGetsAndLeavesRoom) {
 // Runs `items` items on `workers` on-demand workers; each item runs `each`.
 // Returns the threads that ran workers.
 std::set<std::thread::id> runOnDemand(int workers, int items, const std::function<void()>& each,
-                                      std::function<bool()> waiting = nullptr) {
+                                      std::function<bool()> waiting = nullptr,
+                                      const chan::ThreadStarter& start = chan::startThread) {
   chan::Channel<int> queue(static_cast<size_t>(items)), done(static_cast<size_t>(items));
   std::mutex mu;
   std::set<std::thread::id> threads;
@@ -154,7 +155,7 @@ std::set<std::thread::id> runOnDemand(int workers, int items, const std::functio
           },
       .waiting = waiting ? std::move(waiting) : [&] { return !queue.empty(); },
   };
-  auto started = chan::runPool(workers, stages);
+  auto started = chan::runPool(workers, stages, start);
   EXPECT_TRUE(started.has_value());
   EXPECT_EQ(ids, oneTo(workers));
   return threads;
@@ -199,6 +200,23 @@ TEST(Pool, OnDemandWorkThatNeverWaitsKeepsToOneThread) {
   auto threads = runOnDemand(
       40, 200, [&] { ++ran; }, [] { return false; });
   EXPECT_EQ(ran.load(), 200);
+  EXPECT_EQ(threads.size(), 1u);
+}
+
+TEST(Pool, OnDemandCarriesOnWhenNoMoreThreadsCanBeHad) {
+  // The producer, the first worker and the monitor only: each wait asks for
+  // another thread, the first refusal ends the asking, and the one thread
+  // there is does all the work and runs every worker.
+  std::atomic<int> ran = 0;
+  auto threads = runOnDemand(
+      6, 12,
+      [&] {
+        chan::Blocking b;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++ran;
+      },
+      nullptr, limitedTo(3));
+  EXPECT_EQ(ran.load(), 12);
   EXPECT_EQ(threads.size(), 1u);
 }
 
