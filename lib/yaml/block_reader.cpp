@@ -3,7 +3,6 @@
 // exactly as the full reader does (block_reader_test compares the two).
 #include "yaml/block_reader.h"
 
-#include <iterator>
 #include <vector>
 
 namespace yaml {
@@ -54,7 +53,9 @@ class BlockReader {
       if (nl == std::string_view::npos) nl = in_.size();
       std::string_view l = in_.substr(at, nl - at);
       if (l.starts_with("---") || l.starts_with("...")) return std::nullopt;
-      lines_.push_back(l);
+      // Blank and comment lines hold no content.
+      size_t c = l.find_first_not_of(' ');
+      lines_.push_back({l, c == std::string_view::npos || l[c] == '#' ? kNone : c});
       at = nl + 1;
     }
     li_ = size_t(-1);
@@ -67,17 +68,33 @@ class BlockReader {
   }
 
  private:
-  // Moves to the next line with content (blank and comment lines hold none).
+  static constexpr size_t kNone = size_t(-1);
+  struct Line {
+    std::string_view text;
+    size_t indent;  // kNone: no content
+  };
+
+  // Moves to the next line with content.
   void advance() {
-    for (++li_; li_ < lines_.size(); ++li_) {
-      std::string_view l = lines_[li_];
-      size_t c = l.find_first_not_of(' ');
-      if (c != std::string_view::npos && l[c] != '#') return;
-    }
+    for (++li_; li_ < lines_.size(); ++li_)
+      if (lines_[li_].indent != kNone) return;
     end_ = true;
   }
-  size_t indent() const { return lines_[li_].find_first_not_of(' '); }
-  std::string_view line() const { return lines_[li_]; }
+  size_t indent() const { return lines_[li_].indent; }
+  std::string_view line() const { return lines_[li_].text; }
+
+  // The lines below this one that start entries at column `col` before the
+  // collection there ends: room for the children is made once, ahead.
+  size_t entriesBelow(size_t col) const {
+    size_t n = 0;
+    for (size_t i = li_ + 1; i < lines_.size(); ++i) {
+      size_t in = lines_[i].indent;
+      if (in == kNone || in > col) continue;
+      if (in < col) break;
+      ++n;
+    }
+    return n;
+  }
 
   void start(Node& n, NodeKind kind, size_t col) const {
     n.kind = kind;
@@ -165,49 +182,40 @@ class BlockReader {
     return end_ || indent() <= col;
   }
 
-  // Moves children_[from..] into `out`, in one list of their number.
-  void adopt(Node& out, size_t from) {
-    out.children.reserve(children_.size() - from);
-    out.children.insert(out.children.end(), std::make_move_iterator(children_.begin() + from),
-                        std::make_move_iterator(children_.end()));
-    children_.erase(children_.begin() + from, children_.end());
-  }
-
   bool sequence(Node& out, size_t col, int depth) {
     start(out, NodeKind::Sequence, col);
-    const size_t from = children_.size();
+    out.children.reserve(1 + entriesBelow(col));
     for (;;) {
       std::string_view l = line();
       if (l.size() < col + 2 || l[col] != '-' || l[col + 1] != ' ') return false;
       size_t c = l.find_first_not_of(' ', col + 1);
       if (c == std::string_view::npos || l[c] == '#' || l[c] == '-') return false;
-      Node item;
+      Node& item = out.children.emplace_back();
       if (keyEnd(c)) {
         // "- key: value": a mapping whose keys line up under this first one.
         if (!mapping(item, c, depth + 1)) return false;
       } else if (!scalar(item, c) || !afterScalar(col)) {
         return false;
       }
-      children_.push_back(std::move(item));
-      if (end_ || indent() < col) break;
+      if (end_ || indent() < col) return true;
       if (indent() > col) return false;
     }
-    adopt(out, from);
-    return true;
   }
 
   bool mapping(Node& out, size_t col, int depth) {
     start(out, NodeKind::Mapping, col);
-    const size_t from = children_.size();
+    out.children.reserve(2 * (1 + entriesBelow(col)));
     for (;;) {
       auto colon = keyEnd(col);
       if (!colon) return false;
       std::string_view l = line();
-      Node& key = children_.emplace_back();
-      start(key, NodeKind::Scalar, col);
-      key.value.assign(l.substr(col, *colon - col));
+      {
+        Node& key = out.children.emplace_back();
+        start(key, NodeKind::Scalar, col);
+        key.value.assign(l.substr(col, *colon - col));
+      }
+      Node& value = out.children.emplace_back();
       size_t v = l.find_first_not_of(' ', *colon + 1);
-      Node value;
       if (v != std::string_view::npos && l[v] != '#') {
         if (!scalar(value, v) || !afterScalar(col)) return false;
       } else {
@@ -225,20 +233,14 @@ class BlockReader {
           if (!end_ && indent() > col) return false;
         }
       }
-      children_.push_back(std::move(value));
-      if (end_ || indent() < col) break;
+      if (end_ || indent() < col) return true;
     }
-    adopt(out, from);
-    return true;
   }
 
   std::string_view in_;
-  std::vector<std::string_view> lines_;
+  std::vector<Line> lines_;
   size_t li_ = 0;
   bool end_ = false;
-  // The children of the open collections, in order; each collection takes
-  // its own when it ends.
-  std::vector<Node> children_;
 };
 
 }  // namespace

@@ -67,7 +67,7 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   }
   if (!st->Quaydecks.empty()) return visitNested(*st, converge, noMatch);
 
-  auto executed = state::ExecuteTemplates(*st);
+  auto executed = state::ExecuteTemplates(std::move(*st));
   if (!executed)
     return errors::fail(fmt::format("failed executing release templates in \"{}\": {}", file,
                                     executed.error().message()));

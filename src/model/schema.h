@@ -200,6 +200,7 @@ class Schema {
   value::Value view(const R& r) const {
     value::Record rec;
     rec.typeName = viewType_;
+    rec.fields.reserve(fields_.size());
     for (const Field<R>& f : fields_)
       if (!f.name.empty()) rec.fields.emplace_back(f.name, f.view(r));
     return value::Value::FromRecord(std::move(rec));

@@ -7,25 +7,30 @@
 namespace state {
 
 errors::Result<HelmState> ExecuteTemplates(const HelmState& st) {
-  HelmState out = st;
+  return ExecuteTemplates(HelmState(st));
+}
+
+errors::Result<HelmState> ExecuteTemplates(HelmState&& st) {
+  // Each release is rendered from a copy of itself (see
+  // ExecuteTemplateExpressions), which then takes its place.
+  HelmState out = std::move(st);
   // One context and one table of tool functions serve every release, and
   // releases written alike share the parse of their template text (the last
   // one parsed is kept for the next release).
-  const ReadFileFn read = model::readerOf(st);
-  tmpl::Context ctx{.preRender = false, .basePath = st.basePath, .readFile = read};
+  const ReadFileFn read = model::readerOf(out);
+  tmpl::Context ctx{.preRender = false, .basePath = out.basePath, .readFile = read};
   const gotmpl::FuncMap tools = ctx.createFuncMap();
   ctx.toolFuncs = &tools;
   tmpl::KeptParse lastParse;
   ctx.kept = &lastParse;
-  for (size_t i = 0; i < st.Releases.size(); ++i) {
-    const ReleaseSpec& r = st.Releases[i];
+  for (ReleaseSpec& r : out.Releases) {
     tmpl::FileRenderer renderer{
-        .ReadFile = read, .context = &ctx, .Data = tmpl::ReleaseTemplateData(st.Env, r)};
+        .ReadFile = read, .context = &ctx, .Data = tmpl::ReleaseTemplateData(out.Env, r)};
     auto rendered = ExecuteTemplateExpressions(r, renderer);
     if (!rendered)
       return errors::fail(errors::Errorf("failed executing templates in release \"{}\".\"{}\": {}",
-                                         st.FilePath, r.Name, rendered.error()));
-    out.Releases[i] = std::move(*rendered);
+                                         out.FilePath, r.Name, rendered.error()));
+    r = std::move(*rendered);
   }
   if (auto safe = CheckReleasesHandOver(out.Releases); !safe) return errors::fail(safe.error());
   return out;

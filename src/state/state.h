@@ -61,6 +61,8 @@ errors::Result<model::Environment> loadEnv(const HelmState& st, const std::strin
 
 /// A copy of the state with every release's template expressions evaluated.
 errors::Result<HelmState> ExecuteTemplates(const HelmState& st);
+/// The same, rendering the releases of `st` in place of a copy.
+errors::Result<HelmState> ExecuteTemplates(HelmState&& st);
 errors::Result<ReleaseSpec> ExecuteTemplateExpressions(const ReleaseSpec& r,
                                                        const tmpl::FileRenderer& renderer);
 
