@@ -3,6 +3,7 @@
 // exactly as the full reader does (block_reader_test compares the two).
 #include "yaml/block_reader.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace yaml {
@@ -46,8 +47,14 @@ class BlockReader {
   explicit BlockReader(std::string_view in) : in_(in) {}
 
   std::optional<Node> read() {
-    for (char c : in_)
-      if ((c < 0x20 || c > 0x7e) && c != '\n') return std::nullopt;
+    // One pass without branches over the whole text (the compiler makes it
+    // wide): printable ASCII and line breaks only.
+    unsigned other = 0;
+    for (char c : in_) {
+      unsigned char u = static_cast<unsigned char>(c);
+      other |= unsigned(uint8_t(u - 0x20) > 0x5e) & unsigned(u != '\n');
+    }
+    if (other) return std::nullopt;
     for (size_t at = 0; at <= in_.size();) {
       size_t nl = in_.find('\n', at);
       if (nl == std::string_view::npos) nl = in_.size();

@@ -62,6 +62,13 @@ Resolved resolvedKind(const Node& n) {
   return Resolved::Str;
 }
 
+// Whether the node carries the long form of tag "!!name", compared in place.
+bool taggedAs(const Node& n, std::string_view name) {
+  std::string_view t = n.tag;
+  return t.size() == kTagPrefix.size() + name.size() && t.starts_with(kTagPrefix) &&
+         t.ends_with(name);
+}
+
 std::string shownTag(const Node& n) {
   if (n.kind == NodeKind::Sequence) return "!!seq";
   if (n.kind == NodeKind::Mapping) return "!!map";
@@ -73,7 +80,7 @@ std::string shownTag(const Node& n) {
 
 bool isNull(const Node& n) {
   return n.kind == NodeKind::Scalar && resolvedKind(n) == Resolved::Null &&
-         (n.tag.empty() || n.tag == std::string(kTagPrefix) + "null");
+         (n.tag.empty() || taggedAs(n, "null"));
 }
 
 std::string mismatch(const Node& n, std::string_view goType) {
@@ -104,7 +111,7 @@ void decodeScalar(const Node& n, std::string& out, DecodeState& st) {
   const Node& r = n.resolved();
   if (isNull(r)) return out.clear();
   if (r.kind != NodeKind::Scalar) return st.fail(r, mismatch(r, "string"));
-  if (r.tag == std::string(kTagPrefix) + "binary") {
+  if (taggedAs(r, "binary")) {
     auto bytes = decodeBase64(r.value);
     if (!bytes) return st.fail(r, "!!binary value contains invalid base64 data");
     out = std::move(*bytes);
