@@ -4,6 +4,7 @@
 // argument merging, which must accept whatever decoding produced.
 #include "args/args.h"
 #include "helmexec/logger.h"
+#include "host/files/memory_file_system.h"
 #include "input.h"
 #include "model/decode.h"
 #include "state/state.h"
@@ -13,12 +14,12 @@ namespace {
 state::creator makeCreator(bool strict) {
   state::creator c;
   c.logger = std::make_shared<helmexec::Logger>(-1, helmexec::Level::Fatal);
-  c.readFile = [](const std::string& path) -> errors::Result<std::string> {
-    return errors::fail("open " + path + ": no such file or directory");
-  };
-  c.abs = [](const std::string& path) -> errors::Result<std::string> {
-    return path.starts_with('/') ? path : "/work/" + path;
-  };
+  // An empty file system working in /work: every file read fails as a
+  // missing file does.
+  auto files = std::make_shared<host::MemoryFileSystem>();
+  files->addDir("/work");
+  (void)files->chdir("/work");
+  c.files = files;
   c.Strict = strict;
   return c;
 }
