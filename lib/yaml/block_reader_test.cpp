@@ -6,35 +6,11 @@
 #include <random>
 #include <string>
 
+#include "yaml/node_dump_for_tests.h"
 #include "yaml/yaml.h"
 
 namespace yaml {
 namespace {
-
-// The tree as text, every field that the full reader sets included.
-std::string dump(const Node& n) {
-  std::string out = std::to_string(int(n.kind)) + "/" + std::to_string(int(n.style)) +
-                    (n.flow ? "f" : "") + "@" + std::to_string(n.line) + ":" +
-                    std::to_string(n.column) + "[" + n.tag.str() + "|" + n.anchor.str() + "|" +
-                    n.value + "]";
-  if (!n.children.empty()) {
-    out += "(";
-    for (const Node& c : n.children) out += dump(c) + ",";
-    out += ")";
-  }
-  return out;
-}
-
-// What the full reader makes of `text`: one document's tree, or why not.
-std::string fullRead(std::string_view text) {
-  Reader r(text, false);
-  auto first = r.next();
-  if (!first) return "error: " + first.error().message();
-  if (!*first) return "no document";
-  auto second = r.next();
-  if (!second || *second) return "more than one document";
-  return dump(**first);
-}
 
 // Whatever the quick reader takes, it reads as the full reader does.
 void expectSameAsFull(std::string_view text) {

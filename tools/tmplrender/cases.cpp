@@ -6,6 +6,7 @@
 #include "tmpl/data.h"
 #include "value/format.h"
 #include "value/json_string.h"
+#include "yaml/json_reader.h"
 #include "yaml/resolve.h"
 #include "yaml/yaml.h"
 
@@ -106,10 +107,20 @@ errors::Result<bool> readPlainCase(const yaml::Node& node, Case& c) {
   return true;
 }
 
+// Case files written by programs are mostly JSON: those are read without the general scanner.
+errors::Result<std::vector<yaml::Node>> readDocuments(std::string_view text) {
+  if (std::optional<yaml::Node> json = yaml::readJson(text)) {
+    std::vector<yaml::Node> docs;
+    docs.push_back(std::move(*json));
+    return docs;
+  }
+  return yaml::parseDocuments(text);
+}
+
 }  // namespace
 
 errors::Result<std::vector<Case>> readCases(std::string_view yaml) {
-  auto docs = yaml::parseDocuments(yaml);
+  auto docs = readDocuments(yaml);
   if (!docs) return errors::fail(docs.error());
   std::vector<Case> cases;
   if (docs->empty()) return cases;
