@@ -4,8 +4,11 @@
 // library users know it does.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "funcs/support.h"
 
@@ -142,6 +145,15 @@ void registerLists(gotmpl::FuncMap& m) {
   });
   defList(m, "uniq", "find uniq", [](const value::List& l, Args) -> Result {
     value::List out;
+    // Texts are equal exactly when their bytes are: a list of texts only is
+    // kept apart by a set instead of comparing each with all kept so far.
+    if (std::all_of(l.begin(), l.end(), [](const Value& e) { return e.isString(); })) {
+      std::unordered_set<std::string_view> seen;
+      seen.reserve(l.size());
+      for (const Value& e : l)
+        if (seen.insert(e.asString()).second) out.push_back(e);
+      return anyList(std::move(out));
+    }
     for (const Value& e : l)
       if (!contains(out, e)) out.push_back(e);
     return anyList(std::move(out));

@@ -1,15 +1,22 @@
 #include "value/json_string.h"
 
+#include <array>
+
 #include "value/format.h"
 
 namespace value {
 
 void appendJsonString(std::string& out, std::string_view s, bool htmlSafe) {
   static const char* hex = "0123456789abcdef";
-  auto plain = [htmlSafe](unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' &&
-           !(htmlSafe && (c == '<' || c == '>' || c == '&'));
-  };
+  // Which bytes go out as they are, looked up once per byte: [0] plain, [1] HTML-safe.
+  static const auto kPlain = [] {
+    std::array<std::array<bool, 256>, 2> t{};
+    for (int c = 0x20; c < 0x80; ++c) t[0][c] = t[1][c] = c != '"' && c != '\\';
+    t[1]['<'] = t[1]['>'] = t[1]['&'] = false;
+    return t;
+  }();
+  const std::array<bool, 256>& plainByte = kPlain[htmlSafe ? 1 : 0];
+  auto plain = [&plainByte](unsigned char c) { return plainByte[c]; };
   out += '"';
   for (size_t i = 0; i < s.size();) {
     // Runs of bytes that need no escape are copied whole.
