@@ -26,6 +26,15 @@ bool safeChar(char c) {
          c == '.' || c == '/' || c == '-' || c == ' ';
 }
 
+// Characters that are no indicator after the first one ("--flag", "(.*):9100", "/$2"); a
+// colon only when no space or end follows it.
+bool safeInner(std::string_view s, size_t i) {
+  char c = s[i];
+  if (safeChar(c) || c == '$' || c == '(' || c == ')' || c == '*' || c == '=' || c == '+')
+    return true;
+  return c == ':' && i + 1 < s.size() && s[i + 1] != ' ';
+}
+
 class Direct {
  public:
   bool top(const Value& v) {
@@ -44,11 +53,14 @@ class Direct {
   bool text(std::string_view s, size_t col, bool key) {
     if (s.empty() || (key && s.size() > kSimpleKey)) return false;
     char first = s.front();
-    if (first == '-' || first == ' ' || s.back() == ' ') return false;
+    if (first == ' ' || s.back() == ' ' || !safeChar(first)) return false;
+    // "- " is an entry, and "---" or "..." open a text marks a document's edge.
+    if (first == '-' && (s.size() == 1 || s[1] == ' ')) return false;
+    if (s.starts_with("---") || s.starts_with("...")) return false;
     bool spaces = false;
-    for (char c : s) {
-      if (!safeChar(c)) return false;
-      spaces = spaces || c == ' ';
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (!safeInner(s, i)) return false;
+      spaces = spaces || s[i] == ' ';
     }
     // Two spaces in a row, or a space past the width, are where the emitter may break.
     if (spaces && (col + s.size() + 2 > kWidth || s.find("  ") != std::string_view::npos))
