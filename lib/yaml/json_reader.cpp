@@ -1,5 +1,6 @@
 #include "yaml/json_reader.h"
 
+#include <array>
 #include <cstdint>
 
 namespace yaml {
@@ -9,6 +10,13 @@ namespace {
 constexpr int kMaxNesting = 512;
 // YAML looks for an implicit key's colon at most this far from the key's start.
 constexpr size_t kMaxKeySpan = 1000;
+
+// Bytes a JSON string holds as they are: printable ASCII but the quote and the backslash.
+constexpr auto kVerbatim = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[c] = c != '"' && c != '\\';
+  return t;
+}();
 
 class JsonReader {
  public:
@@ -129,7 +137,10 @@ class JsonReader {
     ++at_;
     for (;;) {
       size_t run = at_;
-      while (more() && peek() != '"' && peek() != '\\' && peek() >= 0x20 && peek() < 0x7F) ++at_;
+      const char* p = t_.data() + at_;
+      const char* end = t_.data() + t_.size();
+      while (p != end && kVerbatim[static_cast<unsigned char>(*p)]) ++p;
+      at_ = size_t(p - t_.data());
       n.value.append(t_.data() + run, at_ - run);
       if (!more()) return false;
       char c = peek();
