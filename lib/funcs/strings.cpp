@@ -164,6 +164,8 @@ std::string joinTexts(const std::vector<std::string>& parts, std::string_view se
 
 // Texts of the non-nil arguments, each passed through `wrap`.
 std::string joinNonNil(Args a, std::string (*wrap)(const std::string&)) {
+  // The usual single text is wrapped as it is, without a copy to join.
+  if (a.size() == 1 && a[0].isString()) return wrap(a[0].asString());
   std::vector<std::string> parts;
   for (const Value& v : a)
     if (!v.isNil()) parts.push_back(wrap(strval(v)));

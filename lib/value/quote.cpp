@@ -130,6 +130,15 @@ std::string quoteWith(std::string_view s, bool asciiOnly) {
   out.reserve(s.size() + 2);
   out += '"';
   for (size_t i = 0; i < s.size();) {
+    // Printable ASCII but the quote and the backslash stands for itself: copied a run at a time.
+    size_t run = i;
+    while (run < s.size() && s[run] >= 0x20 && s[run] < 0x7F && s[run] != '"' && s[run] != '\\')
+      ++run;
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      continue;
+    }
     size_t start = i;
     bool invalid = false;
     char32_t r = decodeUtf8(s, i, &invalid);
