@@ -167,6 +167,13 @@ class BlockReader {
         return onlyComment(l, q + 1);
       }
     }
+    // "[]" or "{}": the empty list or map that values files write.
+    if ((l[col] == '[' || l[col] == '{') && l.substr(col + 1, 1) == (l[col] == '[' ? "]" : "}") &&
+        onlyComment(l, col + 2)) {
+      out.kind = l[col] == '[' ? NodeKind::Sequence : NodeKind::Mapping;
+      out.flow = true;
+      return true;
+    }
     if (indicator(l[col])) return false;
     size_t end = l.size();
     for (size_t i = col; i < l.size(); ++i) {

@@ -13,7 +13,8 @@ namespace yaml {
 /// The one document of `text` as the full reader builds it (the same nodes,
 /// styles, lines and columns), when the text keeps to plain block YAML:
 /// printable ASCII; no tabs, directives, document markers, tags, anchors,
-/// aliases, flow collections, block scalars, escapes or multi-line scalars;
+/// aliases, flow collections (but "[]" and "{}" as values), block scalars,
+/// escapes or multi-line scalars;
 /// no empty sequence entries; quoted scalars only as values; a nested
 /// sequence more indented than its key. Nullopt for any other text (the full reader takes
 /// it, and reports its errors).

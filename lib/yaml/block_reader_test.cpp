@@ -84,10 +84,19 @@ TEST(BlockReader, ReadsPlainBlockTextAsTheFullReader) {
       "key: \"v\" x\n",
       "key: 'v'x\n",
       "- \"a\": b\n",
+      "a: []\nb: {}\n",
+      "- []\n- {}\n",
+      "a: [] # none\n",
+      "a: []#c\n",
+      "a: [ ]\n",
+      "a: []x\n",
+      "a: {}}\n",
+      "a: [\n",
   };
   for (const char* text : taken) expectSameAsFull(text);
   // The state files of the benchmark and the common hand-written shapes are taken.
-  for (const char* text : {"a: 1\n", "- a: 1\n  b: 2\n", "a:\n  - \"x\"\n", "a:\nb: 1\n"})
+  for (const char* text :
+       {"a: 1\n", "- a: 1\n  b: 2\n", "a:\n  - \"x\"\n", "a:\nb: 1\n", "a: []\nb: {}\n"})
     EXPECT_TRUE(readPlainBlock(text).has_value()) << text;
 }
 
@@ -107,7 +116,7 @@ TEST(BlockReader, RandomTextsReadAlike) {
       "x#c",  "a: b", "a:b", "v  ",      "[1]",     "{a: 1}",       "&a v",  "*a",       "!t v",
       "|",    "-1",   "- x", "\"a\\n\"", "'open",   "\"open",       "'a' x", "\"a\" #c", "{{ x }}",
       "a, b", "@x",   "%x",  "`x`",      "~",       "http://h:1/p", "v:",    "#c",       "",
-      "a  b"};
+      "a  b", "[]",   "{}",  "[] #c",    "[]#c",    "{ }",          "[]]"};
   const std::vector<std::string> shapes = {
       "K: V", "K: V", "K:", "- V", "- V", "- K: V", "- K:", "-", "# c", "", "V", "---", "- - V"};
   auto mostly = [&](const std::vector<std::string>& from, size_t plain) {
