@@ -111,6 +111,7 @@ errors::Result<Value> Decoder::decode(const Node& n) {
     }
     case NodeKind::Mapping: {
       Value m = Value::NewAnyMap();
+      m.anyMap().reserve(n.pairCount());  // merge keys may bring more, or fewer
       if (auto st = mapping(n, m); !st) return std::unexpected(st.error());
       return m;
     }
