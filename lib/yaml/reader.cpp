@@ -47,17 +47,23 @@ ScalarStyle scalarStyle(yaml_scalar_style_t s) {
 }
 
 // Points every alias at the latest node anchored under its name before it;
-// an alias inside the node it names would expand forever.
+// an alias inside the node it names would expand forever. Such an alias fails
+// the read, or, when deferred, is linked all the same for the decoder to
+// report only if it reaches it.
 class AliasLinker {
  public:
+  explicit AliasLinker(bool deferSelf) : deferSelf_(deferSelf) {}
+
   errors::Status link(Node& n) {
     if (n.kind == NodeKind::Alias) {
       auto it = anchors_.find(n.value);
       if (it == anchors_.end())
         return errors::fail("yaml: unknown anchor '" + n.value + "' referenced");
       for (const Node* open : open_)
-        if (open == it->second)
+        if (open == it->second) {
+          if (deferSelf_) break;
           return errors::fail("yaml: anchor '" + n.value + "' value contains itself");
+        }
       n.target = it->second;
       return {};
     }
@@ -72,6 +78,7 @@ class AliasLinker {
  private:
   std::unordered_map<std::string, const Node*> anchors_;
   std::vector<const Node*> open_;
+  bool deferSelf_;
 };
 
 // Bytes of the UTF-8 sequence that starts with `lead`.
@@ -179,6 +186,7 @@ struct Reader::Impl {
   // Kept from one document to the next (see next()): only their room is reused.
   std::vector<Node> pending;
   std::vector<size_t> marks;
+  bool deferSelfAliases = false;
 
   Impl(std::string_view t, bool tryQuick)
       : quick(tryQuick ? readPlainBlock(t) : std::nullopt),
@@ -248,7 +256,7 @@ errors::Result<std::optional<Node>> Reader::Impl::next() {
         if (!pending.empty()) *root = std::move(pending.front());
         pending.clear();
         if (aliases) {
-          AliasLinker linker;
+          AliasLinker linker(deferSelfAliases);
           if (auto st = linker.link(*root); !st) return fail(st.error());
         }
         return root;
@@ -320,6 +328,8 @@ Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;
 
 errors::Result<std::optional<Node>> Reader::next() { return impl_->next(); }
+
+void Reader::deferSelfAliases() { impl_->deferSelfAliases = true; }
 
 errors::Result<std::vector<Node>> parseDocuments(std::string_view t) {
   Reader r(t);

@@ -104,6 +104,27 @@ TEST(Reader, HostileInputFailsCleanly) {
   }
 }
 
+TEST(Reader, SelfAliasFailsTheReadUnlessDeferred) {
+  const char* text = "a: &x\n  b: [*x]\n";
+  Reader eager(text);
+  auto failed = eager.next();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message(), "yaml: anchor 'x' value contains itself");
+
+  Reader deferred(text);
+  deferred.deferSelfAliases();
+  auto doc = deferred.next();
+  ASSERT_TRUE(doc.has_value() && doc->has_value());
+  const Node& anchored = (*doc)->val(0);
+  const Node& alias = anchored.val(0).children[0];
+  ASSERT_EQ(alias.kind, NodeKind::Alias);
+  EXPECT_EQ(alias.target, &anchored);
+  // The decoder finds it where it reaches it.
+  auto v = toNestedValue(**doc);
+  ASSERT_FALSE(v.has_value());
+  EXPECT_EQ(v.error().message(), "yaml: anchor 'x' value contains itself");
+}
+
 TEST(Reader, DeepButAllowedNestingReadsAndWrites) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";

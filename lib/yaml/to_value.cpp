@@ -1,5 +1,7 @@
 // Node trees to values, as Helm's YAML library decodes into interface{}:
 // merge keys, tags, alias expansion limits and its error texts.
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "value/format.h"
@@ -21,6 +23,11 @@ double allowedAliasRatio(int64_t decoded) {
   return 0.99 - 0.89 * (double(decoded - 400000) / 3600000.0);
 }
 
+// An alias reached while the node it names is still being decoded.
+errors::Error selfAlias(const Node& alias) {
+  return errors::Error("yaml: anchor '" + alias.value + "' value contains itself");
+}
+
 errors::Error cannotDecode(const Node& n, std::string_view rtag, std::string_view tag) {
   return errors::Error(fmt::format("yaml: cannot decode {} `{}` as a {}", rtag, n.value, tag));
 }
@@ -39,7 +46,15 @@ class Decoder {
   errors::Result<Value> scalar(const Node& n);
   errors::Status mapping(const Node& n, Value& dst);
   errors::Status merge(const Node& n, Value& dst);
-  errors::Status setEntry(Value& dst, const Node& keyNode, Value v, value::AnyMap* written);
+  errors::Result<std::optional<Value>> entryKey(const Value& dst, const Node& keyNode);
+  void setEntry(Value& dst, const Node& k, Value key, Value v, value::AnyMap* written);
+
+  // Collections being decoded, outermost first: an alias to one of them stands
+  // inside the node it names (the reader may leave that for us to find).
+  std::vector<const Node*> open_;
+  bool isOpen(const Node* n) const {
+    return std::find(open_.begin(), open_.end(), n) != open_.end();
+  }
 
   int64_t decoded_ = 0;
   int64_t aliased_ = 0;
@@ -92,6 +107,7 @@ errors::Result<Value> Decoder::decode(const Node& n) {
   if (auto st = count(); !st) return std::unexpected(st.error());
   switch (n.kind) {
     case NodeKind::Alias: {
+      if (isOpen(n.target)) return std::unexpected(selfAlias(n));
       ++aliasDepth_;
       auto v = decode(*n.target);
       --aliasDepth_;
@@ -102,17 +118,21 @@ errors::Result<Value> Decoder::decode(const Node& n) {
     case NodeKind::Sequence: {
       value::List items;
       items.reserve(n.children.size());
+      open_.push_back(&n);
       for (const Node& c : n.children) {
         auto v = decode(c);
         if (!v) return v;
         items.push_back(std::move(*v));
       }
+      open_.pop_back();
       return Value::FromList(std::move(items));
     }
     case NodeKind::Mapping: {
       Value m = Value::NewAnyMap();
       m.anyMap().reserve(n.pairCount());  // merge keys may bring more, or fewer
+      open_.push_back(&n);
       if (auto st = mapping(n, m); !st) return std::unexpected(st.error());
+      open_.pop_back();
       return m;
     }
   }
@@ -128,48 +148,56 @@ errors::Status Decoder::mapping(const Node& n, Value& dst) {
       if (auto st = merge(n.val(i), dst); !st) return st;
       continue;
     }
+    // The key is read before its value: a bad key fails first, and under a
+    // text-keyed mapping its value is never read at all.
+    auto key = entryKey(dst, n.key(i));
+    if (!key) return std::unexpected(key.error());
+    if (!*key) continue;
     auto v = decode(n.val(i));
     if (!v) return std::unexpected(v.error());
-    if (auto st = setEntry(dst, n.key(i), std::move(*v), repeated ? &written : nullptr); !st)
-      return st;
+    setEntry(dst, k, std::move(**key), std::move(*v), repeated ? &written : nullptr);
   }
   return {};
 }
 
 // Merged maps are applied where the merge key stands; of a list of maps, the
-// earlier ones win, so they are applied last.
+// earlier ones win, so they are applied last. Each map of the list is checked
+// as it is applied, and an alias must name a map itself, not a list of them.
 errors::Status Decoder::merge(const Node& n, Value& dst) {
   const Node& r = n.resolved();
   auto fail = [] {
     return errors::fail("yaml: map merge requires map or sequence of maps as the value");
   };
   auto one = [&](const Node& m) -> errors::Status {
+    if (m.resolved().kind != NodeKind::Mapping) return fail();
+    if (m.kind == NodeKind::Alias && isOpen(m.target)) return std::unexpected(selfAlias(m));
     if (m.kind == NodeKind::Alias) ++aliasDepth_;
+    open_.push_back(&m.resolved());
     auto st = mapping(m.resolved(), dst);
+    open_.pop_back();
     if (m.kind == NodeKind::Alias) --aliasDepth_;
     return st;
   };
-  if (r.kind == NodeKind::Mapping) return one(n);
+  if (r.kind == NodeKind::Mapping || n.kind == NodeKind::Alias) return one(n);
   if (r.kind != NodeKind::Sequence) return fail();
-  for (const Node& item : r.children)
-    if (item.resolved().kind != NodeKind::Mapping) return fail();
   for (size_t i = r.children.size(); i-- > 0;)
     if (auto st = one(r.children[i]); !st) return st;
   return {};
 }
 
-errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v, value::AnyMap* written) {
+// The key an entry is stored under; none when a text-keyed mapping has a key
+// that is no text (recorded among the unmarshal errors).
+errors::Result<std::optional<Value>> Decoder::entryKey(const Value& dst, const Node& keyNode) {
   const Node& k = keyNode.resolved();
   if (dst.kind() == value::Kind::Map) {
     if (k.kind != NodeKind::Scalar) {
       unmarshalErrors.push_back(fmt::format("line {}: cannot unmarshal !!{} into string", k.line,
                                             k.kind == NodeKind::Sequence ? "seq" : "map"));
-      return {};
+      return std::optional<Value>();
     }
     // Text keys take the key as written; a null key is the empty text.
     bool null = k.isPlainImplicit() && resolvePlain(k.value).kind == Resolved::Null;
-    dst.map()[null ? std::string() : k.value] = std::move(v);
-    return {};
+    return std::optional<Value>(Value::String(null ? std::string() : k.value));
   }
   auto key = decode(keyNode);
   if (!key) return std::unexpected(key.error());
@@ -177,14 +205,21 @@ errors::Status Decoder::setEntry(Value& dst, const Node& keyNode, Value v, value
     value::Value one[] = {*key};
     return errors::fail("yaml: invalid map key: " + value::sprintf("%#v", one));
   }
-  if (written) {
-    if (written->find(*key))
-      repeated(k, *key);
-    else
-      written->set(*key, Value());
+  return std::optional<Value>(std::move(*key));
+}
+
+void Decoder::setEntry(Value& dst, const Node& k, Value key, Value v, value::AnyMap* written) {
+  if (dst.kind() == value::Kind::Map) {
+    dst.map()[key.asString()] = std::move(v);
+    return;
   }
-  dst.anyMap().set(std::move(*key), std::move(v));
-  return {};
+  if (written) {
+    if (written->find(key))
+      repeated(k, key);
+    else
+      written->set(key, Value());
+  }
+  dst.anyMap().set(std::move(key), std::move(v));
 }
 
 std::string shownValue(const Node& n) {
@@ -221,7 +256,9 @@ errors::Result<Value> Decoder::decodeTop(const Node& n) {
   }
   Value m = Value::NewMap();
   if (auto st = count(); !st) return std::unexpected(st.error());
+  open_.push_back(&r);
   if (auto st = mapping(r, m); !st) return std::unexpected(st.error());
+  open_.pop_back();
   return m;
 }
 
@@ -252,6 +289,7 @@ errors::Result<Value> toNestedValue(
 
 errors::Result<Value> fromYaml(std::string_view text) {
   Reader r(text);
+  r.deferSelfAliases();
   auto doc = r.next();
   if (!doc) return std::unexpected(doc.error());
   if (!*doc) return Value::NewMap();

@@ -36,6 +36,11 @@ class Reader {
   /// The next document, nullopt at the end of the stream, or the reader's error.
   errors::Result<std::optional<Node>> next();
 
+  /// From now on an alias inside the node it names does not fail the read: it
+  /// is linked all the same, for a decoder that reports it only where it
+  /// reaches it (fromYaml does). Walking such a tree naively never ends.
+  void deferSelfAliases();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
