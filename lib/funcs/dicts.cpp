@@ -26,6 +26,10 @@ void mergeEntry(Value& d, const Value& s, bool overwrite, errors::Error& err) {
   if (isEmpty(d) || (overwrite && !s.isAnyMapKind())) d = s;
 }
 
+// Without overwriting, a nil entry of `src` carries nothing: it neither fills
+// an empty entry of `dst` nor adds its key.
+bool skipsNil(const Value& s, bool overwrite) { return !overwrite && s.isNil(); }
+
 bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error& err) {
   if (dst.kind() == value::Kind::Map && src.kind() == value::Kind::AnyMap) {
     if (src.anyMap().size() == 0) return true;
@@ -34,6 +38,7 @@ bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error
     return false;
   }
   auto visit = [&](const std::string& key, const Value& s) {
+    if (skipsNil(s, overwrite)) return;
     if (dst.kind() == value::Kind::Map) {
       auto [it, inserted] = dst.map().try_emplace(key, s);
       if (!inserted) mergeEntry(it->second, s, overwrite, err);
@@ -48,6 +53,7 @@ bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error
   } else {
     for (const auto& [k, v] : src.anyMap().entries()) {
       if (dst.kind() == value::Kind::AnyMap && !k.isString()) {
+        if (skipsNil(v, overwrite)) continue;
         if (Value* d = dst.anyMap().find(k))
           mergeEntry(*d, v, overwrite, err);
         else

@@ -90,6 +90,10 @@ struct Writer {
                          escapeHtml);
         return {};
       case Kind::List:
+        if (v.isNilList()) {
+          out += "null";
+          return {};
+        }
         return container('[', ']', v.list(), depth,
                          [&](const value::Value& e) { return write(e, depth + 1); });
       case Kind::Map:

@@ -252,6 +252,8 @@ void registerRegex(gotmpl::FuncMap& m) {
   defRegex(m, "regexFindAll", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
     std::vector<std::string> out;
     for (const auto& mt : allMatches(re, a[1].asString(), a[2].asInt())) out.emplace_back(mt[0]);
+    // No match at all is a nil slice, which JSON writes as null.
+    if (out.empty()) return Value::NilList(value::GoType::String);
     return stringList(out);
   });
   defRegex(m, "regexFind", {P::String}, [](const RE2& re, Args a) -> Result {
@@ -266,6 +268,8 @@ void registerRegex(gotmpl::FuncMap& m) {
              return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), true));
            });
   defRegex(m, "regexSplit", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
+    // A count of zero asks for nothing and gets a nil slice.
+    if (a[2].asInt() == 0) return Value::NilList(value::GoType::String);
     return stringList(split(re, a[0].asString(), a[1].asString(), a[2].asInt()));
   });
 }

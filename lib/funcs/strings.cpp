@@ -275,6 +275,8 @@ void registerStrings(gotmpl::FuncMap& m) {
       [](Args a) -> Result { return Value::String(joinTexts(strslice(a[1]), a[0].asString())); });
   def(m, "sortAlpha", {P::Any}, [](Args a) -> Result {
     if (!a[0].isList()) return stringList({strval(a[0])});
+    // A nil []string is sorted where it stands and stays nil.
+    if (a[0].isNilList() && a[0].goType() == value::GoType::String) return a[0];
     auto items = strslice(a[0]);
     std::sort(items.begin(), items.end());
     return stringList(items);

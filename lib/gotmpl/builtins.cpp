@@ -41,8 +41,11 @@ std::string sprintS(const value::Value& v) {
   return value::sprintf("%s", a);
 }
 
-// Go's nil map is a nil too (the environment values of a rendering without any).
-bool isNilVal(const Val& v) { return v.invalid || v.v.isNil() || v.v.isNilMap(); }
+// Go's nil map and nil slice are nils too (the environment values of a rendering
+// without any; a regex search that found nothing).
+bool isNilVal(const Val& v) {
+  return v.invalid || v.v.isNil() || v.v.isNilMap() || v.v.isNilList();
+}
 
 // len and index look through a pointer first, so their messages name the pointed-to type.
 std::string pointeeTypeName(const value::Value& v) {

@@ -9,6 +9,10 @@ void Printer::printElem(const Value& v, char32_t verb, int depth) { printArg(v, 
 
 void Printer::printList(const Value& v, char32_t verb, int depth) {
   const List& items = v.list();
+  if (f.sharpV && v.isNilList()) {
+    buf_ += v.typeName() + "(nil)";
+    return;
+  }
   if (f.sharpV) {
     buf_ += v.typeName();
     buf_ += '{';

@@ -233,7 +233,7 @@ Value DeepCopier::copy(const Value& v) {
       return v;
   }
   if (auto it = done_.find(v.p_.get()); it != done_.end()) return it->second;
-  // The copy keeps kind, element type and nil-map mark; only the storage is new.
+  // The copy keeps kind, element type and nil mark; only the storage is new.
   Value out = v;
   switch (v.kind()) {
     case Kind::List: {
@@ -322,10 +322,16 @@ Value Value::FromList(List items, GoType elem) {
 Value Value::NewMap(GoType elem) { return FromMap({}, elem); }
 Value Value::NilMap() {
   Value v = NewMap();
-  v.nilMap_ = true;
+  v.nil_ = true;
   return v;
 }
-bool Value::isNilMap() const { return nilMap_ && kind_ == Kind::Map && map().empty(); }
+bool Value::isNilMap() const { return nil_ && kind_ == Kind::Map && map().empty(); }
+Value Value::NilList(GoType elem) {
+  Value v = NewList(elem);
+  v.nil_ = true;
+  return v;
+}
+bool Value::isNilList() const { return nil_ && kind_ == Kind::List && list().empty(); }
 Value Value::FromMap(Map m, GoType elem) {
   Value v;
   v.kind_ = Kind::Map;

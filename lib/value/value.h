@@ -128,6 +128,8 @@ class Value {
   /// A new, empty list with elements of Go type `elem` ([]interface {} by default).
   static Value NewList(GoType elem = GoType::Interface);
   static Value FromList(List items, GoType elem = GoType::Interface);
+  /// Go's nil slice of `elem`: reads as empty, prints as nil (%#v, JSON null).
+  static Value NilList(GoType elem = GoType::Interface);
   /// A new, empty map[string]<elem>.
   static Value NewMap(GoType elem = GoType::Interface);
   /// Go's nil map[string]interface {}: reads as empty, prints as nil (%#v, JSON null).
@@ -150,6 +152,8 @@ class Value {
   }
   /// A map made by NilMap() that nothing has been stored in.
   bool isNilMap() const;
+  /// A list made by NilList() that nothing has been added to.
+  bool isNilList() const;
 
   /// Go type of a scalar, or of the elements of a list or map.
   GoType goType() const { return type_; }
@@ -186,7 +190,7 @@ class Value {
 
   Kind kind_ = Kind::Null;
   GoType type_ = GoType::Interface;
-  bool nilMap_ = false;  // fits in the padding before the union
+  bool nil_ = false;  // NilMap/NilList mark; fits in the padding before the union
   union {
     bool b_;
     int64_t i_ = 0;
