@@ -106,7 +106,12 @@ std::optional<Bound> parseBound(std::string_view s) {
       b.wildcard = true;
       continue;
     }
-    if (b.wildcard || !parseNumber(nums[i], *parts[i])) return std::nullopt;
+    if (!parseNumber(nums[i], *parts[i])) return std::nullopt;
+    if (b.wildcard) {
+      // A number after a wildcard is a wildcard too: "x.1" reads as "x".
+      *parts[i] = 0;
+      continue;
+    }
     b.given = static_cast<int>(i) + 1;
   }
   return b;
@@ -246,6 +251,43 @@ std::optional<Group> parseGroup(std::string_view s) {
   return g;
 }
 
+// The constraint with every malformed number ("0x10", "1x", "|", one too big
+// for 64 bits) in a version's numeric part put as 0: a constraint that only
+// such numbers spoil is well formed but cannot be read, which is reported
+// apart from a malformed one. The alternatives of a constraint are read in
+// order, and the first that fails names the failure.
+std::string withMalformedNumbersZeroed(std::string_view piece) {
+  auto numberChar = [](char c) {
+    return (c >= '0' && c <= '9') || c == 'x' || c == 'X' || c == '*' || c == '|';
+  };
+  std::string out;
+  bool suffix = false;  // inside a pre-release or build part
+  for (size_t i = 0; i < piece.size();) {
+    char c = piece[i];
+    if (!numberChar(c)) {
+      if (c == ' ' || c == ',') suffix = false;
+      if ((c == '-' || c == '+') && i > 0 && piece[i - 1] != ' ') suffix = true;
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < piece.size() && numberChar(piece[end])) ++end;
+    std::string_view run = piece.substr(i, end - i);
+    uint64_t n;
+    bool wild = run == "x" || run == "X" || run == "*";
+    out += suffix || wild || parseNumber(run, n) ? std::string(run) : "0";
+    i = end;
+  }
+  return out;
+}
+
+// Well formed, but a number in it cannot be read.
+bool onlyNumbersSpoil(std::string_view piece) {
+  std::string zeroed = withMalformedNumbersZeroed(piece);
+  return zeroed != piece && parseGroup(zeroed).has_value();
+}
+
 errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
   std::vector<Group> groups;
   size_t start = 0;
@@ -254,7 +296,10 @@ errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
     std::string_view piece = std::string_view(text).substr(
         start, bar == std::string::npos ? std::string::npos : bar - start);
     auto g = parseGroup(piece);
-    if (!g) return failWith("improper constraint: " + std::string(piece));
+    if (!g) {
+      if (onlyNumbersSpoil(piece)) return failWith("constraint Parser Error");
+      return failWith("improper constraint: " + std::string(piece));
+    }
     groups.push_back(std::move(*g));
     if (bar == std::string::npos) break;
     start = bar + 2;
