@@ -66,7 +66,11 @@ Result jsonText(errors::Result<std::string> r) {
 
 void registerConversions(gotmpl::FuncMap& m) {
   def(m, "toString", {P::Any}, [](Args a) -> Result { return Value::String(strval(a[0])); });
-  def(m, "toStrings", {P::Any}, [](Args a) -> Result { return stringList(strslice(a[0])); });
+  def(m, "toStrings", {P::Any}, [](Args a) -> Result {
+    // A nil []string is already what is asked for and stays nil.
+    if (a[0].isNilList() && a[0].goType() == value::GoType::String) return a[0];
+    return stringList(strslice(a[0]));
+  });
   def(m, "atoi", {P::String},
       [](Args a) -> Result { return Value::Int(parseDecimal(a[0].asString()).value_or(0)); });
   def(m, "int64", {P::Any}, [](Args a) -> Result { return Value::Int64(toInt64(a[0])); });

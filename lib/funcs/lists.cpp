@@ -90,6 +90,8 @@ Result concat(Args lists) {
     if (!l.isList()) return failWith("Cannot concat type " + kindForMessage(l) + " as list");
     out.insert(out.end(), l.list().begin(), l.list().end());
   }
+  // Lists that hold nothing between them join into a nil slice.
+  if (out.empty()) return Value::NilList();
   return anyList(std::move(out));
 }
 
@@ -135,10 +137,13 @@ void registerLists(gotmpl::FuncMap& m) {
   defList(m, "last", "find last",
           [](const value::List& l, Args) -> Result { return l.empty() ? Value() : l.back(); });
   defList(m, "rest", "find rest", [](const value::List& l, Args) -> Result {
-    return anyList(l.empty() ? value::List{} : value::List(l.begin() + 1, l.end()));
+    // Nothing to drop from gives a nil slice (JSON null).
+    if (l.empty()) return Value::NilList();
+    return anyList(value::List(l.begin() + 1, l.end()));
   });
   defList(m, "initial", "find initial", [](const value::List& l, Args) -> Result {
-    return anyList(l.empty() ? value::List{} : value::List(l.begin(), l.end() - 1));
+    if (l.empty()) return Value::NilList();
+    return anyList(value::List(l.begin(), l.end() - 1));
   });
   defList(m, "reverse", "find reverse", [](const value::List& l, Args) -> Result {
     return anyList(value::List(l.rbegin(), l.rend()));
