@@ -232,7 +232,10 @@ bool deepEqual(const Value& a, const Value& b) {
     case value::Kind::String:
       return a.asString() == b.asString();
     case value::Kind::List: {
-      if (a.goType() != b.goType() || a.list().size() != b.list().size()) return false;
+      // A nil slice is not equal to an empty one.
+      if (a.goType() != b.goType() || a.list().size() != b.list().size() ||
+          a.isNilList() != b.isNilList())
+        return false;
       for (size_t i = 0; i < a.list().size(); ++i)
         if (!deepEqual(a.list()[i], b.list()[i])) return false;
       return true;
