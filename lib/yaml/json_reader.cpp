@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "value/format.h"
+
 namespace yaml {
 namespace {
 
@@ -117,19 +119,6 @@ class JsonReader {
     return -1;
   }
 
-  static void appendUtf8(std::string& s, uint32_t c) {
-    if (c < 0x80) {
-      s += char(c);
-    } else if (c < 0x800) {
-      s += char(0xC0 | (c >> 6));
-      s += char(0x80 | (c & 0x3F));
-    } else {
-      s += char(0xE0 | (c >> 12));
-      s += char(0x80 | ((c >> 6) & 0x3F));
-      s += char(0x80 | (c & 0x3F));
-    }
-  }
-
   // A double-quoted scalar. Escapes whose YAML reading might differ from
   // JSON's (or that the full reader refuses) leave the text to it.
   bool string(Node& n) {
@@ -180,7 +169,7 @@ class JsonReader {
           bool printable = (cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp < 0xD800) ||
                            (cp >= 0xE000 && cp <= 0xFFFD);
           if (!printable) return false;
-          appendUtf8(n.value, cp);
+          value::appendUtf8(n.value, char32_t(cp));
           break;
         }
         default:
