@@ -98,13 +98,6 @@ cli::Command command(std::string name, std::string usage, std::vector<cli::Flag>
   return c;
 }
 
-// A command that runs and has its own help screen while the main help
-// screen's command list stays the classic one.
-cli::Command hidden(cli::Command c) {
-  c.Hidden = true;
-  return c;
-}
-
 std::vector<cli::Command> commands() {
   const char* downloads = "maximum number of concurrent downloads of release charts";
   return {
@@ -147,11 +140,6 @@ std::vector<cli::Command> commands() {
               {argsFlag(),
                BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
               cmd::deleteCommand),
-      hidden(
-          command("list", "list releases from state file without running helm",
-                  {cli::CompleteWords(StringFlag("output", "", "output format: table, json or dot"),
-                                      {"table", "json", "dot"})},
-                  cmd::listCommand)),
       command("test", "test releases from state file (helm test)",
               {BoolFlag("cleanup", "", "delete test pods upon completion"),
                argsFlag("pass additional args to helm exec"),
@@ -159,6 +147,11 @@ std::vector<cli::Command> commands() {
                        "maximum time for tests to run before being considered failed", 300),
                concurrencyFlag()},
               cmd::testCommand),
+      // The commands added to the classic ten come after them.
+      command("list", "list releases from state file without running helm",
+              {cli::CompleteWords(StringFlag("output", "", "output format: table, json or dot"),
+                                  {"table", "json", "dot"})},
+              cmd::listCommand),
   };
 }
 

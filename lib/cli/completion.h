@@ -4,7 +4,9 @@
 //
 // A script completes the values of a ValueHint::Listed option by running the
 // program itself: `<program> <global options typed so far> <listCommand>
-// <option's long name>`, which prints one value per line (see ListValues).
+// <option's long name>`, which prints the values (see ListValues): the bash
+// and zsh scripts read them as NUL-terminated records, the fish script one a
+// line. Whatever a value holds, the scripts offer it as literal text.
 #pragma once
 
 #include <string>

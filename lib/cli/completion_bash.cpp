@@ -41,6 +41,45 @@ constexpr std::string_view kDriver = R"SH(
     printf '%s' "$w"
 }
 
+# A typed word without its backslash escapes, as the shell will read it.
+{P}_dequote() {
+    local w=$1 out=
+    while [[ -n $w ]]; do
+        if [[ $w == \\?* ]]; then
+            out+=${w:1:1}
+            w=${w:2}
+        else
+            out+=${w:0:1}
+            w=${w:1}
+        fi
+    done
+    printf '%s' "$out"
+}
+
+# Adds to COMPREPLY each of the candidates $2... that begins with the typed
+# word $1, quoted so that the shell reads it back as exactly that text: the
+# candidates are data (environment names come from state files) and are
+# never expanded, split or globbed. Inside an opened quote the rest of the
+# quoted form is offered.
+{P}_offer() {
+    local cur=$1 q= c
+    shift
+    case $cur in
+    \'*) q=\' cur=${cur:1} ;;
+    \"*) q=\" cur=${cur:1} ;;
+    *) cur=$({P}_dequote "$cur") ;;
+    esac
+    for c in "$@"; do
+        [[ $c == "$cur"* ]] || continue
+        case $q in
+        \') c=${c//\'/\'\\\'\'} ;;
+        \") c=${c//\\/\\\\} c=${c//\$/\\\$} c=${c//\`/\\\`} c=${c//\"/\\\"} ;;
+        *) printf -v c '%q' "$c" ;;
+        esac
+        COMPREPLY+=("$c")
+    done
+}
+
 # Offers the values of option $2 (long name) of scope $1 that begin with $3.
 # Reads words, globals and gnames of {P}.
 {P}_value() {
@@ -48,19 +87,23 @@ constexpr std::string_view kDriver = R"SH(
     case ${P}_kind in
     files)
         compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$3"))
+        mapfile -t COMPREPLY < <(compgen -f -- "$3")
         ;;
     words)
         {P}_words "$1" "$2"
-        COMPREPLY=($(compgen -W "${{P}_w[*]}" -- "$3"))
+        {P}_offer "$3" "${{P}_w[@]}"
         ;;
     listed)
-        local args=() j listed
+        local args=() j v listed=()
         for ((j = 0; j < ${#globals[@]}; j++)); do
             [[ ${gnames[j]} != "$2" ]] && args+=("$({P}_unquote "${globals[j]}")")
         done
-        listed=$("$({P}_unquote "${words[0]}")" "${args[@]}" {L} "$2" 2>/dev/null) || return
-        COMPREPLY=($(compgen -W "$listed" -- "$3"))
+        # One value per NUL-terminated record; a failing run (help text)
+        # ends no record and so offers nothing.
+        while IFS= read -r -d '' v; do
+            listed+=("$v")
+        done < <("$({P}_unquote "${words[0]}")" "${args[@]}" {L} "$2" 2>/dev/null)
+        {P}_offer "$3" "${listed[@]}"
         ;;
     esac
 }
@@ -98,12 +141,12 @@ constexpr std::string_view kDriver = R"SH(
             names+=("--${{P}_o[i]}")
             [[ -n ${{P}_o[i+1]} ]] && names+=("-${{P}_o[i+1]}")
         done
-        COMPREPLY=($(compgen -W "${names[*]}" -- "$cur"))
+        {P}_offer "$cur" "${names[@]}"
     elif [[ -z $cmd ]]; then
-        COMPREPLY=($(compgen -W "${{P}_commands[*]}" -- "$cur"))
+        {P}_offer "$cur" "${{P}_commands[@]}"
     elif ((nargs == 0)); then
         {P}_args "$cmd"
-        COMPREPLY=($(compgen -W "${{P}_w[*]}" -- "$cur"))
+        {P}_offer "$cur" "${{P}_w[@]}"
     fi
 }
 

@@ -51,7 +51,9 @@ constexpr std::string_view kDriver = R"SH(
         for ((j = 1; j <= ${#globals[@]}; j++)); do
             [[ ${gnames[j]} != "$2" ]] && args+=("${(Q)${globals[j]/#\~/$HOME}}")
         done
-        listed=(${(f)"$("${(Q)${words[1]/#\~/$HOME}}" "${args[@]}" {L} "$2" 2>/dev/null)"}) || return
+        # One value per NUL-terminated record; compadd quotes each for the
+        # command line, so a value is never expanded.
+        listed=(${(0)"$("${(Q)${words[1]/#\~/$HOME}}" "${args[@]}" {L} "$2" 2>/dev/null)"}) || return
         compadd -- "${listed[@]}"
         ;;
     esac

@@ -19,16 +19,20 @@ namespace cmd {
 
 namespace {
 
-// The script's own way back into the program for option values.
+// The scripts' own way back into the program for option values: one value a
+// line for people and fish (which offers no value holding a line break), one
+// value a NUL-terminated record for bash and zsh, which offer any text.
 const cli::ListCommand kList = {"completion", "list"};
+const cli::ListCommand kList0 = {"completion", "list0"};
 
 errors::Status completionCommand(cli::Context& c) {
   const auto& args = c.Args();
   std::ostream& out = *c.app().Writer;
-  if (args.size() == 2 && args[0] == "list") {
+  if (args.size() == 2 && (args[0] == kList[1] || args[0] == kList0[1])) {
     auto values = cli::ListValues(c, args[1]);
     if (!values) return errors::fail(values.error());
-    for (const auto& v : *values) out << v << '\n';
+    const char end = args[0] == kList0[1] ? '\0' : '\n';
+    for (const auto& v : *values) out << v << end;
     out.flush();
     return {};
   }
@@ -36,9 +40,9 @@ errors::Status completionCommand(cli::Context& c) {
     return errors::fail(fmt::format("usage: {} completion bash|zsh|fish", c.app().Name));
   const std::string& shell = args[0];
   if (shell == "bash")
-    out << cli::BashCompletion(c.app(), kList);
+    out << cli::BashCompletion(c.app(), kList0);
   else if (shell == "zsh")
-    out << cli::ZshCompletion(c.app(), kList);
+    out << cli::ZshCompletion(c.app(), kList0);
   else if (shell == "fish")
     out << cli::FishCompletion(c.app(), kList);
   else
@@ -105,12 +109,10 @@ std::vector<cli::Command> toolingCommands() {
   completion.ArgsUsage = "bash|zsh|fish";
   completion.ArgWords = {"bash", "zsh", "fish"};
   completion.Action = completionCommand;
-  completion.Hidden = true;
   cli::Command manual;
   manual.Name = "manual";
   manual.Usage = "print this manual page (roff), e.g. for man -l -";
   manual.Action = manualCommand;
-  manual.Hidden = true;
   return {completion, manual};
 }
 

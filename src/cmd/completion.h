@@ -1,6 +1,5 @@
 // The commands that serve the shell and the manual rather than clusters:
 // completion scripts, the value lists those scripts ask for, the manual page.
-// Both stay out of the help screen's command list.
 #pragma once
 
 #include <string>

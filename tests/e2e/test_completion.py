@@ -2,6 +2,7 @@
 driven the way each shell drives them, and the environment names they ask
 the program for."""
 
+import json
 import os
 import re
 import shlex
@@ -10,8 +11,9 @@ import subprocess
 import harness
 
 QD = harness.QUAYDECK
-COMMANDS = ["repos", "charts", "diff", "template", "lint", "sync", "apply", "status",
-            "delete", "test", "help"]
+CLASSIC = ["repos", "charts", "diff", "template", "lint", "sync", "apply", "status",
+           "delete", "test"]
+COMMANDS = CLASSIC + ["list", "completion", "manual", "help"]
 LEVELS = ["debug", "info", "warn", "error", "dpanic", "panic", "fatal"]
 
 # Environments declared across two documents, one of them only when the
@@ -58,6 +60,7 @@ class Completion(harness.QuaydeckTest):
 
     def tearDown(self):
         self.assertFalse(os.path.exists(os.path.join(self.work, "exec-ran")), "exec ran")
+        self.assertEqual([f for f in os.listdir(self.work) if f.startswith("PWNED")], [])
         self.assertEqual(self.helm_calls(), [])
         super().tearDown()
 
@@ -82,6 +85,9 @@ class Completion(harness.QuaydeckTest):
         cases = [
             ([QD, ""], COMMANDS),
             ([QD, "s"], ["sync", "status"]),
+            ([QD, "li"], ["lint", "list"]),
+            ([QD, "c"], ["charts", "completion"]),
+            ([QD, "list", "--output", ""], ["table", "json", "dot"]),
             ([QD, "--e"], ["--environment"]),
             ([QD, "-e", ""], ["default", "production", "staging", "qa"]),
             ([QD] + h + ["-e", "p"], ["production"]),
@@ -124,7 +130,7 @@ class Completion(harness.QuaydeckTest):
         code, out, _ = self.run_qd("--help")
         self.assertEqual(code, 0)
         cases = [([QD, "--"], ["--" + o for o in help_options(out, "GLOBAL OPTIONS")])]
-        for cmd in COMMANDS[:-1]:
+        for cmd in CLASSIC + ["list"]:
             code, out, _ = self.run_qd(cmd, "--help")
             cases.append(([QD, cmd, "--"], ["--" + o for o in help_options(out, "OPTIONS")]))
         got = self.bash([(w, len(w) - 1) for w, _ in cases])
@@ -207,13 +213,62 @@ class Completion(harness.QuaydeckTest):
             with self.subTest(args=args):
                 self.assertEqual(self.run_qd(*args), (code_want, out_want, err_want))
 
-    def test_help_lists_no_new_command(self):
+    def test_help_lists_the_added_commands_after_the_classic_ones(self):
         code, out, _ = self.run_qd("--help")
+        self.assertEqual(code, 0)
         self.assertEqual(re.findall(r"^     (\S+)", out, re.M), COMMANDS[:-1] + ["help,"])
         code, out, _ = self.run_qd("help", "completion")
         self.assertEqual(code, 0)
         self.assertIn("quaydeck completion [command options] bash|zsh|fish", out)
 
+    def test_names_are_offered_as_literal_text(self):
+        # Environment names are data from a state file: completing them must
+        # run nothing, split nothing and glob nothing, in any shell quoting.
+        names = ["$(touch PWNED1)", "`touch PWNED2`", "stag ing", "it's \"q\"", "*", "a\nb",
+                 "back\\slash", "x;touch PWNED3", "~user"]
+        self.write("hostile.yaml", "environments:\n" +
+                   "".join(f"  {json.dumps(n)}: {{}}\n" for n in names))
+        f = ["-f", "hostile.yaml"]
+        cases = [
+            # (typed word, how the offer is read back: unquoted, '…' or "…", names offered)
+            ("", "", names),
+            ("st", "", ["stag ing"]),
+            ("stag\\ ", "", ["stag ing"]),
+            ("'st", "'", ["stag ing"]),
+            ("'it", "'", ["it's \"q\""]),
+            ('"it', '"', ["it's \"q\""]),
+            ('"$', '"', ["$(touch PWNED1)"]),
+            ("\\$", "", ["$(touch PWNED1)"]),
+            ("a", "", ["a\nb"]),
+            ("*", "", ["*"]),
+            ("back", "", ["back\\slash"]),
+            ("nomatch", "", []),
+        ]
+        script = [f"source {shlex.quote(self.scripts['bash'])}"]
+        for typed, quote, _ in cases:
+            words = " ".join(shlex.quote(w) for w in [QD, *f, "-e", typed])
+            # Each offer read back the way the shell reads the command line.
+            script.append(f"COMP_WORDS=({words}); COMP_CWORD=4; COMPREPLY=(); _quaydeck; "
+                          f"q={shlex.quote(quote)}; "
+                          'for r in "${COMPREPLY[@]}"; do eval "w=($q$r$q)"; '
+                          "printf '%s\\x1e' \"${#w[@]}:${w[0]}\"; done; printf '\\x1f'")
+        p = subprocess.run(["bash", "--norc", "--noprofile", "-c", "\n".join(script)],
+                           cwd=self.work, env=self.env(), capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(p.stderr, "")
+        got = p.stdout.split("\x1f")[:-1]
+        self.assertEqual(len(got), len(cases))
+        for (typed, quote, want), result in zip(cases, got):
+            with self.subTest(shell="bash", typed=typed):
+                self.assertEqual(result.split("\x1e")[:-1], ["1:" + n for n in want])
+
+        stubs = ("compdef() { }; compadd() { [[ $1 == -- ]] && shift; printf '%s\\x1e' \"$@\" }")
+        script = [stubs, f"source {shlex.quote(self.scripts['zsh'])}",
+                  f"words=({' '.join(shlex.quote(w) for w in [QD, *f, '-e', ''])}); "
+                  "CURRENT=5; _quaydeck"]
+        p = subprocess.run(["zsh", "-f", "-c", "\n".join(script)], cwd=self.work,
+                           env=self.env(), capture_output=True, text=True, timeout=60)
+        self.assertEqual((p.stderr, p.stdout.split("\x1e")[:-1]), ("", names))
 
 if __name__ == "__main__":
     harness.main()
