@@ -17,8 +17,10 @@ class HelpAndVersion(harness.QuaydeckTest):
         # the first back-quoted word of a usage text is the value placeholder
         self.assertIn("--file quaydeck.yaml, -f quaydeck.yaml", out)
         commands = re.findall(r"^     (\S+)", out, re.M)
+        # the classic ten, then the added ones, help last
         self.assertEqual(commands, ["repos", "charts", "diff", "template", "lint", "sync",
-                                    "apply", "status", "delete", "test", "help,"])
+                                    "apply", "status", "delete", "test", "list", "completion",
+                                    "manual", "help,"])
 
     def test_version(self):
         for flag in ("--version", "-v"):
