@@ -58,7 +58,7 @@ std::vector<cli::Flag> globalFlags() {
       cli::CompleteWords(
           StringFlag("helm-version", "",
                      "Helm major version whose command forms to use: 2, 3, 4, or auto to ask "
-                     "helm. Defaults to $QUAYDECK_HELM_VERSION, else 2"),
+                     "helm. Defaults to $QUAYDECK_HELM_VERSION, else auto"),
           {"2", "3", "4", "auto"}),
       BoolFlag("summary", "",
                "print a summary of the releases and their results at the end (default when "

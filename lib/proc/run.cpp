@@ -1,12 +1,14 @@
 #include "proc/run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -209,6 +211,68 @@ std::string drain(int fd) {
   return out;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until deadline, for poll; 0 once it has passed.
+int msLeft(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : left > 60000 ? 60000 : static_cast<int>(left);
+}
+
+errors::Error cutError(std::string msg) { return errors::WithKind<CutShort>(std::move(msg)); }
+
+std::string secondsText(std::chrono::milliseconds d) {
+  auto ms = d.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
+}
+
+// drain with the bounds of opts: returns the error of a child cut short (whose
+// group has then been killed), nothing when it ended on its own in time. The
+// end is awaited without reaping, so the id stays the child's until waitFor.
+std::optional<errors::Error> drainBounded(int fd, pid_t pid, const Options& opts,
+                                          std::string& out) {
+  const auto deadline = opts.timeout ? Clock::now() + *opts.timeout : Clock::time_point::max();
+  auto cut = [&](std::string msg) {
+    ::kill(-pid, SIGKILL);
+    return cutError(std::move(msg));
+  };
+  auto late = [&] { return cut("no answer within " + secondsText(*opts.timeout)); };
+  char buf[65536];
+  for (bool open = true; open;) {
+    pollfd p{fd, POLLIN, 0};
+    int n = ::poll(&p, 1, opts.timeout ? msLeft(deadline) : -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {
+      if (Clock::now() >= deadline) return late();
+      continue;
+    }
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      open = false;
+      continue;
+    }
+    size_t take = static_cast<size_t>(got);
+    if (opts.maxOutput && out.size() + take > opts.maxOutput) {
+      out.append(buf, opts.maxOutput - out.size());
+      return cut("printed more than " + std::to_string(opts.maxOutput) + " bytes");
+    }
+    out.append(buf, take);
+  }
+  // The output is closed; the child may still run.
+  while (opts.timeout) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (info.si_pid == pid) break;
+    if (Clock::now() >= deadline) return late();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, msLeft(deadline) + 1)));
+  }
+  return std::nullopt;
+}
+
 errors::Status waitFor(pid_t pid) {
   int wstatus = 0;
   if (detail::waitAndReap(pid, wstatus) < 0)
@@ -292,8 +356,14 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
   // Entered once the child runs, not before the start: a start held for good
   // by a shutdown must not have the pool start threads that it holds too.
   chan::Blocking waiting;
-  res.output = drain(out.rd);
-  res.status = waitFor(*pid);
+  if (!opts.timeout && !opts.maxOutput) {
+    res.output = drain(out.rd);
+    res.status = waitFor(*pid);
+  } else {
+    auto cut = drainBounded(out.rd, *pid, opts, res.output);
+    res.status = waitFor(*pid);
+    if (cut) res.status = errors::fail(std::move(*cut));
+  }
   if (feeder.joinable()) feeder.join();
   return res;
 }

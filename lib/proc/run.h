@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,17 @@ struct Options {
   /// The child's file-mode creation mask; unset means the tool's own. The
   /// tool's mask is never changed, so other threads are not affected.
   std::optional<mode_t> umask;
+  /// When set, a child still running after this long is killed (its whole
+  /// process group) and the run fails with a CutShort error.
+  std::optional<std::chrono::milliseconds> timeout;
+  /// When non-zero, a child printing more than this many bytes is killed
+  /// likewise; the capture keeps the first maxOutput bytes.
+  size_t maxOutput = 0;
 };
+
+/// The kind of the error of a child killed for a bound of Options: the
+/// message reads "no answer within 5s" or "printed more than N bytes".
+struct CutShort : errors::Kind {};
 
 struct Outcome {
   std::string output;     ///< the captured bytes; empty when the child did not start

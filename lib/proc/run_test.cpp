@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -258,6 +259,73 @@ TEST(Run, WaitingForAChildCountsAsBlocking) {
     EXPECT_FALSE(missing.status);
     EXPECT_EQ(observer.events, (std::vector<std::string>{"blocks", "resumes"}));
   }
+}
+
+// Processes of group pgid that still run (zombies left for their reaper do not).
+int runningInGroup(int pgid) {
+  int n = 0;
+  auto names = fs::readDirNames("/proc");
+  for (const auto& name : names ? *names : std::vector<std::string>{}) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    int ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == pgid && state != 'Z' && state != 'X') ++n;
+  }
+  return n;
+}
+
+// A bounded child is killed with its whole group once it runs too long or
+// prints too much; one that keeps within the bounds is not touched.
+TEST(Run, BoundsCutAChildShortWithItsGroup) {
+  using namespace std::chrono_literals;
+  const struct {
+    std::string script, msg, output;
+  } cases[] = {
+      {"echo early; sleep 30", "no answer within 300ms", "early\n"},
+      // Output closed, still running; and a grandchild holding the output open.
+      {"exec >&-; sleep 30", "no answer within 300ms", ""},
+      {"sleep 30 & echo parent", "no answer within 300ms", "parent\n"},
+      {"head -c 100000 /dev/zero; sleep 30", "printed more than 1000 bytes",
+       std::string(1000, '\0')},
+      {"printf ok; exit 4", "exit status 4", "ok"},
+      {"printf %01000d 0", "", std::string(1000, '0')},
+  };
+  auto tmp = *fs::makeTempDir("", "runtest");
+  for (auto mask : kStartPaths) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.script);
+      proc::Options o;
+      o.umask = mask;
+      o.timeout = 300ms;
+      o.maxOutput = 1000;
+      o.dir = tmp;
+      auto t0 = std::chrono::steady_clock::now();
+      auto r = sh("echo $$ > pidfile; " + c.script, o);
+      EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+      EXPECT_EQ(r.output, c.output);
+      if (c.msg.empty()) {
+        EXPECT_TRUE(r.status);
+        continue;
+      }
+      ASSERT_FALSE(r.status);
+      EXPECT_EQ(r.status.error().message(), c.msg);
+      EXPECT_EQ(errors::errorAs<proc::CutShort>(r.status.error()) != nullptr,
+                c.msg.starts_with("no answer") || c.msg.starts_with("printed"));
+      // Nothing of the group is left running.
+      std::string pid;
+      std::ifstream(tmp + "/pidfile") >> pid;
+      for (int i = 0; i < 100 && runningInGroup(std::stoi(pid)) > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+      EXPECT_EQ(runningInGroup(std::stoi(pid)), 0) << "group " << pid << " survives";
+    }
+  }
+  ASSERT_TRUE(fs::removeAll(tmp));
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& 
   };
 }
 
-// --helm-version, else $QUAYDECK_HELM_VERSION, else Helm 2's forms.
+// --helm-version, else $QUAYDECK_HELM_VERSION, else whatever the program says
+// it is (today's Helm refuses Helm 2's forms; a Helm 2 answer keeps them).
 errors::Result<helmexec::HelmVersionsPtr> helmVersions(const cli::Context& c) {
   std::string text = c.GlobalString("helm-version"), from = "--helm-version";
   if (text.empty()) {
@@ -126,7 +127,7 @@ errors::Result<helmexec::HelmVersionsPtr> helmVersions(const cli::Context& c) {
     text = env ? env : "";
     from = "QUAYDECK_HELM_VERSION";
   }
-  if (text.empty()) return std::make_shared<helmexec::HelmVersions>(2);
+  if (text.empty()) return std::make_shared<helmexec::HelmVersions>(helmexec::kAskHelm);
   auto v = helmexec::parseHelmVersion(text);
   if (!v) return errors::fail(errors::Errorf("{}: {}", from, v.error().message()));
   return std::make_shared<helmexec::HelmVersions>(*v);

@@ -349,9 +349,10 @@ TEST(Execer, AutoAsksTheProgramOnceForAllExecutorsOfARun) {
     helm->SetHelmBinary("/opt/helm4");
     ASSERT_TRUE(helm->Fetch("r/c", {}));
   }
-  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", {"version", "--short"}},
+  const std::vector<std::string> probe{"version", "--short", "--client"};
+  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", probe},
                                                 {"helm", {"status", "web", "--namespace", "prod"}},
-                                                {"/opt/helm4", {"version", "--short"}},
+                                                {"/opt/helm4", probe},
                                                 {"/opt/helm4", {"pull", "r/c"}},
                                                 {"helm", {"status", "web", "--namespace", "prod"}},
                                                 {"/opt/helm4", {"pull", "r/c"}}}));

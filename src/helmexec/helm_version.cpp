@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "helmexec/redact.h"
+#include "proc/run.h"
 #include "value/format.h"
 
 namespace helmexec {
@@ -15,7 +16,7 @@ errors::Result<int> parseHelmVersion(const std::string& text) {
       errors::Errorf("invalid Helm version {}: expected 2, 3, 4 or auto", value::quote(text)));
 }
 
-errors::Result<int> majorFromVersionOutput(const std::string& output) {
+errors::Result<int> majorFromVersionOutput(const std::string& output, const std::string& asked) {
   // Helm may warn first (a group-readable kubeconfig, say): the first line
   // that reads as a version decides.
   std::string_view rest = output;
@@ -30,9 +31,9 @@ errors::Result<int> majorFromVersionOutput(const std::string& output) {
       if (line.starts_with("v" + std::to_string(major) + ".")) return major;
     break;
   }
-  return errors::fail(errors::Errorf(
-      "cannot tell the Helm version: \"helm version --short\" printed {}, not v2., v3. or v4.",
-      value::quote(output)));
+  return errors::fail(
+      errors::Errorf("cannot tell the Helm version: \"{}\" printed {}, not v2., v3. or v4.", asked,
+                     value::quote(output)));
 }
 
 std::string helm2FormsHint(const std::string& output) {
@@ -58,22 +59,41 @@ std::string helm2FormsHint(const std::string& output) {
   return "";
 }
 
+namespace {
+
+// One probe call; `shown` is its command line as messages name it.
+Output probe(Runner& runner, Logger& logger, const std::string& binary,
+             const std::vector<std::string>& args, const Bounds& bounds, std::string& shown) {
+  shown = binary;
+  for (const auto& a : args) shown += " " + a;
+  if (logger.enabled(Level::Debug)) logger.debug("exec: " + logger.secrets().redact(shown));
+  return runner.ExecuteBounded(binary, args, bounds);
+}
+
+}  // namespace
+
 errors::Result<int> HelmVersions::forProgram(const std::string& binary, Runner& runner,
                                              Logger& logger) {
   if (requested_ != kAskHelm) return requested_;
   // Held while asking, so that parallel workers of one run ask only once.
   std::lock_guard lock(mu_);
   if (auto it = asked_.find(binary); it != asked_.end()) return it->second;
-  if (logger.enabled(Level::Debug))
-    logger.debug("exec: " + logger.secrets().redact(binary + " version --short"));
-  Output out = runner.Execute(binary, {"version", "--short"});
-  // Helm 2 asks its server after printing the client's version and may fail
-  // then: what it printed still counts. Only a silent failure (a program that
-  // did not start) is reported as such.
-  errors::Result<int> major = !out.status && out.out.empty()
-                                  ? errors::fail(errors::Errorf("cannot tell the Helm version: {}",
-                                                                out.status.error().message()))
-                                  : majorFromVersionOutput(out.out);
+  std::string shown;
+  Output out = probe(runner, logger, binary, {"version", "--short", "--client"}, probe_, shown);
+  if (!out.status && out.out.find("unknown flag: --client") != std::string::npos)
+    out = probe(runner, logger, binary, {"version", "--short"}, probe_, shown);
+  errors::Result<int> major = [&]() -> errors::Result<int> {
+    if (!out.status && errors::errorAs<proc::CutShort>(out.status.error()))
+      return errors::fail(errors::Errorf("cannot tell the Helm version: \"{}\": {}", shown,
+                                         out.status.error().message()));
+    // A program that did not start is reported as such; one that printed a
+    // version and then failed (an old Helm 2 reaching for its server) still
+    // counts.
+    if (!out.status && out.out.empty())
+      return errors::fail(
+          errors::Errorf("cannot tell the Helm version: {}", out.status.error().message()));
+    return majorFromVersionOutput(out.out, shown);
+  }();
   asked_.emplace(binary, major);
   return major;
 }

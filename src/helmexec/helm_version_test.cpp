@@ -77,32 +77,79 @@ TEST(HelmVersion, HintOnlyForTheRejectedHelm2Forms) {
   for (const auto& c : cases) EXPECT_EQ(helm2FormsHint(c.out), c.hinted ? hint : "") << c.out;
 }
 
-TEST(HelmVersions, AutoAsksEachProgramOncePerRun) {
+TEST(HelmVersions, AutoAsksEachProgramOncePerRunWithoutItsServer) {
   LogCapture log(Level::Info);
-  FakeRunner runner([](const Call& c) {
+  const std::vector<std::string> client{"version", "--short", "--client"},
+      plain{"version", "--short"};
+  FakeRunner runner([&](const Call& c) {
+    if (c.command == "helm2") return Output{"Client: v2.17.0+ga690bad\n", {}};
     if (c.command == "helm3") return Output{"v3.17.3+ge4da497\n", {}};
+    // Helm 4 has no --client and answers without one.
+    if (c.command == "helm4")
+      return c.args == client ? Output{"Error: unknown flag: --client\n", proc::fromWaitStatus(256)}
+                              : Output{"v4.1.4+g05fa379\n", {}};
     if (c.command == "odd") return Output{"1.0\n", {}};
     return Output{"", errors::fail("exec: \"none\": executable file not found in $PATH")};
   });
   HelmVersions v(kAskHelm);
   for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(v.forProgram("helm2", runner, *log.logger), 2);
     EXPECT_EQ(v.forProgram("helm3", runner, *log.logger), 3);
+    EXPECT_EQ(v.forProgram("helm4", runner, *log.logger), 4);
     auto odd = v.forProgram("odd", runner, *log.logger);
     ASSERT_FALSE(odd);
     EXPECT_EQ(odd.error().message(),
-              "cannot tell the Helm version: \"helm version --short\" printed \"1.0\\n\", not v2., "
-              "v3. or v4.");
+              "cannot tell the Helm version: \"odd version --short --client\" printed \"1.0\\n\", "
+              "not v2., v3. or v4.");
     auto none = v.forProgram("none", runner, *log.logger);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(),
               "cannot tell the Helm version: exec: \"none\": executable file not found in $PATH");
   }
-  EXPECT_EQ(runner.calls(), (std::vector<Call>{{"helm3", {"version", "--short"}},
-                                               {"odd", {"version", "--short"}},
-                                               {"none", {"version", "--short"}}}));
+  EXPECT_EQ(runner.calls(), (std::vector<Call>{{"helm2", client},
+                                               {"helm3", client},
+                                               {"helm4", client},
+                                               {"helm4", plain},
+                                               {"odd", client},
+                                               {"none", client}}));
   HelmVersions fixed(4);
   EXPECT_EQ(fixed.forProgram("helm3", runner, *log.logger), 4);
-  EXPECT_EQ(runner.calls().size(), 3u) << "a fixed version asks nobody";
+  EXPECT_EQ(runner.calls().size(), 6u) << "a fixed version asks nobody";
+}
+
+// Real programs through the shell runner: one that never answers or answers
+// without end fails the probe in bounded time, naming the program.
+TEST(HelmVersions, TheProbeIsBoundedInTimeAndSize) {
+  using namespace std::chrono_literals;
+  LogCapture log(Level::Info);
+  auto dir = *fs::makeTempDir("", "probe");
+  const struct {
+    std::string script, msg;
+  } cases[] = {
+      {"sleep 30", "no answer within 300ms"},
+      {"echo v3.1.0; exec sleep 30", "no answer within 300ms"},
+      {"yes v3.1.0", "printed more than 4096 bytes"},
+      {"echo v3.17.3", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string helm = dir + "/helm";
+    (void)fs::remove(helm);
+    ASSERT_TRUE(fs::writeFile(helm, "#!/bin/sh\n" + c.script + "\n", 0755));
+    ShellRunner runner;
+    HelmVersions v(kAskHelm, Bounds{300ms, 4096});
+    auto t0 = std::chrono::steady_clock::now();
+    auto got = v.forProgram(helm, runner, *log.logger);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    if (c.msg.empty()) {
+      EXPECT_EQ(got, 3);
+      continue;
+    }
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(),
+              "cannot tell the Helm version: \"" + helm + " version --short --client\": " + c.msg);
+  }
+  (void)fs::removeAll(dir);
 }
 
 TEST(HelmVersions, EachWarningOncePerRun) {

@@ -6,8 +6,13 @@ namespace helmexec {
 
 namespace {
 Output runIn(const std::string& dir, const std::string& command,
-             const std::vector<std::string>& args, std::optional<mode_t> umask) {
+             const std::vector<std::string>& args, std::optional<mode_t> umask,
+             const Bounds* bounds = nullptr) {
   proc::Options opts;
+  if (bounds) {
+    opts.timeout = bounds->timeout;
+    opts.maxOutput = bounds->maxOutput;
+  }
   opts.dir = dir;
   opts.capture = proc::Capture::Merged;
   opts.umask = umask;
@@ -23,6 +28,11 @@ Output ShellRunner::Execute(const std::string& command, const std::vector<std::s
 Output ShellRunner::ExecuteOwnerOnly(const std::string& command,
                                      const std::vector<std::string>& args) {
   return runIn(Dir, command, args, 077);
+}
+
+Output ShellRunner::ExecuteBounded(const std::string& command, const std::vector<std::string>& args,
+                                   const Bounds& bounds) {
+  return runIn(Dir, command, args, std::nullopt, &bounds);
 }
 
 }  // namespace helmexec

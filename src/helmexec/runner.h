@@ -1,6 +1,8 @@
 // Running an outside program and collecting everything it prints.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,12 @@ struct Output {
   errors::Status status;
 };
 
+/// Bounds for a run that must neither hang nor flood the tool.
+struct Bounds {
+  std::chrono::milliseconds timeout;
+  size_t maxOutput;
+};
+
 /// Starts programs; the executor and the hook bus take one so tests can fake it.
 class Runner {
  public:
@@ -28,6 +36,14 @@ class Runner {
   /// 077): for a child that writes secrets in the clear.
   virtual Output ExecuteOwnerOnly(const std::string& command,
                                   const std::vector<std::string>& args) {
+    return Execute(command, args);
+  }
+  /// As Execute, but a program still running after bounds.timeout, or printing
+  /// more than bounds.maxOutput bytes, is killed and fails with a
+  /// proc::CutShort error. Runners that start no real program need not bound.
+  virtual Output ExecuteBounded(const std::string& command, const std::vector<std::string>& args,
+                                const Bounds& bounds) {
+    (void)bounds;
     return Execute(command, args);
   }
 };
@@ -43,6 +59,8 @@ struct ShellRunner : Runner {
   Output Execute(const std::string& command, const std::vector<std::string>& args) override;
   Output ExecuteOwnerOnly(const std::string& command,
                           const std::vector<std::string>& args) override;
+  Output ExecuteBounded(const std::string& command, const std::vector<std::string>& args,
+                        const Bounds& bounds) override;
 };
 
 }  // namespace helmexec

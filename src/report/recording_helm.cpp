@@ -53,6 +53,10 @@ class runner final : public helmexec::Runner {
                                     const std::vector<std::string>& args) override {
     return timed(command, args, [&] { return inner_->ExecuteOwnerOnly(command, args); });
   }
+  helmexec::Output ExecuteBounded(const std::string& command, const std::vector<std::string>& args,
+                                  const helmexec::Bounds& bounds) override {
+    return timed(command, args, [&] { return inner_->ExecuteBounded(command, args, bounds); });
+  }
 
  private:
   template <class Run>

@@ -59,7 +59,14 @@ errors::Result<Flags> flagsForUpgrade(const HelmState& st, helmexec::Interface& 
     flags.push_back("--timeout");
     flags.push_back(timeoutValue(timeout, v));
   }
-  if (either(release.Force, d.Force)) flags.push_back(v == 4 ? "--force-replace" : "--force");
+  if (either(release.Force, d.Force)) {
+    // Helm 4 upgrades with server-side apply by default, which refuses a
+    // forced replace: force means client-side there.
+    if (v == 4)
+      flags.insert(flags.end(), {"--force-replace", "--server-side=false"});
+    else
+      flags.push_back("--force");
+  }
   if (either(release.RecreatePods, d.RecreatePods)) {
     if (v == 4)
       helm.WarnOnce("--recreate-pods is dropped: Helm 4 has no such option of helm upgrade");

@@ -143,7 +143,7 @@ TEST_F(Builders, LaterHelmForms) {
        {}},
       {4,
        {"--version", "1.2.3", "--wait", "--timeout", "300s", "--force-replace",
-        "--create-namespace"},
+        "--server-side=false", "--create-namespace"},
        {}},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,10 @@ fresh TMPDIR that must be empty again when the test ends (the program removes
 its temporary files), and with the Helm stand-in as its helm program. The
 stand-in appends one JSON object per call, {"args": [...], "cwd": "..."}, to
 the file named by HELM_STAND_IN_LOG.
+
+The program asks Helm for its version when nothing pins one; these tests check
+Helm 2's exact call lists, so QUAYDECK_HELM_VERSION=2 is set for every run
+unless the test passes its own value (None removes it: the program's default).
 """
 
 import json
@@ -83,11 +87,11 @@ class QuaydeckTest(unittest.TestCase):
     def env(self, extra=None):
         env = dict(os.environ)
         env.update(TMPDIR=self.tmp, HELM_STAND_IN_HOME=self.helm_home,
-                   HELM_STAND_IN_LOG=self.helm_log)
+                   HELM_STAND_IN_LOG=self.helm_log, QUAYDECK_HELM_VERSION="2")
         env.update(extra or {})
-        return env
+        return {k: v for k, v in env.items() if v is not None}
 
-    def run_qd(self, *args, cwd=None, env=None, stdin=None, helm=None):
+    def run_qd(self, *args, cwd=None, env=None, stdin=None, helm=None, timeout=120):
         """Runs quaydeck; helm: a program for --helm-binary ("stand-in" for the
         stand-in), prepended as a global option. Returns (code, stdout, stderr)."""
         argv = [QUAYDECK]
@@ -97,7 +101,7 @@ class QuaydeckTest(unittest.TestCase):
             argv += ["--helm-binary", helm]
         argv += list(args)
         p = subprocess.run(argv, cwd=cwd or self.work, env=self.env(env), input=stdin,
-                           capture_output=True, text=True, timeout=120)
+                           capture_output=True, text=True, timeout=timeout)
         return p.returncode, p.stdout, p.stderr
 
     def helm_calls(self):

@@ -50,7 +50,7 @@ class HelmVersionsTest(ReleaseTest):
 
     def test_every_command_in_the_forms_of_each_version(self):
         for v in ("3", "4"):
-            force = ["--force-replace"] if v == "4" else ["--force", "--recreate-pods"]
+            force = ["--force-replace", "--server-side=false"] if v == "4" else ["--force", "--recreate-pods"]
             web = ["--timeout", "120s", *force, "--create-namespace", "--namespace", "prod", "--set", "tier=front"]
             db = ["--version", "0.2.0", "--timeout", "120s", *force, "--create-namespace", "--namespace", "data"]
             steps = [
@@ -133,20 +133,25 @@ class HelmVersionsTest(ReleaseTest):
 
     def test_auto_and_the_environment_choose_the_version(self):
         self.write("quaydeck.yaml", "releases:\n- name: web\n  chart: ./charts/web\n  namespace: prod\n")
-        cases = [  # --helm-version, QUAYDECK_HELM_VERSION, played, the status call
-            ("auto", None, "4", [["version", "--short"], ["status", "web", "--namespace", "prod"]]),
-            (None, "auto", "3", [["version", "--short"], ["status", "web", "--namespace", "prod"]]),
-            (None, "3", "3", [["status", "web", "--namespace", "prod"]]),
+        # The probe never reaches a cluster: --client for Helm 2 (and 3), which
+        # Helm 4 refuses and then answers without.
+        client, plain = ["version", "--short", "--client"], ["version", "--short"]
+        status3 = ["status", "web", "--namespace", "prod"]
+        cases = [  # --helm-version, QUAYDECK_HELM_VERSION (None: unset), played, the calls
+            ("auto", "2", "4", [client, plain, status3]),
+            (None, "auto", "3", [client, status3]),
+            (None, "3", "3", [status3]),
             ("2", "4", "2", [["status", "web"]]),
-            ("auto", None, "2", [["version", "--short"], ["status", "web"]]),
+            ("auto", "2", "2", [client, ["status", "web"]]),
+            # the default: ask, and a Helm 2 answer keeps Helm 2's forms
+            (None, None, "2", [client, ["status", "web"]]),
+            (None, None, "4", [client, plain, status3]),
         ]
         for option, env, played, want in cases:
-            with self.subTest(option=option, env=env):
+            with self.subTest(option=option, env=env, played=played):
                 self.reset_calls()
                 args = (["--helm-version", option] if option else []) + ["status"]
-                e = {"HELM_STAND_IN_VERSION": PLAYED[played]}
-                if env:
-                    e["QUAYDECK_HELM_VERSION"] = env
+                e = {"HELM_STAND_IN_VERSION": PLAYED[played], "QUAYDECK_HELM_VERSION": env}
                 code, out, err = self.run_qd(*args, helm="stand-in", env=e)
                 self.assertEqual(code, 1, out + err)  # web is not installed
                 self.assertEqual(self.calls(), want)
@@ -157,15 +162,30 @@ class HelmVersionsTest(ReleaseTest):
             ([], {"QUAYDECK_HELM_VERSION": "v3"}, 3,
              'QUAYDECK_HELM_VERSION: invalid Helm version "v3": expected 2, 3, 4 or auto\n'),
             (["--helm-version", "auto"], {"FAKE_HELM_OUTPUT": "helm 3\n"}, 1,
-             'cannot tell the Helm version: "helm version --short" printed "helm 3\\n", not v2., v3. or v4.\n'),
+             'cannot tell the Helm version: "FAKE version --short --client" printed "helm 3\\n", '
+             'not v2., v3. or v4.\n'),
         ]
         fake = self.fake_helm()
+        cases = [(a, e, c, w.replace("FAKE", fake)) for a, e, c, w in cases]
         for args, env, code_want, err_want in cases:
             with self.subTest(args=args, env=env):
                 self.reset_calls()
                 code, out, err = self.run_qd(*args, "status", helm=fake, env=env)
                 self.assertEqual((code, err), (code_want, err_want), out)
                 self.assertEqual([c[0] for c in self.calls()], ["version"] if code_want == 1 else [])
+
+    def test_a_helm_that_stalls_or_floods_fails_the_probe_in_bounded_time(self):
+        cases = [  # the program's script, the end of the error
+            ("sleep 60", "no answer within 5s"),
+            ("yes v3.17.3", "printed more than 65536 bytes"),
+        ]
+        for script, why in cases:
+            with self.subTest(script=script):
+                helm = self.write("../bin/helm", f"#!/bin/sh\n{script}\n", mode=0o755)
+                code, out, err = self.run_qd("status", helm=helm, env={"QUAYDECK_HELM_VERSION": None},
+                                             timeout=30)
+                self.assertEqual((code, err), (1, f'cannot tell the Helm version: "{helm} version --short '
+                                                  f'--client": {why}\n'), out)
 
     def test_helm2_forms_refused_by_a_later_helm_get_the_hint(self):
         self.write("quaydeck.yaml", "helmDefaults: {timeout: 60}\nreleases:\n- name: web\n  chart: ./charts/web\n")

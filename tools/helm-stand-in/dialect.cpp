@@ -77,6 +77,9 @@ std::optional<int> refusedForm(const std::string& word, const Invocation& inv, i
     if (major >= 4 && given(inv, "--force"))
       std::fprintf(stderr, "Flag --force has been deprecated, use --force-replace instead\n");
     if (major == 3 && given(inv, "--force-replace")) return refuse("unknown flag: --force-replace");
+    // Helm 4 dropped `version --client` (its version never asks a server).
+    if (major >= 4 && word == "version" && given(inv, "--client"))
+      return refuse("unknown flag: --client");
   }
   if (auto it = inv.options.find("--timeout"); it != inv.options.end())
     if (auto bad = badTimeout(it->second, major)) return refuse(*bad);
