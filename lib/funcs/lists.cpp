@@ -52,8 +52,8 @@ int64_t floatToInt(double f) {
   return static_cast<int64_t>(f);
 }
 
-// Lists of `size` elements, the last one shorter; the sizes are worked out in
-// floating point as the library users know it does, so a size below one fails.
+// Lists of `size` elements, the last one shorter, in a [][]interface {}; the sizes are worked out
+// in floating point as the library users know it does, so a size below one fails.
 Result chunk(int64_t size, const Value& list) {
   if (list.isNil()) return nilPointer();
   if (!list.isList()) return failWith("Cannot chunk type " + kindForMessage(list));
@@ -80,7 +80,7 @@ Result chunk(int64_t size, const Value& list) {
     }
     out.push_back(anyList(std::move(part)));
   }
-  return anyList(std::move(out));
+  return Value::FromList(std::move(out), value::GoType::InterfaceSlice);
 }
 
 Result concat(Args lists) {

@@ -32,6 +32,8 @@ value::Value zeroOf(value::GoType t) {
     case GoType::Int32:
     case GoType::Int64:
       return value::Value::Int(0, t);
+    case GoType::InterfaceSlice:
+      return value::Value::NilList();
     default:
       return value::Value::Uint(0, t);
   }

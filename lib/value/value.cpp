@@ -42,6 +42,8 @@ std::string_view goTypeName(GoType t) {
       return "float64";
     case GoType::String:
       return "string";
+    case GoType::InterfaceSlice:
+      return "[]interface {}";
   }
   return "?";
 }

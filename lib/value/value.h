@@ -39,9 +39,11 @@ enum class GoType : uint8_t {
   Float32,
   Float64,
   String,
+  InterfaceSlice,  // []interface {}: the elements of a list of lists ([][]interface {})
 };
 
-/// Go's name of a scalar type: "int", "int64", "float64", "string", "interface {}" ...
+/// Go's name of an element type: "int", "int64", "float64", "string", "interface {}",
+/// "[]interface {}" ...
 std::string_view goTypeName(GoType t);
 
 class Value;
