@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz fuzz-build format clean install uninstall package
+.PHONY: all bootstrap configure build demo test test-asan test-tsan bench fuzz fuzz-build format clean install install-programs uninstall package
 
 all: build
 
@@ -64,14 +64,20 @@ fuzz-build: bootstrap
 # removes exactly what it added.
 PREFIX ?= /usr/local
 DESTDIR ?=
-install: build
+# Installing builds only what is installed: the program and the texts it
+# prints (completion scripts, manual pages), not the test programs.
+INSTALL_PROGRAMS = quaydeck quaydeck_share
+install-programs: configure
+	@cmake --build build -j $(JOBS) --target $(INSTALL_PROGRAMS)
+
+install: install-programs
 	@packaging/install-tree install build "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
 	@packaging/install-tree uninstall "$(PREFIX)" "$(DESTDIR)"
 
 # build/quaydeck_<version>_<arch>.deb, the version being the program's own.
-package: build
+package: install-programs
 	@packaging/make-deb build
 
 # Rewrites every C and C++ file to the layout of .clang-format (CI checks it).

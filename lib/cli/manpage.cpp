@@ -4,12 +4,10 @@
 
 namespace cli {
 
-namespace {
-
 // Plain text as roff input: backslashes and hyphens escaped, a line that
 // would begin with a control character guarded, "\n" a line break and the
 // tab after it (help's indentation) dropped.
-std::string roff(std::string_view text) {
+std::string RoffText(std::string_view text) {
   std::string out;
   bool lineStart = true;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -38,6 +36,10 @@ std::string roff(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+std::string roff(std::string_view text) { return RoffText(text); }
 
 std::string flagTag(const Flag& f) {
   const std::string placeholder = placeholderAndUsage(f).first;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ManPage {
   std::vector<std::string> description;  // paragraphs
   std::vector<ManSection> after;         // sections after GLOBAL OPTIONS, in order
 };
+
+/// Plain text as roff input (escapes; "\n" a line break), for pages of other sections.
+std::string RoffText(std::string_view text);
 
 /// The page, section 1. Texts are plain: the generator escapes them, and a
 /// "\n" in a usage text is a line break.

@@ -51,12 +51,6 @@ errors::Status completionCommand(cli::Context& c) {
   return {};
 }
 
-errors::Status manualCommand(cli::Context& c) {
-  if (!c.Args().empty()) return errors::fail(fmt::format("usage: {} manual", c.app().Name));
-  *c.app().Writer << cli::ManPageText(c.app(), manualTexts()) << std::flush;
-  return {};
-}
-
 // The keys of every top-level `environments` mapping of the rendered text.
 void collectEnvironmentNames(std::string_view rendered, std::vector<std::string>& names) {
   auto docs = yaml::parseDocuments(rendered);
@@ -111,7 +105,12 @@ std::vector<cli::Command> toolingCommands() {
   completion.Action = completionCommand;
   cli::Command manual;
   manual.Name = "manual";
-  manual.Usage = "print this manual page (roff), e.g. for man -l -";
+  manual.Usage =
+      "print this manual page (roff), e.g. for man -l -; state-file: the state-file "
+      "reference, quaydeck(5)";
+  manual.ArgsUsage = "[state-file]";
+  manual.ArgWords = {"state-file"};
+  manual.Flags = {cli::BoolFlag("markdown", "", "print the state-file reference in Markdown")};
   manual.Action = manualCommand;
   return {completion, manual};
 }

@@ -18,6 +18,10 @@ std::vector<cli::Command> toolingCommands();
 /// What the manual says beyond the option and command tables.
 cli::ManPage manualTexts();
 
+/// `manual`: quaydeck(1); `manual state-file`: the state-file reference,
+/// quaydeck(5) (in Markdown with --markdown).
+errors::Status manualCommand(cli::Context& c);
+
 /// The environment names declared by the state files that --file or the
 /// default names select, in order of appearance, each once. Only the lenient
 /// first rendering runs (no exec, no file reads, no Helm) and nothing but the

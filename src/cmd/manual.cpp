@@ -1,7 +1,29 @@
-// The parts of the manual page that no option or command table holds.
+// The manual pages: quaydeck(1) from the option and command tables plus the
+// texts below, and the state-file reference, quaydeck(5).
+#include <fmt/format.h>
+
+#include <ostream>
+
 #include "cmd/completion.h"
+#include "reference/state_reference.h"
 
 namespace cmd {
+
+errors::Status manualCommand(cli::Context& c) {
+  const auto& args = c.Args();
+  const std::string usage = fmt::format("usage: {} manual [--markdown] [state-file]", c.app().Name);
+  std::ostream& out = *c.app().Writer;
+  if (args.size() == 1 && args[0] == "state-file") {
+    out << (c.Bool("markdown") ? reference::StateFileMarkdown()
+                               : reference::StateFileManPage(c.app().Version));
+  } else if (args.empty() && !c.Bool("markdown")) {
+    out << cli::ManPageText(c.app(), manualTexts());
+  } else {
+    return errors::fail(usage);
+  }
+  out.flush();
+  return {};
+}
 
 cli::ManPage manualTexts() {
   cli::ManPage page;
@@ -58,7 +80,7 @@ cli::ManPage manualTexts() {
         {"quaydeck.d/*.yaml",
          "the default state files, in name order, when neither of the above exists (a "
          "quaydeck.d beside one of them is an error)"}}},
-      {"SEE ALSO", "helm(1)", {}},
+      {"SEE ALSO", "quaydeck(5) (quaydeck manual state-file), helm(1)", {}},
   };
   return page;
 }

@@ -48,6 +48,10 @@ struct Field {
   std::function<value::Value(const R&)> view;
   std::function<void(R& into, R&& from)> merge;  // empty: never taken from a later document
   std::function<bool(R& copy)> recopy;           // empty: the plain copy is deep; false: no copy
+  /// The value's type in the reference's words ("list of text", "Hook");
+  /// optional members read as their inner type, with `optional` set.
+  std::function<std::string()> type;
+  bool optional = false;
 };
 
 namespace detail {
@@ -95,6 +99,29 @@ value::Value view(const T& v) {
                                  text ? value::GoType::String : value::GoType::Interface);
   } else {
     return schemaOf(static_cast<const T*>(nullptr)).view(v);
+  }
+}
+
+/// T in the reference's words; a record by its type name without the package.
+template <class T>
+std::string typeText() {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return "text";
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return "boolean";
+  } else if constexpr (std::is_same_v<T, int64_t>) {
+    return "integer";
+  } else if constexpr (std::is_same_v<T, value::Value>) {
+    return "any";
+  } else if constexpr (IsOptional<T>::value) {
+    return typeText<typename T::value_type>();
+  } else if constexpr (IsVector<T>::value) {
+    return "list of " + typeText<typename T::value_type>();
+  } else if constexpr (IsMap<T>::value) {
+    return "mapping of name to " + typeText<typename T::mapped_type>();
+  } else {
+    const std::string& go = schemaOf(static_cast<const T*>(nullptr)).yaml().typeName();
+    return go.substr(go.find('.') + 1);
   }
 }
 
@@ -150,6 +177,8 @@ Field<R> field(std::string key, std::string name, T R::*m, Rules... rules) {
   f.yaml = yaml::field(std::move(key), m);
   f.name = std::move(name);
   f.view = [m](const R& r) { return detail::view(r.*m); };
+  f.type = [] { return detail::typeText<T>(); };
+  f.optional = detail::IsOptional<T>::value;
   (detail::applyRule(f, m, rules), ...);
   return f;
 }
@@ -162,6 +191,7 @@ Field<R> inlined(std::string name, S R::*m) {
   f.yaml = yaml::inlined(m);
   f.name = std::move(name);
   f.view = [m](const R& r) { return detail::view(r.*m); };
+  f.type = [] { return detail::typeText<S>(); };
   return f;
 }
 
@@ -186,6 +216,11 @@ class Schema {
       : viewType_(std::move(viewType)),
         fields_(std::move(fields)),
         yaml_(std::move(goType), yamlFields()) {}
+
+  /// Every field, in table order (bookkeeping ones included).
+  const std::vector<Field<R>>& fields() const { return fields_; }
+  /// The record's name in templates (typeOf, printing).
+  const std::string& viewType() const { return viewType_; }
 
   /// The key table that yaml::decodeRecord and yaml::encodeRecord use.
   const yaml::Schema<R>& yaml() const { return yaml_; }

@@ -24,6 +24,7 @@ INSTALLED = {
     "share/zsh/site-functions/_quaydeck": ["completion", "zsh"],
     "share/fish/vendor_completions.d/quaydeck.fish": ["completion", "fish"],
     "share/man/man1/quaydeck.1": ["manual"],
+    "share/man/man5/quaydeck.5": ["manual", "state-file"],
     "share/doc/quaydeck/README.md": None,
     "share/quaydeck/install-manifest": None,
 }
@@ -178,6 +179,7 @@ class DebianPackage(unittest.TestCase):
             "usr/share/fish/vendor_completions.d/quaydeck.fish",
             "usr/share/lintian/overrides/quaydeck",
             "usr/share/man/man1/quaydeck.1.gz",
+            "usr/share/man/man5/quaydeck.5.gz",
             "usr/share/zsh/vendor-completions/_quaydeck",
         ])
         self.assertIn("-rwxr-xr-x root/root", re.search(r"^.*usr/bin/quaydeck$", listing, re.M)[0])
