@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <random>
 
 #include "fs/file.h"
 #include "funcs/json.h"
@@ -267,20 +269,79 @@ errors::Status RunReport::finish(int exitCode) {
   return writeFileAtomically(opts_.reportPath, json(exitCode));
 }
 
+namespace {
+
+errors::Status reportError(const std::string& path, int err) {
+  return errors::fail(errors::Errorf("writing report {}: {}", path, std::strerror(err)));
+}
+
+// Into whatever `path` is (a device, a FIFO, a terminal), through its link
+// if it is one; a missing target is created.
+errors::Status writeInPlace(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return reportError(path, errno);
+  int err = fs::writeAll(fd, text) ? 0 : errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  return err ? reportError(path, err) : errors::Status{};
+}
+
+// A fresh file in the directory `dirFd` under a short name of its own, so
+// that the name is valid wherever the report's own name is.
+int createTemp(int dirFd, std::string& name) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = ".report-";
+    for (int i = 0; i < 8; ++i) name += kChars[rd() % (sizeof kChars - 1)];
+    int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 errors::Status writeFileAtomically(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0)
-    return errors::fail(errors::Errorf("writing report {}: {}", path, std::strerror(errno)));
+  // Only a regular file (or nothing) is replaced by a rename: a device, FIFO
+  // or link there is the reader's, and is written as it is.
+  std::string target = path;
+  struct stat st {};
+  bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real || ::stat(real, &st) != 0 || !S_ISREG(st.st_mode)) {
+      std::free(real);
+      return writeInPlace(path, text);
+    }
+    target = real;
+    std::free(real);
+  } else if (exists && !S_ISREG(st.st_mode)) {
+    return writeInPlace(path, text);
+  }
+  const size_t slash = target.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return writeInPlace(path, text);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return reportError(path, errno);
+  std::string tmp;
+  int fd = createTemp(dirFd, tmp);
+  if (fd < 0) {
+    int err = errno;
+    ::close(dirFd);
+    // A file the user may write in a directory they may not: in place, then.
+    if (exists && (err == EACCES || err == EPERM || err == EROFS)) return writeInPlace(path, text);
+    return reportError(path, err);
+  }
   int err = fs::writeAll(fd, text) ? 0 : errno;
   if (!err && ::fchmod(fd, 0644) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    return errors::fail(errors::Errorf("writing report {}: {}", path, std::strerror(err)));
-  }
-  return {};
+  if (!err && ::renameat(dirFd, tmp.c_str(), dirFd, base.c_str()) != 0) err = errno;
+  if (err) ::unlinkat(dirFd, tmp.c_str(), 0);
+  ::close(dirFd);
+  return err ? reportError(path, err) : errors::Status{};
 }
 
 }  // namespace report

@@ -113,7 +113,10 @@ class RunReport {
   bool finished_ = false;
 };
 
-/// Writes `text` to `path` through a temporary file beside it and a rename.
+/// Writes `text` to `path`: a regular file (or a missing one, or the regular
+/// file a link leads to) is replaced whole through a temporary file beside it
+/// and a rename; anything else there (a device, a FIFO, a terminal) is
+/// written in place.
 errors::Status writeFileAtomically(const std::string& path, const std::string& text);
 
 }  // namespace report

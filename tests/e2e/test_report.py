@@ -9,7 +9,9 @@ import pty
 import re
 import select
 import signal
+import stat
 import subprocess
+import threading
 import time
 
 import harness
@@ -220,6 +222,65 @@ class Report(ReleaseTest):
         self.assertEqual(code, 1, out + err)
         self.assertIn("writing report /nonexistent/dir/r.json: No such file or directory", err)
 
+
+    def test_report_into_what_is_not_a_regular_file(self):
+        # The report is written into a FIFO, a device or through a link as it
+        # is; only a regular file (or none) is replaced by a rename, whatever
+        # the length of its name.
+        self.three()
+        d = os.path.join(self.root, "reports")
+        os.makedirs(d)
+        target = os.path.join(d, "target.json")
+        with open(target, "w") as f:
+            f.write("old")
+        os.symlink(target, os.path.join(d, "link"))
+        os.symlink("/dev/stdout", os.path.join(d, "to-stdout"))
+        os.mkfifo(os.path.join(d, "fifo"))
+        long_name = "r" * 250 + ".json"
+        read = {}
+
+        def drain(path):
+            with open(path) as f:
+                read[path] = f.read()
+
+        cases = [("link", "link"), ("to-stdout", "stdout"), ("fifo", "fifo"),
+                 (long_name, "file"), ("missing/r.json", "error")]
+        if os.geteuid() == 0:  # device nodes of our own: /dev/null's and /dev/full's
+            os.mknod(os.path.join(d, "null"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            os.mknod(os.path.join(d, "full"), stat.S_IFCHR | 0o666, os.makedev(1, 7))
+            cases += [("null", "device"), ("full", "full")]
+        for name, kind in cases:
+            with self.subTest(name=name[:20]):
+                path = os.path.join(d, name)
+                reader = None
+                if kind == "fifo":
+                    reader = threading.Thread(target=drain, args=(path,), daemon=True)
+                    reader.start()
+                code, out, err = self.run_qd("--report", path, "lint", helm="stand-in")
+                if reader:
+                    reader.join(30)
+                if kind in ("full", "error"):
+                    why = "No space left on device" if kind == "full" else "No such file"
+                    self.assertEqual(code, 1, out + err)
+                    self.assertIn(f"writing report {path}: {why}", err)
+                    continue
+                self.assertEqual((code, err), (0, ""), out)
+                if kind == "link":
+                    self.assertTrue(os.path.islink(path))
+                    self.assertEqual(self.report_of(target)["command"], "lint")
+                elif kind == "stdout":
+                    self.assertEqual(json.loads(out[out.index("{\n"):])["command"], "lint")
+                elif kind == "fifo":
+                    self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode))
+                    self.assertEqual(json.loads(read[path])["command"], "lint")
+                elif kind == "device":
+                    self.assertTrue(stat.S_ISCHR(os.lstat(path).st_mode))
+                else:
+                    self.assertEqual(self.report_of(path)["command"], "lint")
+        # nothing left beside the reports
+        self.assertEqual(sorted(n for n in os.listdir(d) if n not in dict(cases)),
+                         ["target.json"])
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
 
 NESTED = {
     "quaydeck.yaml": "environments: {default: {}, prod: {}}\nquaydecks: [sub/*.yaml]\n",
