@@ -18,6 +18,7 @@
 #include "fs/path.h"
 #include "helmexec/logger.h"
 #include "helmexec/redact.h"
+#include "helmexec/status_line.h"
 #include "report/run_report.h"
 
 namespace {
@@ -185,6 +186,8 @@ class StdoutBuf : public std::streambuf {
 };
 
 void printError(const std::string& message) {
+  // The run is over: a progress line still drawn must not run into the error.
+  if (auto* line = helmexec::activeStatusLine()) line->clear();
   std::fprintf(stderr, "%s\n", helmexec::maskUrlPasswords(message).c_str());
 }
 

@@ -15,7 +15,7 @@ class StatusLine {
   /// Draws on file descriptor `fd` (a terminal).
   explicit StatusLine(int fd) : fd_(fd) {}
 
-  /// Replaces the text (cut to `width` columns) and draws it.
+  /// Replaces the text (made printable, cut to the terminal's width) and draws it.
   void set(std::string text);
   /// Erases the line for good; later set() calls draw it again.
   void clear();
@@ -31,6 +31,18 @@ class StatusLine {
   std::string text_;
   bool shown_ = false;
 };
+
+/// `text` as a terminal may be shown it: control characters (C0, DEL, C1)
+/// and bytes that are no UTF-8 written as escapes ("\e", "\n", "\r", "\t",
+/// else "\xHH" per byte), so that a name can neither move the cursor,
+/// retitle the window nor forge a line. Everything else is kept.
+std::string printable(std::string_view text);
+/// The columns that `text` (valid UTF-8 without controls, as printable()
+/// gives) takes on a terminal: wide characters count two, combining ones none.
+size_t displayWidth(std::string_view text);
+/// The longest head of `text` (as for displayWidth) that fits in `columns`,
+/// never cutting a character.
+std::string_view fitColumns(std::string_view text, size_t columns);
 
 /// The process's status line, or null when none is shown (the default).
 StatusLine* activeStatusLine();

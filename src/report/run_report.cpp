@@ -8,14 +8,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 
 #include "fs/file.h"
 #include "funcs/json.h"
 #include "helmexec/logger.h"
+#include "helmexec/redact.h"
 #include "report/table.h"
 #include "value/value.h"
 
@@ -101,6 +102,8 @@ void RunReport::enterStateFile(const std::string& file) {
 }
 
 void RunReport::selected(ReleaseRow row) {
+  // A chart URL may carry a password; the summary and the report show none.
+  row.chart = helmexec::maskUrlPasswords(row.chart);
   std::lock_guard lock(mu_);
   row.stateFile = file_;
   rows_.push_back(std::move(row));
@@ -226,7 +229,7 @@ std::string RunReport::json(int exitCode) const {
     o["version"] = text(r.version);
     o["action"] = text(actionOf(r));
     o["result"] = text(r.failed ? "failed" : r.action.empty() ? "skipped" : "ok");
-    o["error"] = text(r.error);
+    o["error"] = text(helmexec::maskUrlPasswords(r.error));
     o["durationSeconds"] =
         value::Value::Float(r.start && r.end ? rounded(secondsBetween(*r.start, *r.end)) : 0);
     o["helmRuns"] = runsValue(r.runs);
@@ -320,8 +323,9 @@ errors::Status writeFileAtomically(const std::string& path, const std::string& t
     return writeInPlace(path, text);
   }
   const size_t slash = target.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : target.substr(0, slash);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return writeInPlace(path, text);
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

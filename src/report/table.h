@@ -11,8 +11,9 @@ namespace report {
 /// A cell after padding; `row` 0 is the heading. Returns what is printed.
 using DecorateFn = std::function<std::string(size_t row, size_t col, std::string padded)>;
 
-/// The rows with each column padded to its widest cell and two spaces between
-/// columns, one line per row, no blanks at a line's end. `decorate`, when set,
+/// The rows with each column padded to its widest cell (in terminal columns)
+/// and two spaces between columns, one line per row, no blanks at a line's
+/// end; control characters in cells are shown escaped. `decorate`, when set,
 /// sees every padded cell (colours wrap it without moving the columns).
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
                          const DecorateFn& decorate = nullptr);

@@ -13,6 +13,7 @@ import stat
 import subprocess
 import threading
 import time
+import unicodedata
 
 import harness
 from release_helpers import ReleaseTest
@@ -137,6 +138,73 @@ class Report(ReleaseTest):
         self.assertEqual([re.search(r"  (\w+)  +\S+$", l).group(1) for l in lines[1:4]],
                          ["unchanged"] * 3)
         self.assertRegex(lines[4], r"^3 releases: 3 unchanged; \d+\.\ds; exit code 0$")
+
+    def test_names_reach_the_terminal_escaped_and_aligned(self):
+        # Names come from state files: a title-setting sequence or a line
+        # break in one must reach the terminal as visible escapes, wide
+        # characters must keep the columns straight, a chart URL's password
+        # shows nowhere, and the progress line is gone before the last error.
+        self.chart("charts/web")
+        self.write("quaydeck.yaml", """\
+releases:
+- name: "evil\\e]0;owned\\a"
+  chart: ./charts/web
+- name: "two\\nlines"
+  chart: ./charts/web
+- name: "\u30a6\u30a7\u30d6"
+  chart: ./charts/web
+  namespace: "caf\u00e9"
+- name: plain
+  chart: https://carol:PW@charts.example.com/app-1.0.tgz
+""")
+        path = os.path.join(self.root, "report.json")
+        code, out, term = self.run_on_terminal(
+            "--report", path, "sync",
+            env={"NO_COLOR": "1", "HELM_STAND_IN_FAIL": "upgrade:plain=1"})
+        self.assertEqual(code, 1, out + term)
+        self.assertNotIn("\x07", term)
+        self.assertNotIn("\x1b]", term)
+        self.assertNotIn("PW@", term)
+        self.assertRegex(term, r"\r\x1b\[K\[\d/4\] upgrading evil\\e\]0;owned\\x07, ")
+        # the last error line starts a line of its own, the progress line erased
+        last = term.rindex("exit status 1\r\n")
+        self.assertTrue(term[:last].endswith(("\r\x1b[K", "\n")), repr(term[last - 40:last]))
+        summary = term[last:].split("\r\n", 1)[1]
+        rows = [l for l in summary.split("\r\n") if l]
+        self.assertEqual(len(rows), 6, rows)  # heading, four releases, totals
+        self.assertIn("  evil\\e]0;owned\\x07  ", rows[1])
+        self.assertIn("  two\\nlines  ", rows[2])
+        self.assertIn("  https://carol:********@charts.example.com/app-1.0.tgz  ", rows[4])
+
+        def width(text):
+            return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+        def aligned(rows, headings):
+            # every cell starts at the display column where its heading does
+            for name in headings:
+                col = width(rows[0][:rows[0].index(name)])
+                for row in rows[1:]:
+                    cut = next(i for i in range(len(row) + 1) if width(row[:i]) >= col)
+                    with self.subTest(column=name, row=row):
+                        self.assertEqual(width(row[:cut]), col)
+                        self.assertEqual(row[cut - 2:cut], "  ")
+                        self.assertNotEqual(row[cut], " ")
+
+        aligned(rows[:5], ["RELEASE", "NAMESPACE", "CHART", "ACTION", "DURATION"])
+        with open(path) as f:
+            text = f.read()
+        self.assertNotIn("PW@", text)
+        rel = {r["name"]: r for r in json.loads(text)["releases"]}
+        self.assertEqual(rel["plain"]["chart"],
+                         "https://carol:********@charts.example.com/app-1.0.tgz")
+        # the list table escapes and aligns alike
+        code, out, err = self.run_qd("list", helm="stand-in")
+        self.assertEqual((code, err), (0, ""), out)
+        self.assertNotIn("\x1b", out)
+        rows = out.splitlines()
+        self.assertEqual(len(rows), 5, rows)
+        self.assertIn("  evil\\e]0;owned\\x07  ", rows[1])
+        aligned(rows, ["NAME", "CHART", "INSTALLED"])
 
     def report_of(self, path):
         with open(path) as f:
