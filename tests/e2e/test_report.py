@@ -96,11 +96,13 @@ class Report(ReleaseTest):
         code, out, term = self.run_on_terminal(
             "sync", env={"NO_COLOR": "1", "HELM_STAND_IN_FAIL": "upgrade:web=1"})
         self.assertEqual(code, 1, out + term)
-        # the progress line was drawn, and erased before the summary
+        # the progress line was drawn, and erased before the final error and
+        # the summary
         self.assertRegex(term, r"\r\x1b\[K\[\d/3\] upgrading (db|app|web), \d running, \d failed")
         before, summary = term.rsplit("\r\x1b[K", 1)
         self.assertNotIn("\x1b", summary)  # NO_COLOR: plain text
-        rows = [l for l in summary.replace("\r", "").splitlines() if l]
+        error, *rows = [l for l in summary.replace("\r", "").splitlines() if l]
+        self.assertEqual(error, "exit status 1")
         self.assertRegex(rows[0], r"^FILE +RELEASE +NAMESPACE +CHART +ACTION +DURATION$")
         body = {l.split()[1]: l for l in rows[1:4]}
         self.assertRegex(body["db"], r"^quaydeck\.yaml +db +data +\./charts/db +installed +\d")
