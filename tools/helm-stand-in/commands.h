@@ -28,6 +28,18 @@ int templateCmd(const Call& c);
 int lintCmd(const Call& c);
 int secretsDecCmd(const Call& c);
 int secretsEncCmd(const Call& c);
+int getManifestCmd(const Call& c);
+int pluginListCmd(const Call& c);
+
+/// Whether $HELM_STAND_IN_PLUGINS (NAME=VERSION,...; unset: diff and secrets)
+/// lists the plug-in `name`.
+bool pluginInstalled(const std::string& name);
+
+/// The objects an upgrade of `release` with `chart` and the installed form
+/// `spec` deploys: a ConfigMap RELEASE-values holding `spec`, then every
+/// templates/*.yaml of a local chart with RELEASE-NAME replaced.
+std::string manifestFor(const std::string& release, const std::string& chart,
+                        const std::string& spec);
 
 /// Prints "Error: MSG" to stderr and returns 1.
 int fail(const std::string& msg);

@@ -58,7 +58,20 @@ int majorVersion() {
   return 2;
 }
 
+// The minor version of versionText(): 0 when it does not read as vN.M.
+int minorVersion() {
+  std::string v = versionText();
+  size_t dot = v.find('.');
+  return dot == std::string::npos ? 0 : std::atoi(v.c_str() + dot + 1);
+}
+
 std::optional<int> refusedForm(const std::string& word, const Invocation& inv, int major) {
+  // --dry-run took a mode (client, server, none) in Helm 3.13; before, it was a switch.
+  if (auto it = inv.options.find("--dry-run"); it != inv.options.end())
+    if (major == 2 || (major == 3 && minorVersion() < 13))
+      return refuse("invalid argument \"" + it->second +
+                    "\" for \"--dry-run\" flag: strconv.ParseBool: parsing \"" + it->second +
+                    "\": invalid syntax");
   if (major == 2) {
     for (const char* later : {"--create-namespace", "--keep-history", "--force-replace"})
       if (given(inv, later)) return refuse(std::string("unknown flag: ") + later);

@@ -43,6 +43,7 @@ std::optional<Release> loadRelease(const std::string& home, const std::string& n
   r.spec = *spec;
   r.namespace_ = trimNl(fs::readFile(dir + "/namespace").value_or(""));
   r.revision = std::atoi(fs::readFile(dir + "/revision").value_or("0").c_str());
+  r.manifest = fs::readFile(dir + "/manifest").value_or("");
   return r;
 }
 
@@ -51,6 +52,7 @@ errors::Status saveRelease(const std::string& home, const std::string& name, con
   if (auto st = makeDirs(dir); !st) return st;
   if (auto st = fs::writeFile(dir + "/spec", r.spec); !st) return st;
   if (auto st = fs::writeFile(dir + "/namespace", r.namespace_ + "\n"); !st) return st;
+  if (auto st = fs::writeFile(dir + "/manifest", r.manifest); !st) return st;
   return fs::writeFile(dir + "/revision", std::to_string(r.revision) + "\n");
 }
 

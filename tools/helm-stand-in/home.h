@@ -2,6 +2,7 @@
 //   releases/NAME/spec       chart, version and values as installed (what diff compares)
 //   releases/NAME/namespace  the namespace it went to
 //   releases/NAME/revision   how many upgrades it has seen
+//   releases/NAME/manifest   the objects it installed (what `get manifest` prints)
 //   repos/NAME               the repository's URL, then its directory
 //   namespaces/NS            a namespace made by --create-namespace ("default" always exists)
 #pragma once
@@ -20,6 +21,7 @@ struct Release {
   std::string spec;
   std::string namespace_;
   int revision = 0;
+  std::string manifest;
 };
 
 std::optional<Release> loadRelease(const std::string& home, const std::string& name);

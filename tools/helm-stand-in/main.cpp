@@ -48,6 +48,8 @@ const std::vector<Form>& forms() {
       {{"secrets", "dec"}, secretsDecCmd},
       {{"secrets", "enc"}, secretsEncCmd},
       {{"version"}, versionCmd},
+      {{"plugin", "list"}, pluginListCmd},
+      {{"get", "manifest"}, getManifestCmd},
   };
   return table;
 }
@@ -69,6 +71,9 @@ int run(const std::vector<std::string>& args) {
         args.empty() ? "" : args[0] + (args.size() > 1 && args[1][0] != '-' ? " " + args[1] : "");
     return fail("unknown command \"" + words + "\" for \"helm\"");
   }
+  // Plug-in commands exist only while the plug-in is installed.
+  if ((form->words[0] == "diff" || form->words[0] == "secrets") && !pluginInstalled(form->words[0]))
+    return fail("unknown command \"" + form->words[0] + "\" for \"helm\"");
   Call call;
   call.major = major;
   call.inv =

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "fs/file.h"
 #include "home.h"
+#include "value/json_string.h"
 
 namespace standin {
 
@@ -47,6 +48,23 @@ Desired desiredSpec(const Invocation& inv, const std::string& chart) {
 }
 }  // namespace
 
+// What `upgrade --dry-run=server --output json` prints: the release it would make.
+void printDryRun(const Call& c, const std::string& name, const std::string& chart,
+                 const Release& r) {
+  std::string out =
+      "{\"name\":" + value::jsonString(name) +
+      ",\"info\":{\"status\":\"pending-upgrade\"},\"chart\":{\"metadata\":{\"name\":" +
+      value::jsonString(chartField(chart, "name")) +
+      "}},\"manifest\":" + value::jsonString(r.manifest) +
+      ",\"version\":" + std::to_string(r.revision) +
+      ",\"namespace\":" + value::jsonString(r.namespace_) + "}";
+  if (c.inv.option("--output") == "json")
+    std::printf("%s\n", out.c_str());
+  else
+    std::printf("NAME: %s\nSTATUS: pending-upgrade\nMANIFEST:\n%s", name.c_str(),
+                r.manifest.c_str());
+}
+
 int upgradeCmd(const Call& c) {
   const std::string name = c.inv.arg(0), chart = c.inv.arg(1);
   if (!validName(name) || chart.empty()) return fail("upgrade needs a release name and a chart");
@@ -56,7 +74,13 @@ int upgradeCmd(const Call& c) {
   if (!current && !c.inv.has("--install")) return fail("\"" + name + "\" has no deployed releases");
   Release r;
   r.spec = want.spec;
+  r.manifest = manifestFor(name, chart, want.spec);
   r.namespace_ = c.inv.option("--namespace", current ? current->namespace_ : "default");
+  if (c.inv.options.count("--dry-run") || c.inv.has("--dry-run")) {
+    r.revision = current ? current->revision + 1 : 1;
+    printDryRun(c, name, chart, r);
+    return 0;
+  }
   if (c.major >= 3) {
     // The stand-in keeps one release per name, whatever its namespace.
     if (current && current->namespace_ != requestedNamespace(c))

@@ -143,6 +143,42 @@ class StandInTest(unittest.TestCase):
                                  "--detailed-exitcode")
         self.assertEqual(code, 2, "another chart")
 
+    def test_manifest_dry_run_and_get_manifest(self):
+        chart = self.chart("charts/app")
+        self.write("charts/app/templates/svc.yaml", "kind: Service\nmetadata:\n  name: RELEASE-NAME-svc\n")
+        v3 = {"HELM_STAND_IN_VERSION": "v3.17.3"}
+        base = ["upgrade", "--install", "--reset-values", "web", chart, "--values", self.write("v.yaml", "a: 1\n")]
+        code, _, err = self.helm("get", "manifest", "web", env=v3)
+        self.assertEqual((code, err), (1, "Error: release: not found\n"))
+        code, out, err = self.helm(*base, "--dry-run=server", "--output", "json", env=v3)
+        self.assertEqual(code, 0, err)
+        rel = json.loads(out)
+        self.assertEqual((rel["name"], rel["namespace"], rel["version"]), ("web", "default", 1))
+        self.assertIn("name: web-values\n", rel["manifest"])
+        self.assertIn("      a: 1\n", rel["manifest"])
+        self.assertIn("# Source: app/templates/svc.yaml\nkind: Service\nmetadata:\n  name: web-svc\n", rel["manifest"])
+        self.assertEqual(self.helm("status", "web", env=v3)[0], 1, "a dry run installs nothing")
+        self.assertEqual(self.helm(*base, env=v3)[0], 0)
+        code, out, _ = self.helm("get", "manifest", "web", env=v3)
+        self.assertEqual((code, out), (0, rel["manifest"]))
+        self.assertEqual(self.helm("get", "manifest", "web", "--namespace", "other", env=v3)[0], 1)
+        for version in ("v3.12.3", "v2.17.0"):
+            code, _, err = self.helm(*base, "--dry-run=server", "--output", "json",
+                                     env={"HELM_STAND_IN_VERSION": version})
+            self.assertEqual(code, 1, version)
+            self.assertIn('invalid argument "server" for "--dry-run" flag', err)
+
+    def test_plugins_listed_and_required(self):
+        code, out, _ = self.helm("plugin", "list")
+        self.assertEqual([line.split()[0] for line in out.splitlines()], ["NAME", "diff", "secrets"])
+        only = {"HELM_STAND_IN_PLUGINS": "secrets=4.0.1"}
+        code, out, _ = self.helm("plugin", "list", env=only)
+        self.assertEqual(out.splitlines()[1].split()[:2], ["secrets", "4.0.1"])
+        code, _, err = self.helm("diff", "upgrade", "--allow-unreleased", "web", "stable/x", env=only)
+        self.assertEqual((code, err), (1, 'Error: unknown command "diff" for "helm"\n'))
+        code, _, err = self.helm("secrets", "dec", self.write("s.yaml", "a: 1\n"), env={"HELM_STAND_IN_PLUGINS": ""})
+        self.assertEqual((code, err), (1, 'Error: unknown command "secrets" for "helm"\n'))
+
     def test_missing_inputs_fail_like_helm(self):
         cases = [
             (("upgrade", "--install", "--reset-values", "web", "stable/x", "--values", "nope.yaml"),
