@@ -76,6 +76,9 @@ errors::Status App::Run(const std::vector<std::string>& args) {
   commands_ = AllCommands();
 
   FlagSet global(allFlags_);
+  // Help and version are the parser's own: only before the command.
+  global.keepLocal("help");
+  global.keepLocal("version");
   Context ctx(*this, &global);
   std::vector<std::string> rest;
   if (!args.empty()) rest.assign(args.begin() + 1, args.end());
@@ -93,6 +96,13 @@ errors::Status App::Run(const std::vector<std::string>& args) {
     *Writer << fmt::format("{} version {}\n", Name, Version) << std::flush;
     return {};
   }
+  // The command's options are read before the before-hook, so that global
+  // options written after the command (`sync -l tier=web`) count as if written
+  // before it; a line that fails to parse changes nothing until the
+  // command reports it, after the hook, as it always did.
+  const Command* cmd = left->empty() ? nullptr : command(left->front());
+  std::optional<ParsedCommand> parsed;
+  if (cmd) parsed.emplace(*cmd, global, std::vector<std::string>(left->begin() + 1, left->end()));
   if (Before) {
     if (auto st = Before(ctx); !st) {
       *Writer << fmt::format("{}\n\n", st.error().message());
@@ -104,24 +114,28 @@ errors::Status App::Run(const std::vector<std::string>& args) {
     ShowAppHelp(ctx);
     return {};
   }
-  const Command* cmd = command(left->front());
   if (!cmd)
     return errors::fail(NewExitError(fmt::format("No help topic for '{}'", left->front()), 3));
-  return runCommand(*cmd, ctx, std::vector<std::string>(left->begin() + 1, left->end()));
+  return runCommand(*parsed, ctx);
 }
 
-errors::Status App::runCommand(const Command& cmd, Context& parent,
-                               const std::vector<std::string>& args) {
-  std::vector<Flag> flags = CommandFlags(cmd);
-  FlagSet own(flags);
-  auto left = own.parse(args);
-  Context ctx(parent, cmd, &own, left ? *left : std::vector<std::string>{});
-  if (!left) {
+App::ParsedCommand::ParsedCommand(const Command& c, FlagSet& global,
+                                  const std::vector<std::string>& args)
+    : cmd(&c), flags(CommandFlags(c)), own(flags) {
+  FlagSet after = global;
+  left = own.parse(args, &after);
+  if (left) global = std::move(after);
+}
+
+errors::Status App::runCommand(ParsedCommand& p, Context& parent) {
+  const Command& cmd = *p.cmd;
+  Context ctx(parent, cmd, &p.own, p.left ? *p.left : std::vector<std::string>{});
+  if (!p.left) {
     *Writer << "Incorrect Usage.\n\n";
     ShowCommandHelp(ctx, cmd);
-    return errors::fail(left.error());
+    return errors::fail(p.left.error());
   }
-  if (own.lookup("help")->boolean) {
+  if (p.own.lookup("help")->boolean) {
     ShowCommandHelp(ctx, cmd);
     return {};
   }

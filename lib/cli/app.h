@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,8 +65,20 @@ class App {
   static std::vector<Flag> CommandFlags(const Command& cmd);
 
  private:
-  errors::Status runCommand(const Command& cmd, Context& parent,
-                            const std::vector<std::string>& args);
+  /// A command's options as parsed from the arguments after its name.
+  struct ParsedCommand {
+    /// Parses `args`; global options among them are written to `global`
+    /// only when the whole parse succeeds.
+    ParsedCommand(const Command& c, FlagSet& global, const std::vector<std::string>& args);
+    ParsedCommand(const ParsedCommand&) = delete;
+    ParsedCommand& operator=(const ParsedCommand&) = delete;
+
+    const Command* cmd;
+    std::vector<Flag> flags;  // `own` points into it
+    FlagSet own;
+    errors::Result<std::vector<std::string>> left;
+  };
+  errors::Status runCommand(ParsedCommand& p, Context& parent);
 
   std::vector<Flag> allFlags_;     // Flags plus help and version
   std::vector<Command> commands_;  // Commands plus help

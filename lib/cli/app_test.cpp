@@ -1,5 +1,7 @@
 #include "cli/app.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -79,9 +81,9 @@ TEST(AppTest, Dispatch) {
        0},
       {{"-f", "bad", "run"}, -100, "before failed", "before failed\n\nNAME:", 1},
       {{"walk"}, 3, "No help topic for 'walk'", "", 1},
-      {{"run", "--file", "x"},
+      {{"run", "--nope"},
        -100,
-       "flag provided but not defined: -file",
+       "flag provided but not defined: -nope",
        "Incorrect Usage.\n\nNAME:\n   tool run - run things",
        1},
       {{"run", "-h"}, 0, "", "NAME:\n   tool run - run things\n", 1},
@@ -109,11 +111,63 @@ TEST(AppTest, ContextReadsGlobalAndCommandOptions) {
             (std::vector<std::string>{"run", "s.yaml", "--x", "300", "-", "2", "2", "", "0"}));
 }
 
-TEST(AppTest, GlobalOptionAfterCommandIsUnknown) {
+TEST(AppTest, GlobalOptionsAfterTheCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: the action ran
+    std::string file;   // what the action saw as --file
+    std::string selectors;
+  };
+  const std::vector<Case> cases = {
+      {{"run", "--file", "x"}, "", "x", "0"},
+      {{"run", "-f=x", "--args", "a"}, "", "x", "0"},
+      {{"-l", "a", "run", "-l", "b"}, "", "", "2"},
+      {{"run", "-l", "a", "--purge", "-l", "b"}, "", "", "2"},
+      // The before-hook sees them.
+      {{"run", "-f", "bad"}, "before failed", "", ""},
+      // One option given in both forms, before and after the command.
+      {{"-f", "a", "run", "--file", "b"}, "both forms of one option given: -f and -file", "", ""},
+      // The parser's own help and version stay where they were.
+      {{"run", "--version"}, "flag provided but not defined: -version", "", ""},
+      // A line that fails applies none of its global options: the hook
+      // passes, the command reports the error.
+      {{"run", "-f", "bad", "--nope"}, "flag provided but not defined: -nope", "", ""},
+      // Still the first non-option ends the options.
+      {{"run", "x", "-q"}, "", "", "0"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto st = f.run(c.args);
+    std::string label = fmt::format("{}", fmt::join(c.args, " "));
+    EXPECT_EQ(st ? std::string() : st.error().message(), c.error) << label;
+    if (c.error.empty()) {
+      ASSERT_EQ(f.seen.size(), 9u) << label;
+      EXPECT_EQ(f.seen[1], c.file) << label;
+      EXPECT_EQ(f.seen[5], c.selectors) << label;
+    }
+  }
+}
+
+TEST(AppTest, ACommandOptionSharingAGlobalNameKeepsTheGlobalBeforeTheCommand) {
   Fixture f;
-  auto st = f.run({"run", "-q"});
+  cli::Command own;
+  own.Name = "own";
+  own.Flags = {cli::BoolFlag("quiet", "", "the command's own")};
+  bool ownQuiet = false, globalQuiet = false;
+  own.Action = [&](cli::Context& c) -> errors::Status {
+    ownQuiet = c.Bool("quiet");
+    globalQuiet = c.GlobalBool("quiet");
+    return {};
+  };
+  f.app.Commands.push_back(own);
+  ASSERT_TRUE(f.run({"own", "--quiet"}));
+  EXPECT_TRUE(ownQuiet && !globalQuiet);
+  // The global's short form names the same option, so it is not taken after the command.
+  auto st = f.run({"own", "-q"});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message(), "flag provided but not defined: -q");
+  ASSERT_TRUE(f.run({"-q", "own"}));
+  EXPECT_TRUE(globalQuiet && !ownQuiet);
 }
 
 }  // namespace

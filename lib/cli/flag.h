@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,18 +67,28 @@ class FlagSet {
   explicit FlagSet(const std::vector<Flag>& flags);
 
   /// Parses options from `args`; returns the arguments left after the first
-  /// non-option (a lone "--" is consumed and ends the options).
-  errors::Result<std::vector<std::string>> parse(const std::vector<std::string>& args);
+  /// non-option (a lone "--" is consumed and ends the options). An option
+  /// this set does not declare goes to `fallback` when given and it declares
+  /// it under a name none of this set's options has.
+  errors::Result<std::vector<std::string>> parse(const std::vector<std::string>& args,
+                                                 FlagSet* fallback = nullptr);
 
   /// The value of the option named by either form, or null when not declared.
   const FlagValue* lookup(std::string_view name) const;
+  /// Leaves out of fallback parsing the option named by either form: it is
+  /// taken only where it is declared.
+  void keepLocal(std::string_view name);
 
  private:
   FlagValue* find(std::string_view name);
+  const FlagValue* find(std::string_view name) const { return lookup(name); }
+  /// True when an option of this set has one of the names of `f`.
+  bool clashes(const Flag& f) const;
   errors::Status assign(FlagValue& v, std::string_view given, std::string_view text);
 
   std::map<std::string, FlagValue, std::less<>> values_;
   std::map<std::string, std::string, std::less<>> aliases_;  // short → long
+  std::set<std::string, std::less<>> local_;                 // long names, see keepLocal
 };
 
 /// Go's integer syntax: optional sign, then decimal, 0x, 0o, 0b or leading-0 octal, "_" separators.

@@ -127,6 +127,15 @@ const FlagValue* FlagSet::lookup(std::string_view name) const {
   return const_cast<FlagSet*>(this)->find(name);
 }
 
+bool FlagSet::clashes(const Flag& f) const {
+  return find(f.name) || (!f.shortName.empty() && find(f.shortName));
+}
+
+void FlagSet::keepLocal(std::string_view name) {
+  if (auto it = aliases_.find(name); it != aliases_.end()) name = it->second;
+  local_.emplace(name);
+}
+
 errors::Status FlagSet::assign(FlagValue& v, std::string_view given, std::string_view text) {
   if (v.set && v.setAs != given)
     return errors::fail(fmt::format("both forms of one option given: -{} and -{}", v.setAs, given));
@@ -159,7 +168,8 @@ errors::Status FlagSet::assign(FlagValue& v, std::string_view given, std::string
   return {};
 }
 
-errors::Result<std::vector<std::string>> FlagSet::parse(const std::vector<std::string>& args) {
+errors::Result<std::vector<std::string>> FlagSet::parse(const std::vector<std::string>& args,
+                                                        FlagSet* fallback) {
   size_t i = 0;
   for (; i < args.size(); ++i) {
     std::string_view s = args[i];
@@ -180,6 +190,10 @@ errors::Result<std::vector<std::string>> FlagSet::parse(const std::vector<std::s
       hasText = true;
     }
     FlagValue* v = find(name);
+    if (!v && fallback) {
+      v = fallback->find(name);
+      if (v && (fallback->local_.contains(v->flag->name) || clashes(*v->flag))) v = nullptr;
+    }
     if (!v) return errors::fail(fmt::format("flag provided but not defined: -{}", name));
     if (v->flag->kind == FlagKind::Bool && !hasText) {
       text = "true";

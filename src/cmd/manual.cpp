@@ -34,7 +34,8 @@ cli::ManPage manualTexts() {
       "program, one child process per action, to bring clusters in line with them. It never "
       "talks to a cluster itself.",
       "Without --file, the state file is quaydeck.yaml in the working directory, or every "
-      "quaydeck.d/*.yaml in turn. Global options come before the command, command options after "
+      "quaydeck.d/*.yaml in turn. Global options come before the command, or after it (sync -l "
+      "tier=web), where no option of the command has the same name; command options come after "
       "it. An option takes one or two leading dashes; its value follows after = or as the next "
       "argument.",
       "Shell completion: source <(quaydeck completion bash) in bash, quaydeck completion fish | "

@@ -44,7 +44,7 @@ class UsageFailures(harness.QuaydeckTest):
             (["sync", "a", "b"], "err: extraneous arguments: a, b\n", "NAME:"),
             (["--log-level", "VERBOSE", "sync"], 'unrecognized level: "VERBOSE"\n',
              'unrecognized level: "VERBOSE"\n\nNAME:'),
-            (["sync", "--file", "x"], "flag provided but not defined: -file\n",
+            (["sync", "--version"], "flag provided but not defined: -version\n",
              "Incorrect Usage.\n\nNAME:\n   quaydeck sync -"),
             (["--nope", "sync"], "flag provided but not defined: -nope\n",
              "Incorrect Usage.\n\nNAME:\n   quaydeck -"),
