@@ -232,6 +232,11 @@ INVALID = {"cm.yaml": "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  labels: {br
            "data:\n  a: b\n"}
 
 
+def release(name, ns, chart="web", extra=""):
+    """One entry of a state file's releases; extra: further indented key lines."""
+    return f"- name: {name}\n  namespace: {ns}\n  chart: ./charts/{chart}\n{extra}"
+
+
 class KubeTest(harness.QuaydeckTest):
     """A test against the module's cluster: charts/web, charts/tested and
     charts/invalid in the work directory, a Helm home per test."""
