@@ -188,11 +188,13 @@ class Cluster:
 
     def requests(self, since=0):
         """The stand-in's request log after request number `since`, without the
-        tests' own questions: [{seq, method, path, ...}]."""
+        tests' own questions and without the ends of watches (logged when a
+        stream closes, which may be long after its request): [{seq, method,
+        path, ...}]."""
         if not self.stand_in:
             raise unittest.SkipTest("the request log is the stand-in's")
         return [r for r in self._get(f"/stand-in/requests?since={since}")["requests"]
-                if not r["path"].startswith("/stand-in/")]
+                if not r["path"].startswith("/stand-in/") and r.get("note") != "watch end"]
 
     def unhandled(self):
         return self._get("/stand-in/unhandled").get("unhandled") if self.stand_in else []
