@@ -8,6 +8,7 @@
 #include "state/paths.h"
 #include "state/release_events.h"
 #include "state/release_pool.h"
+#include "state/state.h"
 
 namespace state {
 
@@ -103,13 +104,15 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
   for (ReleaseSpec& r : st.Releases) {
     helmexec::ReleaseScope scope(r.Name);
     helmexec::Flags flags;
+    // Bound to the release, as sync binds them: the error names it and the
+    // release reads as failed.
     if (auto built = op.flags(st, helm, r)) {
       flags = std::move(*built);
     } else {
-      errs.push_back(built.error());
+      errs.push_back(NewReleaseError(r, built.error()));
     }
     for (errors::Error& e : appendValuesFiles(st, additionalValues, flags, true))
-      errs.push_back(std::move(e));
+      errs.push_back(NewReleaseError(r, std::move(e)));
     if (errs.empty()) {
       if (auto ran = op.run(helm, r, chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());
     }
