@@ -2,6 +2,7 @@
 #include "cmd/actions.h"
 #include "cmd/sync_steps.h"
 #include "state/release_events.h"
+#include "state/state.h"
 
 namespace cmd {
 
@@ -15,8 +16,10 @@ errors::Errors diffAction(const cli::Context& c, model::HelmState& st, helmexec:
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
   if (auto errs = state::PrepareRelease(st, helm, "diff"); !errs.empty()) return errs;
-  return executeDiffCommand(c, st, helm, c.Bool("detailed-exitcode"), c.Bool("suppress-secrets"))
-      .second;
+  const bool detailed = c.Bool("detailed-exitcode");
+  auto errs = executeDiffCommand(c, st, helm, detailed, c.Bool("suppress-secrets")).second;
+  // With --detailed-exitcode, exit status 2 means changes, not a failure.
+  return detailed ? state::changesFound(std::move(errs)) : errs;
 }
 
 }  // namespace cmd

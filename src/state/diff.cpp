@@ -17,6 +17,16 @@ errors::Error NewDiffError(const ReleaseSpec& release, errors::Error err, int co
   return errors::WithKind<DiffError>(std::move(msg), release, std::move(err), code);
 }
 
+errors::Errors changesFound(errors::Errors errs) {
+  if (errs.empty()) return errs;
+  for (const errors::Error& e : errs) {
+    const auto* d = errors::errorAs<DiffError>(e);
+    if (!d || d->Code != 2) return errs;
+  }
+  const size_t n = errs.size();
+  return {errors::WithKind<ChangesFound>(ChangesFound::changedText(n), n)};
+}
+
 errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err) {
   int code = 0;
   if (const auto* exit = errors::errorAs<proc::ExitError>(err))

@@ -106,4 +106,17 @@ struct DiffError : errors::Kind {
   int Code;
 };
 
+/// The diffs of a state file found changes and nothing failed: a DiffError of
+/// code 2 whose message says how many releases changed. Not a failure, so it
+/// gets no "err: " line.
+struct ChangesFound : DiffError {
+  explicit ChangesFound(size_t n) : DiffError({}, errors::Error(changedText(n)), 2), count(n) {}
+  static std::string changedText(size_t n) {
+    return n == 1 ? "1 release has changes" : std::to_string(n) + " releases have changes";
+  }
+  size_t count;
+};
+/// One ChangesFound error when every error of `errs` is a diff that found changes.
+errors::Errors changesFound(errors::Errors errs);
+
 }  // namespace state
