@@ -6,7 +6,7 @@
 
 namespace cmd {
 
-errors::Errors diffAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors diffAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                           app::Context& ctx) {
   if (!c.Bool("skip-deps")) {
     if (c.Bool("sync-repos") && st.logger)
@@ -15,7 +15,7 @@ errors::Errors diffAction(const cli::Context& c, model::HelmState& st, helmexec:
           "Provide `--skip-repo-update` to opt-out.");
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
-  if (auto errs = state::PrepareRelease(st, helm, "diff"); !errs.empty()) return errs;
+  if (auto errs = state::RunPrepareHooks(st, "diff"); !errs.empty()) return errs;
   const bool detailed = c.Bool("detailed-exitcode");
   auto errs = executeDiffCommand(c, st, helm, detailed, c.Bool("suppress-secrets")).second;
   // With --detailed-exitcode, exit status 2 means changes, not a failure.

@@ -1,3 +1,5 @@
+#include "helmexec/decrypt_secret.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,8 +8,8 @@
 #include <thread>
 
 #include "fs/fs.h"
-#include "helmexec/execer.h"
 #include "helmexec/test_doubles.h"
+#include "host/files/file_system.h"
 #include "proc/exit_error.h"
 
 namespace helmexec {
@@ -15,6 +17,7 @@ namespace {
 
 using testing::Call;
 using testing::FakeRunner;
+using testing::helmOn;
 using testing::LogCapture;
 
 // Each test gets its own TMPDIR so leftovers can be counted, and a work dir for the secrets.
@@ -64,9 +67,9 @@ struct OwnerOnlyProbe : FakeRunner {
 TEST_F(DecryptSecretTest, ReturnsOwnerOnlyCopyAndRemovesDec) {
   LogCapture log(Level::Info, work);
   auto runner = std::make_shared<OwnerOnlyProbe>(writesDec("password: hunter2\n"));
-  auto helm = NewWithRunner(log.logger, "c1", runner);
-  helm->SetExtraArgs({"--x"});
-  auto path = helm->DecryptSecret(secret);
+  auto helm = testing::helmOn(runner, log.logger, 2, "c1");
+  helm->setExtraArgs({"--x"});
+  auto path = decryptSecret(*helm, *host::machineFiles(), "", secret);
   ASSERT_TRUE(path) << path.error().message();
   EXPECT_EQ(runner->calls().at(0).args,
             (Flags{"secrets", "dec", secret, "--x", "--kube-context", "c1"}));
@@ -123,8 +126,8 @@ TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
   };
   for (const auto& c : cases) {
     LogCapture log(Level::Info, work);
-    auto helm = NewWithRunner(log.logger, "", std::make_shared<FakeRunner>(c.respond));
-    auto r = helm->DecryptSecret(secret);
+    auto helm = testing::helmOn(std::make_shared<FakeRunner>(c.respond), log.logger);
+    auto r = decryptSecret(*helm, *host::machineFiles(), "", secret);
     ASSERT_FALSE(r) << c.label;
     EXPECT_EQ(r.error().message(), c.msg) << c.label;
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << c.label;
@@ -138,8 +141,8 @@ TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
 TEST_F(DecryptSecretTest, NoDecLeftWhenTheCopyCannotBeMade) {
   ::setenv("TMPDIR", secret.c_str(), 1);  // a regular file: no temporary file can be made in it
   LogCapture log(Level::Info, work);
-  auto helm = NewWithRunner(log.logger, "", std::make_shared<FakeRunner>(writesDec("k: v\n")));
-  auto r = helm->DecryptSecret(secret);
+  auto helm = testing::helmOn(std::make_shared<FakeRunner>(writesDec("k: v\n")), log.logger);
+  auto r = decryptSecret(*helm, *host::machineFiles(), "", secret);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "open " + secret + "/secret*: not a directory");
   EXPECT_FALSE(fs::pathExists(secret + ".dec"));
@@ -157,14 +160,14 @@ TEST_F(DecryptSecretTest, ConcurrentCallsRunOneAfterAnother) {
     return out;
   });
   LogCapture log(Level::Warn, work);
-  auto helm = NewWithRunner(log.logger, "", runner);
+  auto helm = testing::helmOn(runner, log.logger);
   constexpr int kWorkers = 8;
   std::vector<std::string> paths(kWorkers);
   {
     std::vector<std::jthread> workers;
     for (int i = 0; i < kWorkers; ++i) {
       workers.emplace_back([&, i] {
-        auto p = helm->DecryptSecret(secret);
+        auto p = decryptSecret(*helm, *host::machineFiles(), "", secret);
         EXPECT_TRUE(p);
         if (p) paths[i] = *p;
       });

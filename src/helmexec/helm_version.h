@@ -14,6 +14,8 @@
 
 namespace helmexec {
 
+class Executor;
+
 /// kAskHelm stands for "auto": the program's own `version --short` decides.
 inline constexpr int kAskHelm = 0;
 
@@ -45,12 +47,12 @@ class HelmVersions {
 
   int requested() const { return requested_; }
   /// The major version whose forms to write for `binary`. In auto mode the
-  /// first call per program asks it through `runner`, within the probe's
+  /// first call per program asks it through `exec` (which runs `binary`), within the probe's
   /// bounds, without reaching a cluster: `version --short --client` (Helm 2
   /// would ask its server without --client), and `version --short` when the
   /// program has no --client (Helm 4). The answer, or the failure, is kept for
   /// the rest of the run.
-  errors::Result<int> forProgram(const std::string& binary, Runner& runner, Logger& logger);
+  errors::Result<int> forProgram(const std::string& binary, Executor& exec);
   /// Logs `msg` at warn level the first time this run meets it.
   void warnOnce(Logger& logger, const std::string& msg);
 

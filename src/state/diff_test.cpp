@@ -103,8 +103,11 @@ TEST(DiffReleases, UnwantedReleasesAreNotCompared) {
   EXPECT_TRUE(errs.empty());
   auto calls = helm.calls();
   std::sort(calls.begin(), calls.end());
-  EXPECT_EQ(calls, (std::vector<Call>{{"diff", "b", "stable/b", "--detailed-exitcode"},
-                                      {"diff", "c", "stable/c", "--detailed-exitcode"}}));
+  EXPECT_EQ(
+      calls,
+      (std::vector<Call>{
+          {"diff", "upgrade", "--allow-unreleased", "b", "stable/b", "--detailed-exitcode"},
+          {"diff", "upgrade", "--allow-unreleased", "c", "stable/c", "--detailed-exitcode"}}));
 }
 
 TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
@@ -117,9 +120,10 @@ TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
   ScriptedHelm helm;
   helm.diff["a"] = {Ending::Exit, 2};
   auto [changed, errs] = DiffReleases(st, helm, {"/etc/hostname"}, 0, true, true, false);
-  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"diff", "a", "/srv/charts/a", "--version", "1.2.3",
-                                              "--namespace", "forced", "--values", "/etc/hostname",
-                                              "--detailed-exitcode", "--suppress-secrets"}}));
+  EXPECT_EQ(helm.calls(),
+            (std::vector<Call>{{"diff", "upgrade", "--allow-unreleased", "a", "/srv/charts/a",
+                                "--version", "1.2.3", "--namespace", "forced", "--values",
+                                "/etc/hostname", "--detailed-exitcode", "--suppress-secrets"}}));
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].Namespace, "forced");
   EXPECT_EQ(st.Releases[0].Namespace, "");

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "state/types.h"
 #include "tmpl/file_renderer.h"
 
@@ -22,6 +23,11 @@ struct creator {
   bool Strict = false;
   // Only the environment is wanted: the rest of the file is checked, not kept.
   bool EnvironmentOnly = false;
+  /// Decrypts the environment's secrets files (the run's Helm program).
+  helmexec::HelmPtr secretsHelm;
+  /// The environment already loaded for this file (by the first rendering
+  /// pass): taken as it is instead of being loaded again.
+  std::optional<model::Environment> loadedEnv;
 };
 
 /// A failure to load a state file; `Cause` is the underlying error.
@@ -53,10 +59,6 @@ struct UndefinedEnvError : errors::Kind {
   std::string msg;
 };
 
-/// Resolves environment `name` of the state: its values and secrets files
-/// (read through the state's file system) merged.
-errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name);
-
 // ---- release templates (release_templates.cpp) ----
 
 /// A copy of the state with every release's template expressions evaluated.
@@ -81,9 +83,9 @@ errors::Errors Clean(const HelmState& st);
 
 // ---- repositories and dependencies (repos.cpp) ----
 
-errors::Errors SyncRepos(const HelmState& st, helmexec::RepoUpdater& helm);
-errors::Errors BuildDeps(const HelmState& st, helmexec::Interface& helm);
-errors::Errors UpdateDeps(const HelmState& st, helmexec::Interface& helm);
+errors::Errors SyncRepos(const HelmState& st, helmexec::Helm& helm);
+errors::Errors BuildDeps(const HelmState& st, helmexec::Helm& helm);
+errors::Errors UpdateDeps(const HelmState& st, helmexec::Helm& helm);
 
 // ---- worker pool (state_run.cpp) ----
 

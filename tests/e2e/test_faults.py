@@ -95,16 +95,25 @@ class HelmMissing(FaultTest):
                     self.assertFailsWith(
                         self.run_qd(cmd, helm=binary, env={"PATH": path}), 1, msg)
 
-    def test_environment_secrets_need_helm_on_path(self):
-        # The loader always runs "helm" from PATH, whatever --helm-binary says:
-        # the environment cannot be loaded and the state file fails.
+    def test_environment_secrets_use_the_helm_binary(self):
+        # Environment secrets are decrypted by the --helm-binary program like
+        # everything else: a failing "helm" on PATH is never run, and the
+        # environment is decrypted once although the state file renders twice.
+        failing = os.path.join(self.root, "failing-bin")
+        os.makedirs(failing)
+        self.write(os.path.join(failing, "helm"), "#!/bin/sh\necho wrong helm >&2\nexit 3\n")
+        os.chmod(os.path.join(failing, "helm"), 0o755)
         self.write("env.yaml", encrypted("k: v\n"))
         self.write("quaydeck.yaml", "environments:\n  default:\n    secrets: [env.yaml]\n"
                    + WEB.format(chart="./charts/web"))
-        code, out, err = self.run_qd("sync", helm="stand-in", env={"PATH": self.root})
-        self.assertFailsWith((code, out, err), 1,
-                             'exec: "helm": executable file not found in $PATH')
-        self.assertEqual(self.calls(), [])
+        code, out, err = self.run_qd("sync", helm="stand-in",
+                                     env={"PATH": failing + os.pathsep + os.environ["PATH"]})
+        self.assertEqual(code, 0, out + err)
+        self.assertNotIn("wrong helm", out + err)
+        decrypted = [c for c in self.calls() if c[:2] == ["secrets", "dec"]]
+        self.assertEqual(decrypted, [["secrets", "dec", "WORK/env.yaml"],
+                                     ["secrets", "dec", "WORK/secrets/web.yaml"]])
+        self.assertEqual(self.dec_files(), [])
 
 
 class HelmKilled(FaultTest):
