@@ -3,8 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "helmexec/executor.h"
-#include "helmexec/forms.h"
+#include "helmexec/redact.h"
 #include "proc/run.h"
 #include "value/format.h"
 
@@ -63,26 +62,26 @@ std::string helm2FormsHint(const std::string& output) {
 namespace {
 
 // One probe call; `shown` is its command line as messages name it.
-Outcome probe(Executor& exec, const std::string& binary, bool client, const Bounds& bounds,
-              std::string& shown) {
-  Invocation inv = versionForm(client);
-  inv.bounds = bounds;
+Output probe(Runner& runner, Logger& logger, const std::string& binary,
+             const std::vector<std::string>& args, const Bounds& bounds, std::string& shown) {
   shown = binary;
-  for (const auto& a : inv.args) shown += " " + a;
-  return exec.run(inv);
+  for (const auto& a : args) shown += " " + a;
+  if (logger.enabled(Level::Debug)) logger.debug("exec: " + logger.secrets().redact(shown));
+  return runner.ExecuteBounded(binary, args, bounds);
 }
 
 }  // namespace
 
-errors::Result<int> HelmVersions::forProgram(const std::string& binary, Executor& exec) {
+errors::Result<int> HelmVersions::forProgram(const std::string& binary, Runner& runner,
+                                             Logger& logger) {
   if (requested_ != kAskHelm) return requested_;
   // Held while asking, so that parallel workers of one run ask only once.
   std::lock_guard lock(mu_);
   if (auto it = asked_.find(binary); it != asked_.end()) return it->second;
   std::string shown;
-  Outcome out = probe(exec, binary, true, probe_, shown);
+  Output out = probe(runner, logger, binary, {"version", "--short", "--client"}, probe_, shown);
   if (!out.status && out.out.find("unknown flag: --client") != std::string::npos)
-    out = probe(exec, binary, false, probe_, shown);
+    out = probe(runner, logger, binary, {"version", "--short"}, probe_, shown);
   errors::Result<int> major = [&]() -> errors::Result<int> {
     if (!out.status && errors::errorAs<proc::CutShort>(out.status.error()))
       return errors::fail(errors::Errorf("cannot tell the Helm version: \"{}\": {}", shown,
@@ -97,6 +96,24 @@ errors::Result<int> HelmVersions::forProgram(const std::string& binary, Executor
   }();
   asked_.emplace(binary, major);
   return major;
+}
+
+namespace {
+std::mutex runMu;
+HelmVersionsPtr& runChoice() {
+  static HelmVersionsPtr* v = new HelmVersionsPtr;  // never destroyed: workers may outlive main
+  return *v;
+}
+}  // namespace
+
+void setRunVersions(HelmVersionsPtr versions) {
+  std::lock_guard lock(runMu);
+  runChoice() = std::move(versions);
+}
+
+HelmVersionsPtr runVersions() {
+  std::lock_guard lock(runMu);
+  return runChoice();
 }
 
 void HelmVersions::warnOnce(Logger& logger, const std::string& msg) {

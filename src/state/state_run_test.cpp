@@ -10,9 +10,8 @@
 
 #include "chan/channel.h"
 #include "host/files/memory_file_system.h"
-#include "state/plan.h"
+#include "state/flags.h"
 #include "state/recording_helm.h"
-#include "state/sync.h"
 
 namespace state {
 namespace {
@@ -148,11 +147,11 @@ TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
       int now = ++running;
       for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
       }
-      // The plan records its files on the state's entry through the copy.
-      auto plan = planRelease(st, helm, r, {});
-      errors::Errors errs = plan ? syncPlanned(helm, *plan) : plan.error();
+      auto flags = flagsForUpgrade(st, helm, r);  // records on the state's entry through the copy
+      auto done = flags ? helm.SyncRelease(r.Name, r.Chart, *flags)
+                        : errors::Status(errors::fail(flags.error()));
       --running;
-      return errs.empty() ? errors::Status{} : errors::fail(errs.front());
+      return done;
     });
     EXPECT_EQ(errs.size(), 29u);           // r0, r7, ..., r196
     EXPECT_EQ(helm.calls().size(), 400u);  // one decryption and one upgrade each
