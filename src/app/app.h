@@ -4,13 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "helmexec/logger.h"
 #include "host/host.h"
 #include "model/records.h"
@@ -18,11 +19,14 @@
 
 namespace app {
 
+/// Opens the Helm of the state file being visited (asking the program its
+/// version, once per run in auto mode): an action that runs no Helm never calls it.
+using OpenHelmFn = std::function<errors::Result<helmexec::HelmPtr>()>;
 /// The action for one state file: (processed, errors).
 using ConvergeFn =
-    std::function<std::pair<bool, errors::Errors>(model::HelmState&, helmexec::Interface&)>;
+    std::function<std::pair<bool, errors::Errors>(model::HelmState&, const OpenHelmFn&)>;
 /// The action for one state file after selector filtering: its errors.
-using FilteredConvergeFn = std::function<errors::Errors(model::HelmState&, helmexec::Interface&)>;
+using FilteredConvergeFn = std::function<errors::Errors(model::HelmState&, const OpenHelmFn&)>;
 
 struct App {
   std::string KubeContext;
@@ -50,11 +54,13 @@ struct App {
                                  const std::function<errors::Status(const std::string&)>& do_);
   /// Runs do_ with dir as the working directory, restoring the previous one.
   errors::Status within(const std::string& dir, const std::function<errors::Status()>& do_);
-  /// Decodes a rendered state file strictly and applies nesting, order and option overrides.
-  errors::Result<model::HelmState> loadDesiredStateFromYaml(std::string_view yaml,
-                                                            const std::string& file,
-                                                            const std::string& namespace_,
-                                                            const std::string& env);
+  /// Decodes a rendered state file strictly and applies nesting, order and
+  /// option overrides; `loadedEnv`, when given, is the environment the first
+  /// rendering pass loaded, taken instead of loading it again. A clash of an
+  /// option with the state file is a ShownError.
+  errors::Result<model::HelmState> loadDesiredStateFromYaml(
+      std::string_view yaml, const std::string& file, const std::string& namespace_,
+      const std::string& env, std::optional<model::Environment> loadedEnv = std::nullopt);
 
  private:
   errors::Status visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch);

@@ -9,6 +9,7 @@ errors::Status clean(const model::HelmState& st, errors::Errors errs) {
   for (auto& e : state::Clean(st)) errs.push_back(std::move(e));
   if (errs.empty()) return {};
   for (const auto& e : errs) {
+    if (errors::errorAs<state::ChangesFound>(e)) continue;  // changes are no error
     std::string line;
     if (const auto* re = errors::errorAs<state::ReleaseError>(e))
       line = fmt::format("err: release \"{}\" in \"{}\" failed: {}\n", re->release.Name,

@@ -6,7 +6,7 @@
 
 namespace app {
 
-errors::Errors Context::SyncReposOnce(const model::HelmState& st, helmexec::RepoUpdater& helm) {
+errors::Errors Context::SyncReposOnce(const model::HelmState& st, helmexec::Helm& helm) {
   bool allDone =
       std::all_of(st.Repositories.begin(), st.Repositories.end(),
                   [&](const model::RepositorySpec& r) { return updatedRepos.contains(r.Name); });

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "model/records.h"
 
 namespace app {
@@ -13,7 +13,7 @@ namespace app {
 class Context {
  public:
   /// Adds and updates the state's repositories unless all were done in this run.
-  errors::Errors SyncReposOnce(const model::HelmState& st, helmexec::RepoUpdater& helm);
+  errors::Errors SyncReposOnce(const model::HelmState& st, helmexec::Helm& helm);
 
  private:
   std::set<std::string> updatedRepos;

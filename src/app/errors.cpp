@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "helmexec/logger.h"
+
 namespace app {
 
 errors::Error NewNoMatchingQuaydeckError(const std::vector<std::string>& selectors,
@@ -12,6 +14,11 @@ errors::Error NewNoMatchingQuaydeckError(const std::vector<std::string>& selecto
                   "environment({}), in any quaydeck",
                   fmt::join(selectors, ", "), env),
       selectors, env);
+}
+
+errors::Error NewShownError(const host::Clock& clock, std::string_view msg, int code) {
+  helmexec::stdLog(clock, msg);
+  return errors::WithKind<ShownError>("", code);
 }
 
 }  // namespace app

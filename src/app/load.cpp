@@ -3,30 +3,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/app.h"
+#include "app/errors.h"
 #include "app/signal_watcher.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
 
 namespace app {
 
-namespace {
-
-// The clashes below end the run at once, before any Helm command for the file.
-[[noreturn]] void exitWith(const host::Clock& clock, std::string_view msg) {
-  helmexec::stdLog(clock, msg);
-  std::exit(1);
-}
-
-}  // namespace
-
-errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view yaml,
-                                                               const std::string& file,
-                                                               const std::string& namespace_,
-                                                               const std::string& env) {
-  state::creator c{host.logger, host.files, true};
+errors::Result<model::HelmState> App::loadDesiredStateFromYaml(
+    std::string_view yaml, const std::string& file, const std::string& namespace_,
+    const std::string& env, std::optional<model::Environment> loadedEnv) {
+  state::creator c{
+      host.logger,         host.files, true, false, host.executor ? host.secretsHelm() : nullptr,
+      std::move(loadedEnv)};
   auto st = state::CreateFromYaml(c, yaml, file, env);
   if (!st) return errors::fail(st.error());
   if (auto safe = state::CheckHandOver(*st); !safe)
@@ -50,14 +41,17 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(std::string_view 
     std::reverse(st->Quaydecks.begin(), st->Quaydecks.end());
   }
   if (!KubeContext.empty()) {
+    // The clashes end the run before any Helm command for the file.
     if (!st->HelmDefaults.KubeContext.empty())
-      exitWith(*host.clock,
-               "err: Cannot use option --kube-context and set attribute helmDefaults.kubeContext.");
+      return errors::fail(NewShownError(
+          *host.clock,
+          "err: Cannot use option --kube-context and set attribute helmDefaults.kubeContext."));
     st->HelmDefaults.KubeContext = KubeContext;
   }
   if (!namespace_.empty()) {
     if (!st->Namespace.empty())
-      exitWith(*host.clock, "err: Cannot use option --namespace and set attribute namespace.");
+      return errors::fail(NewShownError(
+          *host.clock, "err: Cannot use option --namespace and set attribute namespace."));
     st->Namespace = namespace_;
   }
   signalWatcher().arm();

@@ -23,11 +23,7 @@ class TraversalTest : public ::testing::Test {
     ASSERT_TRUE(files_->chdir(root_));
     app_.Env = "default";
     app_.host.files = files_;
-    app_.host.newHelm = [this](helmexec::LoggerPtr, const std::string&) {
-      auto h = std::make_shared<RecordingHelm>();
-      executors_.push_back(h);
-      return h;
-    };
+    app_.host.executor = executor_;
   }
   void write(const std::string& rel, const std::string& content = "") {
     files_->addFile(fs::join({root_, rel}), content);
@@ -35,8 +31,9 @@ class TraversalTest : public ::testing::Test {
   std::string cwd() { return *files_->getwd(); }
   // A converge that records (FilePath, working directory) and answers `processed`.
   app::ConvergeFn recorder(bool processed, errors::Errors errs = {}) {
-    return [=, this](model::HelmState& st, helmexec::Interface&) {
+    return [=, this](model::HelmState& st, const app::OpenHelmFn& open) {
       visits_.emplace_back(st.FilePath, cwd());
+      if (auto h = open()) helms_.push_back(*h);
       return std::pair{processed, errs};
     };
   }
@@ -45,7 +42,8 @@ class TraversalTest : public ::testing::Test {
   std::string root_ = "/work/states";
   app::App app_;
   std::vector<std::pair<std::string, std::string>> visits_;
-  std::vector<std::shared_ptr<RecordingHelm>> executors_;
+  std::shared_ptr<RecordingHelm> executor_ = std::make_shared<RecordingHelm>();
+  std::vector<helmexec::HelmPtr> helms_;  // the Helms the converges opened
 };
 
 TEST_F(TraversalTest, VisitsEachStateFileInItsDirectory) {
@@ -56,7 +54,8 @@ TEST_F(TraversalTest, VisitsEachStateFileInItsDirectory) {
   ASSERT_TRUE(app_.VisitDesiredStates("", recorder(true)));
   std::string d = root_ + "/quaydeck.d";
   EXPECT_EQ(visits_, (decltype(visits_){{"a.yaml", d}, {"b.yaml", d}}));
-  EXPECT_EQ(executors_.size(), 2u);  // one executor per state file
+  ASSERT_EQ(helms_.size(), 2u);  // one Helm per state file
+  EXPECT_NE(helms_[0], helms_[1]);
   EXPECT_EQ(cwd(), root_);
 }
 
@@ -215,7 +214,7 @@ TEST_F(TraversalTest, FilteredVisitChecksNamesAfterSelecting) {
         "releases:\n- {name: web, labels: {tier: a}}\n- {name: web, labels: {tier: b}}\n"
         "- {name: db, labels: {tier: a}}\n");
   std::vector<std::vector<std::string>> seen;
-  auto converge = [&](model::HelmState& st, helmexec::Interface&) {
+  auto converge = [&](model::HelmState& st, const app::OpenHelmFn&) {
     std::vector<std::string> names;
     for (const auto& r : st.Releases) names.push_back(r.Name);
     seen.push_back(names);

@@ -55,7 +55,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
       return nameOnly;
     }
   }
-  state::creator c{logger, files, false, true};
+  state::creator c{logger, files, false, true, secretsHelm, std::nullopt};
   auto st = state::CreateFromYaml(c, first.output, filename, env);
   if (!st) {
     if (logger && errors::errorAs<state::StateLoadError>(st.error()))
@@ -65,11 +65,19 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
     debug("error in first-pass rendering: result", first.output);
     return nameOnly;
   }
-  return st->Env;
+  loadedEnv = st->Env;
+  return std::move(st->Env);
 }
 
 errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
+  loadedEnv.reset();
   model::Environment e = renderEnvironment(content);
+  // The state keeps the environment as loaded: what the second pass's
+  // templates do to their data (set, unset) must not reach it.
+  if (loadedEnv) {
+    loadedEnv = model::isolated(e);
+    loadedEnv->HoldsSecrets = e.HoldsSecrets;
+  }
   tmpl::RenderResult second =
       render(content, host::readerOf(files), e, namespace_, filename, false, parsed);
   // No third rendering follows: the parse goes before the result is decoded.

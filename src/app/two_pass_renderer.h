@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "errors/error.h"
+#include "helmexec/helm.h"
 #include "helmexec/logger.h"
 #include "host/files/file_system.h"
 #include "model/environment.h"
@@ -24,6 +26,13 @@ struct twoPassRenderer {
   helmexec::LoggerPtr logger;  // may be null: nothing is logged
   /// The state file's parse, made by the first pass and reused by the second.
   mutable tmpl::KeptParse parsed;
+  /// Decrypts the environment's secrets files; null: an environment with
+  /// secrets files cannot be loaded.
+  helmexec::HelmPtr secretsHelm;
+  /// The environment the last renderTemplate's first pass loaded from the
+  /// state file's `environments` (as it was before the second pass); none
+  /// when the first pass could only deduce the name.
+  mutable std::optional<model::Environment> loadedEnv;
 
   /// The selected environment as the first pass can deduce it; when the pass
   /// fails anywhere, the environment name alone (no values). Never fails.

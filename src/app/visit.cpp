@@ -51,13 +51,14 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
 
   auto content = host.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{host.files, Env, Namespace, file, host.logger, {}};
+  twoPassRenderer r{host.files, Env, Namespace, file, host.logger, {}, nullptr, std::nullopt};
+  if (host.executor) r.secretsHelm = host.secretsHelm();
   auto rendered = r.renderTemplate(*content);
   if (!rendered)
     return errors::fail(
         fmt::format("error during {} parsing: {}", file, rendered.error().message()));
 
-  auto st = loadDesiredStateFromYaml(*rendered, file, Namespace, Env);
+  auto st = loadDesiredStateFromYaml(*rendered, file, Namespace, Env, r.loadedEnv);
   if (!st) {
     // A state file that does not declare the requested environment is skipped.
     if (const auto* le = errors::errorAs<state::StateLoadError>(st.error());
@@ -73,8 +74,7 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
                                     executed.error().message()));
   if (auto needs = state::CheckNeeds(executed->Releases); !needs)
     return errors::fail(fmt::format("in \"{}\": {}", file, needs.error().message()));
-  helmexec::InterfacePtr helm = host.helm(KubeContext);
-  auto [processed, errs] = converge(*executed, *helm);
+  auto [processed, errs] = converge(*executed, [this] { return host.helm(KubeContext); });
   if (processed) noMatch = false;
   return clean(*executed, std::move(errs));
 }
@@ -86,6 +86,8 @@ errors::Status App::visitNested(const model::HelmState& st, const ConvergeFn& co
     auto sub = VisitDesiredStates(path, converge);
     if (sub) {
       noMatchInSubQuaydecks = false;
+    } else if (errors::errorAs<ShownError>(sub.error())) {
+      return sub;
     } else if (!errors::errorAs<NoMatchingQuaydeckError>(sub.error())) {
       return errors::fail(fmt::format("failed processing {}: {}", path, sub.error().message()));
     }
@@ -98,7 +100,7 @@ errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fi
                                                            const FilteredConvergeFn& converge) {
   return VisitDesiredStates(
       fileOrDir,
-      [&](model::HelmState& st, helmexec::Interface& helm) -> std::pair<bool, errors::Errors> {
+      [&](model::HelmState& st, const OpenHelmFn& helm) -> std::pair<bool, errors::Errors> {
         if (!Selectors.empty()) {
           if (auto f = state::FilterReleases(st, Selectors, IncludeNeeds); !f)
             return {false, {f.error()}};

@@ -5,7 +5,7 @@
 
 #include "app/context.h"
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "model/records.h"
 
 namespace cli {
@@ -16,10 +16,10 @@ namespace cmd {
 
 /// repos: (processed, errors).
 std::pair<bool, errors::Errors> reposAction(const cli::Context& c, model::HelmState& st,
-                                            helmexec::Interface& helm, app::Context& ctx);
+                                            helmexec::Helm& helm, app::Context& ctx);
 
-#define QD_ACTION(name)                                                                       \
-  errors::Errors name(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm, \
+#define QD_ACTION(name)                                                                  \
+  errors::Errors name(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm, \
                       app::Context& ctx)
 QD_ACTION(chartsAction);    // charts.cpp
 QD_ACTION(syncAction);      // sync.cpp

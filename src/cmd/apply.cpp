@@ -52,7 +52,7 @@ errors::Errors replaceReleases(model::HelmState& st, std::vector<model::ReleaseS
 
 }  // namespace
 
-errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                            app::Context& ctx) {
   const bool skipRepoUpdate = c.Bool("skip-repo-update");
   if (skipRepoUpdate && st.logger)
@@ -60,7 +60,7 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
   if (!c.Bool("skip-deps") && !skipRepoUpdate) {
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
-  if (auto errs = state::PrepareRelease(st, helm, "apply"); !errs.empty()) return errs;
+  if (auto errs = state::RunPrepareHooks(st, "apply"); !errs.empty()) return errs;
 
   auto [releases, errs] = executeDiffCommand(c, st, helm, true, c.Bool("suppress-secrets"));
   auto toDelete = state::DetectReleasesToBeDeleted(st, helm);

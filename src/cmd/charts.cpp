@@ -4,7 +4,7 @@
 
 namespace cmd {
 
-errors::Errors chartsAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors chartsAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                             app::Context&) {
   return executeSyncCommand(c, st, helm);
 }

@@ -11,7 +11,7 @@
 #include "cli/app.h"
 #include "cli/context.h"
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "helmexec/logger.h"
 #include "model/records.h"
 #include "report/run_report.h"
@@ -35,11 +35,10 @@ std::string shownStateFile(const model::HelmState& st);
 const std::string& startDirectory();
 
 /// The action of every command but repos.
-using Action =
-    std::function<errors::Errors(model::HelmState&, helmexec::Interface&, app::Context&)>;
+using Action = std::function<errors::Errors(model::HelmState&, helmexec::Helm&, app::Context&)>;
 /// The action of repos: (processed, errors).
 using ProcessedAction = std::function<std::pair<bool, errors::Errors>(
-    model::HelmState&, helmexec::Interface&, app::Context&)>;
+    model::HelmState&, helmexec::Helm&, app::Context&)>;
 
 /// The App for the run and the --file value; fails on positional arguments.
 errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context& c, bool reverse);

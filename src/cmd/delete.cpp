@@ -23,7 +23,7 @@ std::string deleteQuestion(const std::vector<model::ReleaseSpec>& releases) {
 
 }  // namespace
 
-errors::Errors deleteAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors deleteAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                             app::Context&) {
   const bool purge = c.Bool("purge");
   setExtraArgsFromOption(c, st, helm);

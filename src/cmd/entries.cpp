@@ -7,11 +7,11 @@ namespace cmd {
 
 namespace {
 
-using ActionFn = errors::Errors (*)(const cli::Context&, model::HelmState&, helmexec::Interface&,
+using ActionFn = errors::Errors (*)(const cli::Context&, model::HelmState&, helmexec::Helm&,
                                     app::Context&);
 
 Action withOptions(const cli::Context& c, ActionFn fn) {
-  return [&c, fn](model::HelmState& st, helmexec::Interface& helm, app::Context& ctx) {
+  return [&c, fn](model::HelmState& st, helmexec::Helm& helm, app::Context& ctx) {
     return fn(c, st, helm, ctx);
   };
 }
@@ -19,10 +19,10 @@ Action withOptions(const cli::Context& c, ActionFn fn) {
 }  // namespace
 
 errors::Status reposCommand(cli::Context& c) {
-  return VisitAllDesiredStates(
-      c, [&c](model::HelmState& st, helmexec::Interface& helm, app::Context& ctx) {
-        return reposAction(c, st, helm, ctx);
-      });
+  return VisitAllDesiredStates(c,
+                               [&c](model::HelmState& st, helmexec::Helm& helm, app::Context& ctx) {
+                                 return reposAction(c, st, helm, ctx);
+                               });
 }
 
 errors::Status chartsCommand(cli::Context& c) {

@@ -5,8 +5,8 @@
 namespace cmd {
 
 void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
-                            helmexec::Interface& helm) {
-  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.SetExtraArgs(extra);
+                            helmexec::Helm& helm) {
+  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.setExtraArgs(extra);
 }
 
 }  // namespace cmd

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/context.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "model/records.h"
 
 namespace cmd {
@@ -11,6 +11,6 @@ namespace cmd {
 /// Merges the command's --args with the state's defaults and, when anything
 /// results, sets it on `helm`.
 void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
-                            helmexec::Interface& helm);
+                            helmexec::Helm& helm);
 
 }  // namespace cmd

@@ -6,10 +6,10 @@
 
 namespace cmd {
 
-errors::Errors lintAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors lintAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                           app::Context& ctx) {
   if (auto errs = ctx.SyncReposOnce(st, helm); !errs.empty()) return errs;
-  if (auto errs = state::PrepareRelease(st, helm, "lint"); !errs.empty()) return errs;
+  if (auto errs = state::RunPrepareHooks(st, "lint"); !errs.empty()) return errs;
   return executeLintCommand(c, st, helm);
 }
 

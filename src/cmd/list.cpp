@@ -11,8 +11,8 @@
 #include "cmd/cmd.h"
 #include "funcs/json.h"
 #include "report/table.h"
-#include "state/flags.h"
 #include "state/needs.h"
+#include "state/plan.h"
 #include "value/value.h"
 
 namespace cmd {
@@ -131,7 +131,7 @@ errors::Status listCommand(cli::Context& c) {
   std::vector<listedRelease> rows;
   auto visited = a.VisitDesiredStatesWithReleasesFiltered(
       fileOrDir,
-      [&rows, files = 0](model::HelmState& st, helmexec::Interface&) mutable -> errors::Errors {
+      [&rows, files = 0](model::HelmState& st, const app::OpenHelmFn&) mutable -> errors::Errors {
         const chan::Dag g = state::needsGraph(st.Releases);
         for (size_t i = 0; i < st.Releases.size(); ++i) {
           const auto& r = st.Releases[i];

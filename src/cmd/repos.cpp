@@ -5,7 +5,7 @@
 namespace cmd {
 
 std::pair<bool, errors::Errors> reposAction(const cli::Context& c, model::HelmState& st,
-                                            helmexec::Interface& helm, app::Context& ctx) {
+                                            helmexec::Helm& helm, app::Context& ctx) {
   // Set before the first run so that "repo add" and "repo update" carry them.
   setExtraArgsFromOption(c, st, helm);
   auto errs = ctx.SyncReposOnce(st, helm);

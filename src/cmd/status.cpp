@@ -5,7 +5,7 @@
 
 namespace cmd {
 
-errors::Errors statusAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors statusAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                             app::Context&) {
   const int concurrency = static_cast<int>(c.Int("concurrency"));
   setExtraArgsFromOption(c, st, helm);

@@ -5,12 +5,12 @@
 
 namespace cmd {
 
-errors::Errors syncAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors syncAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                           app::Context& ctx) {
   if (!c.Bool("skip-deps")) {
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
-  if (auto errs = state::PrepareRelease(st, helm, "sync"); !errs.empty()) return errs;
+  if (auto errs = state::RunPrepareHooks(st, "sync"); !errs.empty()) return errs;
   return executeSyncCommand(c, st, helm);
 }
 

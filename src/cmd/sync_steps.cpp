@@ -8,22 +8,22 @@
 
 namespace cmd {
 
-errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Interface& helm,
+errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Helm& helm,
                                      app::Context& ctx) {
   if (auto errs = ctx.SyncReposOnce(st, helm); !errs.empty()) return errs;
   return state::BuildDeps(st, helm);
 }
 
 errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st,
-                                  helmexec::Interface& helm) {
+                                  helmexec::Helm& helm) {
   setExtraArgsFromOption(c, st, helm);
   return state::SyncReleases(st, helm, c.StringSlice("values"),
                              static_cast<int>(c.Int("concurrency")));
 }
 
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
-    const cli::Context& c, const model::HelmState& st, helmexec::Interface& helm,
-    bool detailedExitCode, bool suppressSecrets) {
+    const cli::Context& c, const model::HelmState& st, helmexec::Helm& helm, bool detailedExitCode,
+    bool suppressSecrets) {
   setExtraArgsFromOption(c, st, helm);
   const bool cleanupHooks = c.CommandName() == "diff";
   return state::DiffReleases(st, helm, c.StringSlice("values"),

@@ -7,7 +7,7 @@
 #include "app/context.h"
 #include "cli/context.h"
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "model/records.h"
 
 namespace cmd {
@@ -15,18 +15,17 @@ namespace cmd {
 /// Sets the merged extra arguments on `helm`, then syncs every release of the
 /// state with the command's --values files and --concurrency.
 errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st,
-                                  helmexec::Interface& helm);
+                                  helmexec::Helm& helm);
 
 /// Sets the merged extra arguments on `helm`, then diffs every wanted release
 /// with the command's --values files and --concurrency; cleanup hooks run only
 /// when the running command is diff itself. Returns (changed releases, errors).
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
-    const cli::Context& c, const model::HelmState& st, helmexec::Interface& helm,
-    bool detailedExitCode, bool suppressSecrets);
+    const cli::Context& c, const model::HelmState& st, helmexec::Helm& helm, bool detailedExitCode,
+    bool suppressSecrets);
 
 /// The state's repositories (once per run), then the dependencies of its
 /// local charts; the errors of the first step that fails.
-errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Interface& helm,
-                                     app::Context& ctx);
+errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Helm& helm, app::Context& ctx);
 
 }  // namespace cmd

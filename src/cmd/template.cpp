@@ -7,12 +7,12 @@
 
 namespace cmd {
 
-errors::Errors templateAction(const cli::Context& c, model::HelmState& st,
-                              helmexec::Interface& helm, app::Context& ctx) {
+errors::Errors templateAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
+                              app::Context& ctx) {
   if (!c.Bool("skip-deps")) {
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
-  if (auto errs = state::PrepareRelease(st, helm, "template"); !errs.empty()) return errs;
+  if (auto errs = state::RunPrepareHooks(st, "template"); !errs.empty()) return errs;
   return executeTemplateCommand(c, st, helm);
 }
 

@@ -3,7 +3,7 @@
 
 #include "cli/context.h"
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "model/records.h"
 
 namespace cmd {
@@ -11,10 +11,10 @@ namespace cmd {
 /// Renders every release's chart with the command's --args, --values and
 /// --concurrency (the number of parallel chart downloads).
 errors::Errors executeTemplateCommand(const cli::Context& c, model::HelmState& st,
-                                      helmexec::Interface& helm);
+                                      helmexec::Helm& helm);
 
 /// Lints every release's chart with the command's --args, --values and --concurrency.
 errors::Errors executeLintCommand(const cli::Context& c, model::HelmState& st,
-                                  helmexec::Interface& helm);
+                                  helmexec::Helm& helm);
 
 }  // namespace cmd

@@ -5,7 +5,7 @@
 
 namespace cmd {
 
-errors::Errors testAction(const cli::Context& c, model::HelmState& st, helmexec::Interface& helm,
+errors::Errors testAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
                           app::Context&) {
   const bool cleanup = c.Bool("cleanup");
   const int64_t timeout = c.Int("timeout");

@@ -11,9 +11,9 @@
 #include "cmd/cmd.h"
 #include "fs/path.h"
 #include "helmexec/runner.h"
-#include "report/recording_helm.h"
-#include "state/flags.h"
+#include "report/helm_run_recorder.h"
 #include "state/needs.h"
+#include "state/plan.h"
 #include "state/state.h"
 
 namespace cmd {
@@ -97,20 +97,20 @@ Result failedWith(errors::Error e) {
     return {false, {std::move(e)}};
 }
 
-// The action as the traversal calls it, with the --helm-binary program set
-// first and, in auto mode, its version asked before anything else runs (a
+// The action as the traversal calls it, with the state file's Helm opened
+// first: in auto mode its version is asked before anything else runs (a
 // program that cannot tell fails the state file once, not every release).
 template <class Result, class Fn>
-auto convergeWithHelmBinary(const cli::Context& c, app::Context& ctx, const Fn& action) {
-  return [bin = helmBinaryOption(c), &ctx, &action, rep = reportOf(c)](
-             model::HelmState& st, helmexec::Interface& helm) -> Result {
+auto convergeWithHelm(const cli::Context& c, app::Context& ctx, const Fn& action) {
+  return [&ctx, &action, rep = reportOf(c)](model::HelmState& st,
+                                            const app::OpenHelmFn& open) -> Result {
     constexpr bool filtered = std::is_same_v<Result, errors::Errors>;
     if constexpr (filtered) {
       if (rep) reportSelected(*rep, st);
     }
-    if (!bin.empty()) helm.SetHelmBinary(bin);
-    if (auto v = helm.HelmVersion(); !v) return failedWith<Result>(v.error());
-    Result res = action(st, helm, ctx);
+    auto helm = open();
+    if (!helm) return failedWith<Result>(helm.error());
+    Result res = action(st, **helm, ctx);
     if constexpr (filtered) {
       if (rep) reportFailures(*rep, res);
     }
@@ -142,29 +142,24 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   }
   auto versions = helmVersions(c);
   if (!versions) return errors::fail(versions.error());
-  helmexec::setRunVersions(*versions);  // for the environment loader's executor
   app::App a;
   a.KubeContext = c.GlobalString("kube-context");
   a.host.logger = loggerOf(c);
+  a.host.versions = *versions;
+  if (std::string bin = helmBinaryOption(c); !bin.empty()) a.host.helmBinary = bin;
   a.Reverse = reverse;
   a.Env = c.GlobalString("environment");
   if (a.Env.empty()) a.Env = "default";
   a.Namespace = c.GlobalString("namespace");
   a.Selectors = c.GlobalStringSlice("selector");
   a.IncludeNeeds = c.Bool("include-needs");
+  std::shared_ptr<helmexec::Observer> observer;
   if (auto rep = reportOf(c)) {
     rep->setCommand(c.CommandName());
-    a.host.newHelm = [v = *versions, rep](helmexec::LoggerPtr l, const std::string& kubeContext) {
-      auto runner = report::recordingRunner(std::make_shared<helmexec::ShellRunner>(), rep,
-                                            l ? l->sharedSecrets() : nullptr);
-      return report::recordingHelm(helmexec::NewWithRunner(std::move(l), kubeContext, runner, v),
-                                   rep);
-    };
-  } else {
-    a.host.newHelm = [v = *versions](helmexec::LoggerPtr l, const std::string& kubeContext) {
-      return helmexec::New(std::move(l), kubeContext, v);
-    };
+    observer = report::helmRunRecorder(rep);
   }
+  a.host.executor = std::make_shared<helmexec::ProcessExecutor>(
+      a.host.helmBinary, a.host.logger, std::make_shared<helmexec::ShellRunner>(), observer);
   return std::pair{std::move(a), c.GlobalString("file")};
 }
 
@@ -173,7 +168,7 @@ errors::Status VisitAllDesiredStates(const cli::Context& c, const ProcessedActio
   if (!entry) return errors::fail(entry.error());
   auto& [a, fileOrDir] = *entry;
   app::Context ctx;
-  auto converge = convergeWithHelmBinary<std::pair<bool, errors::Errors>>(c, ctx, action);
+  auto converge = convergeWithHelm<std::pair<bool, errors::Errors>>(c, ctx, action);
   return toCliError(a.VisitDesiredStates(fileOrDir, converge));
 }
 
@@ -184,7 +179,7 @@ errors::Status FindAndIterateOverDesiredStatesUsingFlagsWithReverse(const cli::C
   if (!entry) return errors::fail(entry.error());
   auto& [a, fileOrDir] = *entry;
   app::Context ctx;
-  auto converge = convergeWithHelmBinary<errors::Errors>(c, ctx, action);
+  auto converge = convergeWithHelm<errors::Errors>(c, ctx, action);
   return toCliError(a.VisitDesiredStatesWithReleasesFiltered(fileOrDir, converge));
 }
 

@@ -1,11 +1,8 @@
-#include <fmt/format.h>
-#include <unistd.h>
+#include "helmexec/decrypt_secret.h"
 
-#include "fs/error.h"
-#include "fs/file.h"
+#include <mutex>
+
 #include "fs/live_temps.h"
-#include "fs/private_file.h"
-#include "helmexec/execer.h"
 
 namespace helmexec {
 
@@ -21,63 +18,21 @@ struct DecryptedCopy {
 };
 }  // namespace
 
-// The clear text lives in memory only (a private file that ends with the
-// process, whatever ends it), and each file is decrypted once a run.
-errors::Result<std::string> execer::DecryptSecret(const std::string& name) {
+errors::Result<std::string> decryptSecret(Helm& helm, host::FileSystem& files,
+                                          const std::string& release, const std::string& name) {
+  // One at a time: the plug-in writes its copy beside the input, and two
+  // releases may decrypt the same file.
+  static std::mutex decryptionMutex;
   std::lock_guard lock(decryptionMutex);
-  return versions_->decryptions().once(name, [&] { return decryptNow(name); });
-}
-
-errors::Result<std::string> execer::decryptNow(const std::string& name) {
-  logger_->infof("Decrypting secret {}", name);
-  auto version = HelmVersion();
-  if (!version) return errors::fail(version.error());
-  // Helm 2's forms stay as they always were: the plug-in of that time.
-  if (*version == 2) return decryptBeside(name);
-  auto major = secretsPlugin(*version);
-  if (!major) return errors::fail(major.error());
-  if (!*major)
-    return errors::fail(
-        errors::Errorf("cannot decrypt secrets file \"{}\": the secrets plug-in is not installed "
-                       "(\"helm plugin list\" does not list it)",
-                       name));
-  return **major >= 4 ? decryptToMemory(name, *version) : decryptBeside(name);
-}
-
-errors::Result<std::optional<int>> execer::secretsPlugin(int version) {
-  std::string binary;
-  {
-    std::lock_guard lock(configMu_);
-    binary = helmBinary_;
-  }
-  return versions_->decryptions().pluginMajor(binary, [&]() -> errors::Result<std::string> {
-    // Bounded: a listing that hangs must not hold the run.
-    auto r = exec({"plugin", "list"}, version, RunMode::Bounded);
-    if (r.status) return r.out;
-    write(r.out);
-    return errors::fail(
-        errors::Errorf("cannot list Helm's plug-ins: {}", r.status.error().message()));
-  });
-}
-
-errors::Result<std::string> execer::decryptBeside(const std::string& name) {
   const std::string decrypted = name + ".dec";
   DecryptedCopy decGuard{decrypted};
-  // Owner-only while the clear text sits beside its source.
-  if (auto st = run({"secrets", "dec", name}, RunMode::OwnerOnly); !st)
+  if (auto st = helm.run(decryptForm(helm.dialect(), release, name)); !st)
     return errors::fail(st.error());
-  auto content = fs::readFile(decrypted);
+  auto content = files.readFile(decrypted);
   if (!content) return errors::fail(content.error());
-  if (auto st = fs::remove(decrypted); !st) return errors::fail(st.error());
-  return fs::makePrivateFile("secret", *content);
-}
-
-errors::Result<std::string> execer::decryptToMemory(const std::string& name, int version) {
-  auto r = exec({"secrets", "decrypt", name}, version, RunMode::StdoutApart);
-  // Only what the plug-in says besides: its standard output is the clear text.
-  write(r.err);
-  if (!r.status) return errors::fail(r.status.error());
-  return fs::makePrivateFile("secret", r.out);
+  if (auto st = files.remove(decrypted); !st) return errors::fail(st.error());
+  // A fresh 0600 file, removed again by writeTemp when it cannot be written.
+  return files.writeTemp("secret", *content);
 }
 
 }  // namespace helmexec

@@ -3,7 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "helmexec/redact.h"
+#include "helmexec/executor.h"
+#include "helmexec/forms.h"
 #include "proc/run.h"
 #include "value/format.h"
 
@@ -62,26 +63,26 @@ std::string helm2FormsHint(const std::string& output) {
 namespace {
 
 // One probe call; `shown` is its command line as messages name it.
-Output probe(Runner& runner, Logger& logger, const std::string& binary,
-             const std::vector<std::string>& args, const Bounds& bounds, std::string& shown) {
+Outcome probe(Executor& exec, const std::string& binary, bool client, const Bounds& bounds,
+              std::string& shown) {
+  Invocation inv = versionForm(client);
+  inv.bounds = bounds;
   shown = binary;
-  for (const auto& a : args) shown += " " + a;
-  if (logger.enabled(Level::Debug)) logger.debug("exec: " + logger.secrets().redact(shown));
-  return runner.ExecuteBounded(binary, args, bounds);
+  for (const auto& a : inv.args) shown += " " + a;
+  return exec.run(inv);
 }
 
 }  // namespace
 
-errors::Result<int> HelmVersions::forProgram(const std::string& binary, Runner& runner,
-                                             Logger& logger) {
+errors::Result<int> HelmVersions::forProgram(const std::string& binary, Executor& exec) {
   if (requested_ != kAskHelm) return requested_;
   // Held while asking, so that parallel workers of one run ask only once.
   std::lock_guard lock(mu_);
   if (auto it = asked_.find(binary); it != asked_.end()) return it->second;
   std::string shown;
-  Output out = probe(runner, logger, binary, {"version", "--short", "--client"}, probe_, shown);
+  Outcome out = probe(exec, binary, true, probe_, shown);
   if (!out.status && out.out.find("unknown flag: --client") != std::string::npos)
-    out = probe(runner, logger, binary, {"version", "--short"}, probe_, shown);
+    out = probe(exec, binary, false, probe_, shown);
   errors::Result<int> major = [&]() -> errors::Result<int> {
     if (!out.status && errors::errorAs<proc::CutShort>(out.status.error()))
       return errors::fail(errors::Errorf("cannot tell the Helm version: \"{}\": {}", shown,
@@ -96,24 +97,6 @@ errors::Result<int> HelmVersions::forProgram(const std::string& binary, Runner& 
   }();
   asked_.emplace(binary, major);
   return major;
-}
-
-namespace {
-std::mutex runMu;
-HelmVersionsPtr& runChoice() {
-  static HelmVersionsPtr* v = new HelmVersionsPtr;  // never destroyed: workers may outlive main
-  return *v;
-}
-}  // namespace
-
-void setRunVersions(HelmVersionsPtr versions) {
-  std::lock_guard lock(runMu);
-  runChoice() = std::move(versions);
-}
-
-HelmVersionsPtr runVersions() {
-  std::lock_guard lock(runMu);
-  return runChoice();
 }
 
 void HelmVersions::warnOnce(Logger& logger, const std::string& msg) {

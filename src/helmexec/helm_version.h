@@ -9,11 +9,12 @@
 #include <string>
 
 #include "errors/error.h"
-#include "helmexec/decryptions.h"
 #include "helmexec/logger.h"
 #include "helmexec/runner.h"
 
 namespace helmexec {
+
+class Executor;
 
 /// kAskHelm stands for "auto": the program's own `version --short` decides.
 inline constexpr int kAskHelm = 0;
@@ -38,7 +39,7 @@ std::string helm2FormsHint(const std::string& output);
 
 /// The choice for one run of the tool, shared by all of its executors: the
 /// requested version, the answers of the programs asked (each program once),
-/// the warnings shown so far (each text once), and what the run decrypted.
+/// and the warnings shown so far (each text once).
 class HelmVersions {
  public:
   explicit HelmVersions(int requested = 2, Bounds probe = kProbeBounds)
@@ -46,16 +47,14 @@ class HelmVersions {
 
   int requested() const { return requested_; }
   /// The major version whose forms to write for `binary`. In auto mode the
-  /// first call per program asks it through `runner`, within the probe's
+  /// first call per program asks it through `exec` (which runs `binary`), within the probe's
   /// bounds, without reaching a cluster: `version --short --client` (Helm 2
   /// would ask its server without --client), and `version --short` when the
   /// program has no --client (Helm 4). The answer, or the failure, is kept for
   /// the rest of the run.
-  errors::Result<int> forProgram(const std::string& binary, Runner& runner, Logger& logger);
+  errors::Result<int> forProgram(const std::string& binary, Executor& exec);
   /// Logs `msg` at warn level the first time this run meets it.
   void warnOnce(Logger& logger, const std::string& msg);
-  /// The run's secrets files decrypted so far, and its secrets plug-ins.
-  Decryptions& decryptions() { return decryptions_; }
 
  private:
   const int requested_;
@@ -63,15 +62,8 @@ class HelmVersions {
   std::mutex mu_;
   std::map<std::string, errors::Result<int>> asked_;
   std::set<std::string> warned_;
-  Decryptions decryptions_;
 };
 
 using HelmVersionsPtr = std::shared_ptr<HelmVersions>;
-
-/// The run's choice, for executors made where the run's own cannot be
-/// handed down (the environment loader's, for its secrets): null until a
-/// command sets it, and then the same for the rest of the process.
-void setRunVersions(HelmVersionsPtr versions);
-HelmVersionsPtr runVersions();
 
 }  // namespace helmexec

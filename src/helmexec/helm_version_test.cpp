@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helmexec/executor.h"
 #include "helmexec/test_doubles.h"
 #include "proc/exit_error.h"
 #include "value/format.h"
@@ -81,7 +82,7 @@ TEST(HelmVersions, AutoAsksEachProgramOncePerRunWithoutItsServer) {
   LogCapture log(Level::Info);
   const std::vector<std::string> client{"version", "--short", "--client"},
       plain{"version", "--short"};
-  FakeRunner runner([&](const Call& c) {
+  auto runner = std::make_shared<FakeRunner>([&](const Call& c) {
     if (c.command == "helm2") return Output{"Client: v2.17.0+ga690bad\n", {}};
     if (c.command == "helm3") return Output{"v3.17.3+ge4da497\n", {}};
     // Helm 4 has no --client and answers without one.
@@ -91,30 +92,34 @@ TEST(HelmVersions, AutoAsksEachProgramOncePerRunWithoutItsServer) {
     if (c.command == "odd") return Output{"1.0\n", {}};
     return Output{"", errors::fail("exec: \"none\": executable file not found in $PATH")};
   });
+  // The run's executor of each program.
+  auto exec = [&](const std::string& bin) { return ProcessExecutor(bin, log.logger, runner); };
+  ProcessExecutor helm2 = exec("helm2"), helm3 = exec("helm3"), helm4 = exec("helm4"),
+                  oddHelm = exec("odd"), noHelm = exec("none");
   HelmVersions v(kAskHelm);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(v.forProgram("helm2", runner, *log.logger), 2);
-    EXPECT_EQ(v.forProgram("helm3", runner, *log.logger), 3);
-    EXPECT_EQ(v.forProgram("helm4", runner, *log.logger), 4);
-    auto odd = v.forProgram("odd", runner, *log.logger);
+    EXPECT_EQ(v.forProgram("helm2", helm2), 2);
+    EXPECT_EQ(v.forProgram("helm3", helm3), 3);
+    EXPECT_EQ(v.forProgram("helm4", helm4), 4);
+    auto odd = v.forProgram("odd", oddHelm);
     ASSERT_FALSE(odd);
     EXPECT_EQ(odd.error().message(),
               "cannot tell the Helm version: \"odd version --short --client\" printed \"1.0\\n\", "
               "not v2., v3. or v4.");
-    auto none = v.forProgram("none", runner, *log.logger);
+    auto none = v.forProgram("none", noHelm);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(),
               "cannot tell the Helm version: exec: \"none\": executable file not found in $PATH");
   }
-  EXPECT_EQ(runner.calls(), (std::vector<Call>{{"helm2", client},
-                                               {"helm3", client},
-                                               {"helm4", client},
-                                               {"helm4", plain},
-                                               {"odd", client},
-                                               {"none", client}}));
+  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm2", client},
+                                                {"helm3", client},
+                                                {"helm4", client},
+                                                {"helm4", plain},
+                                                {"odd", client},
+                                                {"none", client}}));
   HelmVersions fixed(4);
-  EXPECT_EQ(fixed.forProgram("helm3", runner, *log.logger), 4);
-  EXPECT_EQ(runner.calls().size(), 6u) << "a fixed version asks nobody";
+  EXPECT_EQ(fixed.forProgram("helm3", helm3), 4);
+  EXPECT_EQ(runner->calls().size(), 6u) << "a fixed version asks nobody";
 }
 
 // Real programs through the shell runner: one that never answers or answers
@@ -136,10 +141,10 @@ TEST(HelmVersions, TheProbeIsBoundedInTimeAndSize) {
     std::string helm = dir + "/helm";
     (void)fs::remove(helm);
     ASSERT_TRUE(fs::writeFile(helm, "#!/bin/sh\n" + c.script + "\n", 0755));
-    ShellRunner runner;
+    ProcessExecutor exec(helm, log.logger, std::make_shared<ShellRunner>());
     HelmVersions v(kAskHelm, Bounds{300ms, 4096});
     auto t0 = std::chrono::steady_clock::now();
-    auto got = v.forProgram(helm, runner, *log.logger);
+    auto got = v.forProgram(helm, exec);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
     if (c.msg.empty()) {
       EXPECT_EQ(got, 3);

@@ -6,7 +6,8 @@
 
 #include "chan/channel.h"
 #include "fs/fs.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/forms.h"
+#include "helmexec/helm.h"
 #include "helmexec/test_doubles.h"
 #include "proc/exit_error.h"
 
@@ -36,8 +37,7 @@ TEST(ShellRunner, ParallelExecutorRunsOverAChannel) {
   const std::string fakeHelm = dir + "/helm";
   ASSERT_TRUE(fs::writeFile(fakeHelm, "#!/bin/sh\necho \"job $2\"\nexit $(($2 % 2))\n", 0755));
   testing::LogCapture log(Level::Info, dir);
-  auto helm = New(log.logger, "");
-  helm->SetHelmBinary(fakeHelm);
+  auto helm = testing::helmOn(std::make_shared<ShellRunner>(), log.logger, 2, "", fakeHelm);
   constexpr int kJobs = 64, kWorkers = 8;
   chan::Channel<int> jobs(0);
   chan::Channel<std::pair<int, errors::Status>> results(kJobs);
@@ -47,7 +47,7 @@ TEST(ShellRunner, ParallelExecutorRunsOverAChannel) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&] {
       while (auto j = jobs.receive()) {
-        auto st = helm->DeleteRelease(std::to_string(*j), "", {});
+        auto st = helm->run(deleteForm(helm->dialect(), std::to_string(*j), "", false));
         results.send({*j, st});
       }
       wg.done();

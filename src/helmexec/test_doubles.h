@@ -1,5 +1,5 @@
-// Test doubles for the executor tests: a runner that records its calls and a
-// logger whose lines can be read back.
+// Test doubles for the executor tests: a runner that records its calls, a
+// logger whose lines can be read back, and a Helm over them.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,8 @@
 
 #include "fs/file.h"
 #include "fs/temp.h"
+#include "helmexec/executor.h"
+#include "helmexec/helm.h"
 #include "helmexec/logger.h"
 #include "helmexec/runner.h"
 
@@ -42,6 +44,20 @@ class FakeRunner : public Runner {
   std::mutex mu_;
   std::vector<Call> calls_;
 };
+
+/// The Helm of a state file writing `version`'s forms for `kubeContext`,
+/// running `binary` through `runner`.
+inline std::shared_ptr<Helm> helmOn(RunnerPtr runner, LoggerPtr logger, int version = 2,
+                                    const std::string& kubeContext = "",
+                                    const std::string& binary = "helm",
+                                    std::shared_ptr<Observer> observer = nullptr) {
+  Dialect d;
+  d.version = version;
+  d.kubeContext = kubeContext;
+  return std::make_shared<Helm>(
+      std::make_shared<ProcessExecutor>(binary, logger, std::move(runner), std::move(observer)), d,
+      nullptr, logger);
+}
 
 /// A logger writing into a temporary file that the test reads back.
 class LogCapture {

@@ -1,6 +1,7 @@
 // The operations derived from the schemas: decoding, merge, clone, template view.
 #include "model/decode.h"
 
+#include "model/key_hints.h"
 #include "model/schemas.h"
 #include "yaml/read_back.h"
 #include "yaml/yaml.h"
@@ -23,7 +24,7 @@ std::expected<std::vector<HelmState>, DocumentError> decode(std::string_view con
     HelmState doc;
     auto st = environmentOnly ? yaml::skimRecord(**node, doc, strict, kEnvironmentKeys)
                               : yaml::decodeRecord(**node, doc, strict);
-    if (!st) return std::unexpected(DocumentError{index, st.error()});
+    if (!st) return std::unexpected(DocumentError{index, withKeyHints(st.error())});
     docs.push_back(std::move(doc));
   }
 }

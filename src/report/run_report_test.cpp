@@ -1,12 +1,15 @@
 #include "report/run_report.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "helmexec/release_scope.h"
+#include "helmexec/forms.h"
 #include "host/clock/clock.h"
-#include "report/recording_helm.h"
+#include "proc/exit_error.h"
+#include "report/helm_run_recorder.h"
 
 namespace report {
 namespace {
@@ -39,22 +42,51 @@ TEST(RunReport, TimesComeFromItsClock) {
   row.name = "web";
   rep->selected(row);
   clock->advance(250ms);
-  rep->started("web", "upgrading");
-  {
-    helmexec::ReleaseScope scope("web");
-    auto runner = recordingRunner(std::make_shared<SlowRunner>(clock, 1250ms), rep,
-                                  std::make_shared<helmexec::Secrets>());
-    (void)runner->Execute("helm", {"upgrade", "web"});
-  }
-  clock->advance(250ms);
-  rep->finished("web", "upgraded", {});
+  helmexec::ProcessExecutor exec("helm", nullptr, std::make_shared<SlowRunner>(clock, 1250ms),
+                                 helmRunRecorder(rep));
+  (void)exec.run(helmexec::upgradeForm({}, {"web", "c", "", {}}, {}));
   clock->advance(2s);
 
   const std::string json = rep->json(0);
   EXPECT_NE(json.find("\"startTime\": \"2026-12-21T16:37:03Z\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"durationSeconds\": 3.75"), std::string::npos) << json;  // the run
-  EXPECT_NE(json.find("\"durationSeconds\": 1.5"), std::string::npos) << json;   // web
-  EXPECT_NE(json.find("\"durationSeconds\": 1.25"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"durationSeconds\": 3.5"), std::string::npos) << json;   // the run
+  EXPECT_NE(json.find("\"durationSeconds\": 1.25"), std::string::npos) << json;  // web and its run
+  EXPECT_NE(json.find("\"action\": \"upgraded\""), std::string::npos) << json;
+}
+
+// What the report calls each release operation, from the invocation and how it ended.
+TEST(HelmRunRecorder, ActionOfEachOperation) {
+  using namespace helmexec;
+  const Dialect d;
+  const ReleaseForm f{"web", "c", "", {}};
+  auto exit = [](int code) {
+    return errors::fail(errors::WithKind<proc::ExitError>("exit status", code, false, 0));
+  };
+  const struct {
+    Invocation inv;
+    Outcome outcome;
+    std::string action;
+  } cases[] = {
+      {upgradeForm(d, f, {}),
+       {"Release \"web\" does not exist. Installing it now.\n", {}},
+       "installed"},
+      {upgradeForm(d, f, {}), {"Release \"web\" has been upgraded.\n", {}}, "upgraded"},
+      {statusForm(d, "web", "", true), {"", exit(1)}, "absent"},
+      {statusForm(d, "web", "", true), {"", {}}, "found"},
+      {statusForm(d, "web", ""), {"", exit(1)}, "found"},  // a failure, marked as such
+      {diffForm(d, f, {"", false, true, false}), {"", exit(2)}, "changed"},
+      {diffForm(d, f, {"", false, true, false}), {"", {}}, "unchanged"},
+      {diffForm(d, f, {}), {"", exit(2)}, "diffed"},
+      {deleteForm(d, "web", "", true), {"", {}}, "deleted"},
+      {templateForm(d, f), {"", {}}, "rendered"},
+      {lintForm(d, f), {"", {}}, "linted"},
+      {testForm(d, "web", "", false, 1), {"", {}}, "passed"},
+      {rollbackForm(d, "web", "", {}), {"", {}}, "rolled back"},
+      {decryptForm(d, "web", "/s"), {"", {}}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(actionOf(c.inv, c.outcome), c.action)
+        << fmt::format("{}", fmt::join(c.inv.args, " "));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "fs/path.h"
 #include "model/decode.h"
+#include "state/environment_load.h"
 #include "state/state.h"
 
 namespace state {
@@ -42,7 +43,11 @@ errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view cont
 
   result.logger = c.logger;
   result.files = c.files;
-  auto loaded = loadEnv(result, env);
+  if (c.loadedEnv) {
+    result.Env = *c.loadedEnv;
+    return result;
+  }
+  auto loaded = loadEnv(result, env, c.secretsHelm.get());
   if (!loaded)
     return errors::fail(NewStateLoadError(fmt::format("failed to read {}", file), loaded.error()));
   result.Env = std::move(*loaded);

@@ -10,7 +10,7 @@ state::creator creatorFor(bool strict) {
   auto files = std::make_shared<host::MemoryFileSystem>();
   files->addDir("/work");
   (void)files->chdir("/work");
-  return state::creator{nullptr, files, strict};
+  return state::creator{nullptr, files, strict, false, nullptr, std::nullopt};
 }
 
 errors::Result<state::HelmState> load(std::string_view yaml, bool strict = true,

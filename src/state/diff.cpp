@@ -3,8 +3,6 @@
 #include <optional>
 
 #include "proc/exit_error.h"
-#include "state/flags.h"
-#include "state/paths.h"
 #include "state/release_events.h"
 #include "state/release_pool.h"
 #include "state/state_run.h"
@@ -17,6 +15,16 @@ errors::Error NewDiffError(const ReleaseSpec& release, errors::Error err, int co
   return errors::WithKind<DiffError>(std::move(msg), release, std::move(err), code);
 }
 
+errors::Errors changesFound(errors::Errors errs) {
+  if (errs.empty()) return errs;
+  for (const errors::Error& e : errs) {
+    const auto* d = errors::errorAs<DiffError>(e);
+    if (!d || d->Code != 2) return errs;
+  }
+  const size_t n = errs.size();
+  return {errors::WithKind<ChangesFound>(ChangesFound::changedText(n), n)};
+}
+
 errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err) {
   int code = 0;
   if (const auto* exit = errors::errorAs<proc::ExitError>(err))
@@ -26,32 +34,26 @@ errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err) {
 
 namespace {
 
-diffPrepareResult prepareOne(const HelmState& st, helmexec::Interface& helm,
+diffPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm,
                              std::shared_ptr<ReleaseSpec> release,
                              const std::vector<std::string>& additionalValues,
                              bool detailedExitCode, bool suppressSecrets) {
   if (!st.Namespace.empty()) release->Namespace = st.Namespace;
-  errors::Errors recorded;
-  helmexec::Flags flags;
-  if (auto built = flagsForDiff(st, helm, *release)) {
-    flags = std::move(*built);
-  } else {
-    recorded.push_back(NewReleaseError(*release, built.error()));
+  auto plan = planRelease(st, helm, *release, {PlanFor::Cluster, additionalValues});
+  if (!plan) {
+    for (errors::Error& e : plan.error()) e = NewReleaseError(*release, std::move(e));
+    return {nullptr, {}, std::move(plan.error())};
   }
-  auto extra = appendAdditionalValues(st, *release, additionalValues, flags);
-  recorded.insert(recorded.end(), extra.begin(), extra.end());
-  if (detailedExitCode) flags.push_back("--detailed-exitcode");
-  if (suppressSecrets) flags.push_back("--suppress-secrets");
-  if (!recorded.empty()) return {nullptr, {}, std::move(recorded)};
-  return {std::move(release), std::move(flags), {}};
+  plan->diff.detailedExitCode = detailedExitCode;
+  plan->diff.suppressSecrets = suppressSecrets;
+  return {std::move(release), std::move(*plan), {}};
 }
 
 }  // namespace
 
 std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
-    const HelmState& st, helmexec::Interface& helm,
-    const std::vector<std::string>& additionalValues, int concurrency, bool detailedExitCode,
-    bool suppressSecrets) {
+    const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
+    int concurrency, bool detailedExitCode, bool suppressSecrets) {
   std::vector<std::shared_ptr<ReleaseSpec>> selected;
   for (const auto& r : st.Releases)
     if (!r.Installed.has_value() || *r.Installed)
@@ -76,9 +78,8 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
 }
 
 std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
-    const HelmState& st, helmexec::Interface& helm,
-    const std::vector<std::string>& additionalValues, int workerLimit, bool detailedExitCode,
-    bool suppressSecrets, bool triggerCleanupEvents) {
+    const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
+    int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents) {
   auto [prepared, prepErrs] = prepareDiffReleases(st, helm, additionalValues, workerLimit,
                                                   detailedExitCode, suppressSecrets);
   if (!prepErrs.empty()) return {{}, std::move(prepErrs)};
@@ -90,7 +91,7 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
       st, workerLimit, std::move(jobs),
       [&](const diffPrepareResult* p) -> std::optional<errors::Error> {
         const ReleaseSpec& r = *p->release;
-        auto status = helm.DiffRelease(r.Name, normalizeChart(st.basePath, r.Chart), p->flags);
+        auto status = helm.run(helmexec::diffForm(helm.dialect(), p->plan.form, p->plan.diff));
         if (status) return std::nullopt;
         return diffErrorFor(r, status.error());
       },

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
+#include "state/plan.h"
 #include "state/state.h"
 #include "state/types.h"
 
@@ -22,10 +23,10 @@ errors::Error NewDiffError(const ReleaseSpec& release, errors::Error err, int co
 errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err);
 
 /// One release made ready for its diff: a copy of the state's release (with
-/// the state namespace applied) and its flags, or the ReleaseErrors that stopped it.
+/// the state namespace applied) and its plan, or the ReleaseErrors that stopped it.
 struct diffPrepareResult {
   std::shared_ptr<ReleaseSpec> release;
-  helmexec::Flags flags;
+  ReleasePlan plan;
   errors::Errors errors;
 };
 
@@ -34,16 +35,14 @@ struct diffPrepareResult {
 /// their temporary-file records with the state's releases, so Clean removes
 /// what is made here. Results in completion order.
 std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
-    const HelmState& st, helmexec::Interface& helm,
-    const std::vector<std::string>& additionalValues, int concurrency, bool detailedExitCode,
-    bool suppressSecrets);
+    const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
+    int concurrency, bool detailedExitCode, bool suppressSecrets);
 
 /// Diffs every prepared release. Returns the releases whose diff exited 2 and
 /// one DiffError per diff that did not exit 0, both in completion order; when a
 /// preparation failed, no diff runs and its ReleaseErrors are returned.
 std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
-    const HelmState& st, helmexec::Interface& helm,
-    const std::vector<std::string>& additionalValues, int workerLimit, bool detailedExitCode,
-    bool suppressSecrets, bool triggerCleanupEvents);
+    const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
+    int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents);
 
 }  // namespace state

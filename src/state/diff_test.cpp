@@ -15,6 +15,44 @@ using testing::release;
 using testing::ScriptedHelm;
 using testing::stateOf;
 
+TEST(ChangesFound, OnlyWhenEveryErrorIsAChange) {
+  ReleaseSpec a = release("a"), b = release("b");
+  auto change = [](const ReleaseSpec& r) {
+    return NewDiffError(r, errors::Error("exit status 2"), 2);
+  };
+  struct Case {
+    const char* name;
+    errors::Errors errs;
+    std::vector<std::string> want;  // messages after
+    bool folded;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, {}, false},
+      {"one change", {change(a)}, {"1 release has changes"}, true},
+      {"two changes", {change(a), change(b)}, {"2 releases have changes"}, true},
+      {"a change and a failed diff",
+       {change(a), NewDiffError(b, errors::Error("exit status 3"), 3)},
+       {"exit status 2", "exit status 3"},
+       false},
+      {"a change and another error",
+       {change(a), NewReleaseError(b, errors::Error("boom"))},
+       {"exit status 2", "boom"},
+       false},
+  };
+  for (const Case& c : cases) {
+    errors::Errors got = changesFound(c.errs);
+    std::vector<std::string> messages;
+    for (const auto& e : got) messages.push_back(e.message());
+    EXPECT_EQ(messages, c.want) << c.name;
+    if (c.folded) {
+      const auto* d = errors::errorAs<DiffError>(got.front());
+      ASSERT_NE(d, nullptr) << c.name;
+      EXPECT_EQ(d->Code, 2) << c.name;  // the exit code stays 2
+      EXPECT_NE(errors::errorAs<ChangesFound>(got.front()), nullptr) << c.name;
+    }
+  }
+}
+
 TEST(DiffReleases, CodeOfEachEnding) {
   struct Case {
     const char* name;
@@ -65,8 +103,11 @@ TEST(DiffReleases, UnwantedReleasesAreNotCompared) {
   EXPECT_TRUE(errs.empty());
   auto calls = helm.calls();
   std::sort(calls.begin(), calls.end());
-  EXPECT_EQ(calls, (std::vector<Call>{{"diff", "b", "stable/b", "--detailed-exitcode"},
-                                      {"diff", "c", "stable/c", "--detailed-exitcode"}}));
+  EXPECT_EQ(
+      calls,
+      (std::vector<Call>{
+          {"diff", "upgrade", "--allow-unreleased", "b", "stable/b", "--detailed-exitcode"},
+          {"diff", "upgrade", "--allow-unreleased", "c", "stable/c", "--detailed-exitcode"}}));
 }
 
 TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
@@ -79,9 +120,10 @@ TEST(DiffReleases, FlagOrderAndNamespaceOnCopiesOnly) {
   ScriptedHelm helm;
   helm.diff["a"] = {Ending::Exit, 2};
   auto [changed, errs] = DiffReleases(st, helm, {"/etc/hostname"}, 0, true, true, false);
-  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"diff", "a", "/srv/charts/a", "--version", "1.2.3",
-                                              "--namespace", "forced", "--values", "/etc/hostname",
-                                              "--detailed-exitcode", "--suppress-secrets"}}));
+  EXPECT_EQ(helm.calls(),
+            (std::vector<Call>{{"diff", "upgrade", "--allow-unreleased", "a", "/srv/charts/a",
+                                "--version", "1.2.3", "--namespace", "forced", "--values",
+                                "/etc/hostname", "--detailed-exitcode", "--suppress-secrets"}}));
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].Namespace, "forced");
   EXPECT_EQ(st.Releases[0].Namespace, "");

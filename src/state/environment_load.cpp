@@ -8,7 +8,7 @@
 
 #include "fs/error.h"
 #include "fs/path.h"
-#include "fs/private_file.h"
+#include "helmexec/decrypt_secret.h"
 #include "helmexec/redact.h"
 #include "state/state.h"
 #include "tmpl/data.h"
@@ -92,21 +92,21 @@ std::string undecodableSecret(std::string_view readerMessage) {
 }
 
 // Reads the decrypted copy and removes it at once, whatever the read gave, so
-// no decrypted secret stays on disk; a private file of the run stays the run's.
+// no decrypted secret stays on disk.
 errors::Result<std::string> readAndRemove(const std::string& decrypted, host::FileSystem& files) {
   auto bytes = files.readFile(decrypted);
-  if (!fs::isPrivateFile(decrypted)) (void)files.remove(decrypted);
+  (void)files.remove(decrypted);
   return bytes;
 }
 
-errors::Status mergeSecretsFile(const HelmState& st, const std::string& path,
-                                helmexec::Interface& helm, value::Map& acc) {
+errors::Status mergeSecretsFile(const HelmState& st, const std::string& path, helmexec::Helm& helm,
+                                value::Map& acc) {
   host::FileSystem& files = *model::filesOf(st);
   std::string full = envFilePath(st, path);
   // Only a missing file stops here; the plug-in reports any other trouble.
   if (auto info = files.stat(full); !info && fs::isNotExist(info.error()))
     return errors::fail(info.error());
-  auto decrypted = helm.DecryptSecret(full);
+  auto decrypted = helmexec::decryptSecret(helm, files, "", full);
   if (!decrypted) return errors::fail(decrypted.error());
   auto bytes = readAndRemove(*decrypted, files);
   if (!bytes)
@@ -125,8 +125,8 @@ std::string envFilePath(const HelmState& st, const std::string& path) {
   return fs::join({st.basePath, path});
 }
 
-errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
-                                               const SecretsHelmFactory& newHelm) {
+errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
+                                           helmexec::Helm* helm) {
   Value acc = Value::NewMap();
   auto it = st.Environments.find(name);
   if (it == st.Environments.end()) {
@@ -139,19 +139,13 @@ errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::s
   for (const auto& path : spec.Values)
     if (auto s = mergeValuesFile(st, path, readFile, acc.map()); !s) return errors::fail(s.error());
   if (!spec.Secrets.empty()) {
-    helmexec::InterfacePtr helm = newHelm(st.logger);
+    if (!helm)
+      return errors::fail(errors::Errorf(
+          "environment \"{}\" lists secrets files, and no Helm was given to decrypt them", name));
     for (const auto& path : spec.Secrets)
       if (auto s = mergeSecretsFile(st, path, *helm, acc.map()); !s) return errors::fail(s.error());
   }
   return model::Environment{.Name = name, .Values = acc, .HoldsSecrets = !spec.Secrets.empty()};
-}
-
-errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name) {
-  // The run's version choice and decryptions: an environment's secrets file
-  // that a release uses as well is decrypted once.
-  return loadEnvWith(st, name, [](const helmexec::LoggerPtr& logger) {
-    return helmexec::New(logger, "", helmexec::runVersions());
-  });
 }
 
 }  // namespace state

@@ -5,19 +5,18 @@
 #include <string>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "model/environment.h"
 #include "state/types.h"
 
 namespace state {
 
-/// Makes the Helm executor that decrypts environment secrets files.
-using SecretsHelmFactory = std::function<helmexec::InterfacePtr(const helmexec::LoggerPtr&)>;
-
-/// loadEnv with the executor for secrets made by `newHelm`; made only when the
-/// environment lists secrets files.
-errors::Result<model::Environment> loadEnvWith(const HelmState& st, const std::string& name,
-                                               const SecretsHelmFactory& newHelm);
+/// Resolves environment `name` of the state: its values and secrets files
+/// (read through the state's file system) merged, the secrets decrypted by
+/// `helm` (the run's Helm program). A null `helm` fails an environment that
+/// lists secrets files.
+errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name,
+                                           helmexec::Helm* helm);
 
 /// The full path of a file named in the state: always below basePath, even
 /// when written with a leading "/".

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "helmexec/helm.h"
 #include "host/files/memory_file_system.h"
 #include "state/state.h"
 #include "value/format.h"
@@ -13,64 +14,27 @@
 namespace state {
 namespace {
 
-// Decrypts by copying the file into a fresh temporary file of `files`, as the
-// secrets plug-in does; every copy it made is remembered.
-class DecryptingHelm : public helmexec::Interface {
+// Decrypts as the secrets plug-in does: the input's content written beside
+// it as INPUT.dec; every decryption run is remembered.
+class DecryptingHelm : public helmexec::Executor {
  public:
-  explicit DecryptingHelm(std::shared_ptr<host::FileSystem> f) : files(std::move(f)) {}
-  std::shared_ptr<host::FileSystem> files;
-  std::vector<std::string> decrypted;  // temporary files handed out
+  explicit DecryptingHelm(std::shared_ptr<host::MemoryFileSystem> f) : files(std::move(f)) {}
+  std::shared_ptr<host::MemoryFileSystem> files;
   std::optional<std::string> failWith;
+  std::vector<helmexec::Flags> runs;
   int calls = 0;
 
-  errors::Result<std::string> DecryptSecret(const std::string& name) override {
+  helmexec::Outcome run(const helmexec::Invocation& inv) override {
+    runs.push_back(inv.args);
+    if (inv.purpose != helmexec::Purpose::Decrypt)
+      return {"", errors::fail("not expected in environment loading")};
     ++calls;
-    if (failWith) return errors::fail(*failWith);
-    auto content = files->readFile(name);
-    if (!content) return errors::fail(content.error());
-    auto tmp = files->writeTemp("secret", *content);
-    if (!tmp) return errors::fail(tmp.error());
-    decrypted.push_back(*tmp);
-    return *tmp;
+    if (failWith) return {"", errors::fail(*failWith)};
+    auto content = files->readFile(inv.args.at(2));
+    if (!content) return {"", errors::fail(content.error())};
+    if (auto w = files->writeFile(inv.args.at(2) + ".dec", *content, 0600); !w) return {"", w};
+    return {};
   }
-
-  errors::Status AddRepo(const std::string&, const std::string&, const std::string&,
-                         const std::string&, const std::string&, const std::string&) override {
-    return unused();
-  }
-  errors::Status UpdateRepo() override { return unused(); }
-  errors::Status BuildDeps(const std::string&) override { return unused(); }
-  errors::Status DeleteRelease(const std::string&, const std::string&,
-                               const helmexec::Flags&) override {
-    return unused();
-  }
-  errors::Status DiffRelease(const std::string&, const std::string&,
-                             const helmexec::Flags&) override {
-    return unused();
-  }
-  errors::Status Fetch(const std::string&, const helmexec::Flags&) override { return unused(); }
-  errors::Status Lint(const std::string&, const helmexec::Flags&) override { return unused(); }
-  errors::Status ReleaseStatus(const std::string&, const std::string&) override { return unused(); }
-  void SetExtraArgs(const helmexec::Flags&) override {}
-  void SetHelmBinary(const std::string&) override {}
-  errors::Status SyncRelease(const std::string&, const std::string&,
-                             const helmexec::Flags&) override {
-    return unused();
-  }
-  errors::Status TemplateRelease(const std::string&, const std::string&,
-                                 const helmexec::Flags&) override {
-    return unused();
-  }
-  errors::Status TestRelease(const std::string&, const std::string&,
-                             const helmexec::Flags&) override {
-    return unused();
-  }
-  errors::Status UpdateDeps(const std::string&) override { return unused(); }
-  errors::Result<int> HelmVersion() override { return 2; }
-  void WarnOnce(const std::string&) override {}
-
- private:
-  static errors::Status unused() { return errors::fail("not expected in environment loading"); }
 };
 
 // A state directory on a file system in memory.
@@ -88,10 +52,8 @@ class EnvLoad : public ::testing::Test {
   }
 
   errors::Result<model::Environment> load(const std::string& name) {
-    return loadEnvWith(st_, name, [this](const helmexec::LoggerPtr&) {
-      ++helmsMade_;
-      return helm_;
-    });
+    helmexec::Helm helm(helm_, helmexec::Dialect{});
+    return loadEnv(st_, name, &helm);
   }
 
   // The loaded values in their default printed form.
@@ -106,7 +68,6 @@ class EnvLoad : public ::testing::Test {
   std::string dir_ = "/srv/envload";
   HelmState st_;
   std::shared_ptr<DecryptingHelm> helm_ = std::make_shared<DecryptingHelm>(files_);
-  int helmsMade_ = 0;
 };
 
 TEST_F(EnvLoad, ValuesFilesMergeInOrder) {
@@ -128,7 +89,7 @@ TEST_F(EnvLoad, ValuesFilesMergeInOrder) {
     st_.Environments["prod"] = {{"one.yaml", "two.yaml"}, {}};
     EXPECT_EQ(loaded("prod"), c.want) << c.first << " then " << c.second;
   }
-  EXPECT_EQ(helmsMade_, 0);
+  EXPECT_TRUE(helm_->runs.empty()) << "no Helm run for an environment without secrets";
 }
 
 TEST_F(EnvLoad, UndeclaredEnvironments) {
@@ -202,9 +163,9 @@ TEST_F(EnvLoad, SecretsOverrideValuesAndLeaveNoDecryptedCopy) {
   st_.Environments["prod"] = {{"values.yaml"}, {"secrets.yaml", "/more.gotmpl"}};
   // Secrets files are decrypted, never rendered, whatever their name.
   EXPECT_EQ(loaded("prod"), "map[db:map[password:s3cret user:app] token:{{ .Environment.Name }}]");
-  EXPECT_EQ(helmsMade_, 1);
-  ASSERT_EQ(helm_->decrypted.size(), 2u);
-  for (const auto& p : helm_->decrypted) EXPECT_FALSE(files_->fileExists(p)) << p;
+  EXPECT_EQ(helm_->runs, (std::vector<helmexec::Flags>{{"secrets", "dec", dir_ + "/secrets.yaml"},
+                                                       {"secrets", "dec", dir_ + "/more.gotmpl"}}));
+  EXPECT_FALSE(files_->fileExists(dir_ + "/secrets.yaml.dec"));
   EXPECT_TRUE(files_->filesBelow(files_->tempDir()).empty());
 }
 
@@ -221,8 +182,9 @@ TEST_F(EnvLoad, SecretsFailures) {
       "error: failed to load environment secrets file \"bad.yaml\": the decrypted content does "
       "not decode as a map of values at line 3 (the reader's message is withheld, as it may "
       "quote secret values)");
-  ASSERT_EQ(helm_->decrypted.size(), 1u);
-  EXPECT_FALSE(files_->fileExists(helm_->decrypted[0]));
+  EXPECT_EQ(helm_->calls, 1);
+  EXPECT_FALSE(files_->fileExists(dir_ + "/bad.yaml.dec"));
+  EXPECT_TRUE(files_->filesBelow(files_->tempDir()).empty());
 
   helm_->failWith = "exit status 1";
   EXPECT_EQ(loaded("prod"), "error: exit status 1");

@@ -94,8 +94,10 @@ TEST(SyncReleases, SkipsWhatNeedsAFailedRelease) {
   const auto* skip = errors::errorAs<SkippedRelease>(errs[2]);
   ASSERT_TRUE(skip);
   EXPECT_EQ(skip->failed, "gone");
-  EXPECT_EQ(helm.calls(),
-            (std::vector<Call>{{"status", "gone"}, {"upgrade", "cache", "stable/cache"}}));
+  EXPECT_EQ(
+      helm.calls(),
+      (std::vector<Call>{{"status", "gone"},
+                         {"upgrade", "--install", "--reset-values", "cache", "stable/cache"}}));
 }
 
 TEST(DeleteReleases, DeletesWhatIsNeededLast) {

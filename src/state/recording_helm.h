@@ -10,123 +10,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "helmexec/logger.h"
 #include "host/files/file_system.h"
 
 namespace state::testing {
 
 using Call = std::vector<std::string>;
-
-class RecordingHelm : public helmexec::Interface {
- public:
-  /// Operations (by Helm command word, e.g. "add", "update", "build", "dec",
-  /// "upgrade") whose first argument is listed here fail with "NAME failed".
-  std::map<std::string, std::set<std::string>> failing;
-  /// The Helm version whose forms the flag builders write for this executor.
-  int version = 2;
-  /// Where DecryptSecret writes its copies (a test's file system in memory).
-  std::shared_ptr<host::FileSystem> files;
-  /// The warnings given through WarnOnce, each once.
-  std::vector<std::string> warnings() const {
-    std::lock_guard lock(mu_);
-    return warnings_;
-  }
-
-  std::vector<Call> calls() const {
-    std::lock_guard lock(mu_);
-    return calls_;
-  }
-
-  errors::Status AddRepo(const std::string& name, const std::string& repository,
-                         const std::string& certfile, const std::string& keyfile,
-                         const std::string& username, const std::string& password) override {
-    return record({"repo", "add", name, repository, certfile, keyfile, username, password}, "add",
-                  name);
-  }
-  errors::Status UpdateRepo() override { return record({"repo", "update"}, "update", ""); }
-  errors::Status BuildDeps(const std::string& chart) override {
-    return record({"dependency", "build", chart}, "build", chart);
-  }
-  errors::Status UpdateDeps(const std::string& chart) override {
-    return record({"dependency", "update", chart}, "depupdate", chart);
-  }
-  /// Writes the "decrypted" text "dec: NAME" to a fresh 0600 temporary file of
-  /// `files`, as Helm's plug-in would.
-  errors::Result<std::string> DecryptSecret(const std::string& name) override {
-    if (auto st = record({"secrets", "dec", name}, "dec", name); !st)
-      return errors::fail(st.error());
-    if (!files) return errors::fail("the recording executor has no file system to decrypt into");
-    return files->writeTemp("secret", "dec: " + name);
-  }
-  // The namespace is recorded only from Helm 3 on, where Helm is given it.
-  errors::Status DeleteRelease(const std::string& name, const std::string& ns,
-                               const helmexec::Flags& flags) override {
-    return record(scoped(with({"delete", name}, flags), ns), "delete", name);
-  }
-  errors::Status DiffRelease(const std::string& name, const std::string& chart,
-                             const helmexec::Flags& flags) override {
-    return record(with({"diff", name, chart}, flags), "diff", name);
-  }
-  errors::Status Fetch(const std::string& chart, const helmexec::Flags& flags) override {
-    return record(with({"fetch", chart}, flags), "fetch", chart);
-  }
-  errors::Status Lint(const std::string& chart, const helmexec::Flags& flags) override {
-    return record(with({"lint", chart}, flags), "lint", chart);
-  }
-  errors::Status ReleaseStatus(const std::string& name, const std::string& ns) override {
-    return record(scoped({"status", name}, ns), "status", name);
-  }
-  void SetExtraArgs(const helmexec::Flags& args) override {
-    record(with({"set-extra-args"}, args), "", "");
-  }
-  void SetHelmBinary(const std::string& bin) override { record({"set-helm-binary", bin}, "", ""); }
-  errors::Status SyncRelease(const std::string& name, const std::string& chart,
-                             const helmexec::Flags& flags) override {
-    return record(with({"upgrade", name, chart}, flags), "upgrade", name);
-  }
-  errors::Status TemplateRelease(const std::string& name, const std::string& chart,
-                                 const helmexec::Flags& flags) override {
-    Call call = version == 2 ? Call{"template", chart} : Call{"template", name, chart};
-    return record(with(call, flags), "template", chart);
-  }
-  errors::Status TestRelease(const std::string& name, const std::string& ns,
-                             const helmexec::Flags& flags) override {
-    return record(scoped(with({"test", name}, flags), ns), "test", name);
-  }
-  errors::Result<int> HelmVersion() override { return version; }
-  void WarnOnce(const std::string& msg) override {
-    std::lock_guard lock(mu_);
-    if (std::find(warnings_.begin(), warnings_.end(), msg) == warnings_.end())
-      warnings_.push_back(msg);
-  }
-
- private:
-  Call scoped(Call call, const std::string& ns) const {
-    if (version >= 3 && !ns.empty()) call.insert(call.end(), {"--namespace", ns});
-    return call;
-  }
-  static Call with(Call head, const helmexec::Flags& flags) {
-    head.insert(head.end(), flags.begin(), flags.end());
-    return head;
-  }
-  errors::Status record(Call call, const std::string& op, const std::string& first) {
-    std::lock_guard lock(mu_);
-    calls_.push_back(std::move(call));
-    auto it = failing.find(op);
-    if (it != failing.end() && it->second.contains(first)) return errors::fail(first + " failed");
-    return {};
-  }
-
-  mutable std::mutex mu_;
-  std::vector<Call> calls_;
-  std::vector<std::string> warnings_;
-};
 
 /// A logger writing to an anonymous file in memory; text() reads what was logged.
 class CapturedLog {
@@ -156,6 +52,133 @@ class CapturedLog {
 
  private:
   int fd_;
+};
+
+/// A Helm executor that records the argument list of every invocation
+/// instead of running Helm, and stands for the Helm of a state file
+/// (converts to helmexec::Helm&) writing the forms of `version`.
+class RecordingHelm : public helmexec::Executor {
+ public:
+  /// Invocations whose key (see keyOf) is listed here fail with "TEXT failed"
+  /// when one of their arguments is one of the texts ("" matches any).
+  std::map<std::string, std::set<std::string>> failing;
+  /// The Helm version whose forms the operations write.
+  int version = 2;
+  /// Where decryptions write their copies (a test's file system in memory).
+  std::shared_ptr<host::FileSystem> files;
+  /// The warnings given once per run, each once.
+  std::vector<std::string> warnings() const {
+    return log_.text().empty() ? std::vector<std::string>{} : lines(log_.text());
+  }
+
+  std::vector<Call> calls() const {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+  /// The invocations as run, in order.
+  std::vector<helmexec::Invocation> invocations() const {
+    std::lock_guard lock(mu_);
+    return invocations_;
+  }
+
+  /// The key a test names an invocation by: the Helm command word of its
+  /// purpose ("add", "update", "build", "depupdate", "dec", "upgrade",
+  /// "status", "delete", "diff", "template", "lint", "fetch", "test", "rollback").
+  static std::string keyOf(helmexec::Purpose p) {
+    using P = helmexec::Purpose;
+    switch (p) {
+      case P::AddRepo:
+        return "add";
+      case P::UpdateRepo:
+        return "update";
+      case P::BuildDeps:
+        return "build";
+      case P::UpdateDeps:
+        return "depupdate";
+      case P::Decrypt:
+        return "dec";
+      case P::Version:
+        return "version";
+      case P::Upgrade:
+        return "upgrade";
+      case P::Status:
+        return "status";
+      case P::Delete:
+        return "delete";
+      case P::Diff:
+        return "diff";
+      case P::Template:
+        return "template";
+      case P::Lint:
+        return "lint";
+      case P::Fetch:
+        return "fetch";
+      case P::Test:
+        return "test";
+      case P::Rollback:
+        return "rollback";
+    }
+    return "";
+  }
+
+  helmexec::Outcome run(const helmexec::Invocation& inv) override {
+    {
+      std::lock_guard lock(mu_);
+      calls_.push_back(inv.args);
+      invocations_.push_back(inv);
+    }
+    if (auto f = failure(inv)) return {"", errors::fail(*f + " failed")};
+    // The secrets plug-in writes the "decrypted" text beside its input.
+    if (inv.purpose == helmexec::Purpose::Decrypt) {
+      const std::string& input = inv.args.at(2);
+      if (!files)
+        return {"", errors::fail("the recording executor has no file system to decrypt into")};
+      if (auto w = files->writeFile(input + ".dec", "dec: " + input, 0600); !w) return {"", w};
+    }
+    return {};
+  }
+
+  operator helmexec::Helm&() { return helm(); }
+  helmexec::Helm& helm() {
+    std::lock_guard lock(mu_);
+    if (!helm_ || helm_->version() != version) {
+      helmexec::Dialect d;
+      d.version = version;
+      // Non-owning: the fake outlives the Helm it stands for.
+      helm_ = std::make_shared<helmexec::Helm>(
+          std::shared_ptr<helmexec::Executor>(this, [](helmexec::Executor*) {}), d, versions_,
+          log_.logger);
+    }
+    return *helm_;
+  }
+
+ private:
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t nl = text.find('\n', at);
+      out.push_back(text.substr(at, nl - at));
+      at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return out;
+  }
+  std::optional<std::string> failure(const helmexec::Invocation& inv) const {
+    std::lock_guard lock(mu_);
+    auto it = failing.find(keyOf(inv.purpose));
+    if (it == failing.end()) return std::nullopt;
+    if (it->second.contains("")) return std::string();
+    for (const auto& a : inv.args)
+      if (it->second.contains(a)) return a;
+    return std::nullopt;
+  }
+
+  mutable std::mutex mu_;
+  std::vector<Call> calls_;
+  std::vector<helmexec::Invocation> invocations_;
+  CapturedLog log_{helmexec::Level::Warn};
+  helmexec::HelmVersionsPtr versions_ = std::make_shared<helmexec::HelmVersions>();
+  std::shared_ptr<helmexec::Helm> helm_;
 };
 
 }  // namespace state::testing

@@ -35,8 +35,7 @@ void triggerCleanupEventOrWarn(const HelmState& st, const ReleaseSpec& release,
   if (!fired && st.logger) st.logger->warnf("warn: {}\n", fired.error());
 }
 
-errors::Errors PrepareRelease(const HelmState& st, helmexec::Interface&,
-                              const std::string& quaydeckCommand) {
+errors::Errors RunPrepareHooks(const HelmState& st, const std::string& quaydeckCommand) {
   errors::Errors errs;
   for (const ReleaseSpec& r : st.Releases) {
     if (auto fired = triggerPrepareEvent(st, r, quaydeckCommand); !fired)

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
 #include "state/types.h"
 
 namespace state {
@@ -27,9 +26,8 @@ errors::Result<bool> triggerCleanupEvent(const HelmState& st, const ReleaseSpec&
 void triggerCleanupEventOrWarn(const HelmState& st, const ReleaseSpec& release,
                                const std::string& quaydeckCommand);
 
-/// The prepare event of every release, one after another in state order. One
-/// ReleaseError per failing release; the walk always reaches the last release.
-errors::Errors PrepareRelease(const HelmState& st, helmexec::Interface& helm,
-                              const std::string& quaydeckCommand);
+/// Runs the prepare hooks of every release, one after another in state order.
+/// One ReleaseError per failing release; the walk always reaches the last release.
+errors::Errors RunPrepareHooks(const HelmState& st, const std::string& quaydeckCommand);
 
 }  // namespace state

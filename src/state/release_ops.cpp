@@ -3,27 +3,27 @@
 #include <optional>
 #include <string>
 
-#include "state/flags.h"
 #include "state/needs.h"
+#include "state/plan.h"
 #include "state/release_pool.h"
 #include "state/state_run.h"
 
 namespace state {
 
-errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Interface& helm, int workerLimit) {
+errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Helm& helm, int workerLimit) {
+  const helmexec::Dialect d = helm.dialect();
   return scatterGatherReleases(st, workerLimit, [&](ReleaseSpec r) {
-    return helm.ReleaseStatus(r.Name, releaseNamespace(st, r));
+    return helm.run(helmexec::statusForm(d, r.Name, releaseNamespace(st, r)));
   });
 }
 
-errors::Errors DeleteReleases(const HelmState& st, helmexec::Interface& helm, bool purge) {
-  auto flags = deleteFlags(helm, purge);
-  if (!flags) return {flags.error()};
+errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool purge) {
+  const helmexec::Dialect d = helm.dialect();
   // One worker per release: every deletion starts at once, unless it must
   // wait for the releases that need it.
   const int all = static_cast<int>(st.Releases.size());
   auto deleteOne = [&](const ReleaseSpec& r) {
-    return helm.DeleteRelease(r.Name, releaseNamespace(st, r), *flags);
+    return helm.run(helmexec::deleteForm(d, r.Name, releaseNamespace(st, r), purge));
   };
   if (!anyNeeds(st.Releases))
     return scatterGatherReleases(st, all, [&](ReleaseSpec r) { return deleteOne(r); });
@@ -50,12 +50,11 @@ errors::Errors DeleteReleases(const HelmState& st, helmexec::Interface& helm, bo
   return errs;
 }
 
-errors::Errors TestReleases(const HelmState& st, helmexec::Interface& helm, bool cleanup,
+errors::Errors TestReleases(const HelmState& st, helmexec::Helm& helm, bool cleanup,
                             int64_t timeout, int concurrency) {
-  auto flags = testFlags(helm, cleanup, timeout);
-  if (!flags) return {flags.error()};
+  const helmexec::Dialect d = helm.dialect();
   return scatterGatherReleases(st, concurrency, [&](ReleaseSpec r) {
-    return helm.TestRelease(r.Name, releaseNamespace(st, r), *flags);
+    return helm.run(helmexec::testForm(d, r.Name, releaseNamespace(st, r), cleanup, timeout));
   });
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "state/types.h"
 
 namespace state {
@@ -13,14 +13,14 @@ namespace state {
 // in completion order. No flags of the state or the releases are used.
 
 /// `helm status NAME` for every release, on up to `workerLimit` workers.
-errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Interface& helm, int workerLimit);
+errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Helm& helm, int workerLimit);
 
 /// `helm delete NAME [--purge]` for every release, all started at once.
-errors::Errors DeleteReleases(const HelmState& st, helmexec::Interface& helm, bool purge);
+errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool purge);
 
 /// `helm test NAME [--cleanup] --timeout N` for every release, on up to
 /// `concurrency` workers.
-errors::Errors TestReleases(const HelmState& st, helmexec::Interface& helm, bool cleanup,
+errors::Errors TestReleases(const HelmState& st, helmexec::Helm& helm, bool cleanup,
                             int64_t timeout, int concurrency);
 
 }  // namespace state

@@ -18,7 +18,7 @@ using testing::release;
 using testing::stateOf;
 
 TEST(StatusDeleteTest, OneHelmRunPerReleaseWithOnlyItsOwnFlags) {
-  using Op = std::function<errors::Errors(const HelmState&, helmexec::Interface&)>;
+  using Op = std::function<errors::Errors(const HelmState&, helmexec::Helm&)>;
   struct Case {
     std::string name;
     Op op;
@@ -69,7 +69,7 @@ TEST(StatusDeleteTest, AFailingReleaseIsReportedByNameAndTheOthersStillRun) {
 TEST(StatusDeleteTest, WorkerCounts) {
   struct Case {
     std::string name;
-    std::function<errors::Errors(const HelmState&, helmexec::Interface&)> op;
+    std::function<errors::Errors(const HelmState&, helmexec::Helm&)> op;
     std::string wantLastWorker;
   };
   const std::vector<Case> cases = {

@@ -6,14 +6,17 @@
 
 namespace state {
 
-errors::Errors SyncRepos(const HelmState& st, helmexec::RepoUpdater& helm) {
+errors::Errors SyncRepos(const HelmState& st, helmexec::Helm& helm) {
+  const helmexec::Dialect d = helm.dialect();
   errors::Errors errs;
   for (const auto& r : st.Repositories) {
-    auto added = helm.AddRepo(r.Name, r.URL, r.CertFile, r.KeyFile, r.Username, r.Password);
+    auto added = helm.run(
+        helmexec::addRepoForm(d, r.Name, r.URL, r.CertFile, r.KeyFile, r.Username, r.Password));
     if (!added) errs.push_back(added.error());
   }
   if (!errs.empty() || st.Repositories.empty()) return errs;
-  if (auto updated = helm.UpdateRepo(); !updated) errs.push_back(updated.error());
+  if (auto updated = helm.run(helmexec::updateRepoForm(d)); !updated)
+    errs.push_back(updated.error());
   return errs;
 }
 
@@ -31,12 +34,16 @@ errors::Errors eachLocalChart(const HelmState& st,
 
 }  // namespace
 
-errors::Errors BuildDeps(const HelmState& st, helmexec::Interface& helm) {
-  return eachLocalChart(st, [&](const std::string& chart) { return helm.BuildDeps(chart); });
+errors::Errors BuildDeps(const HelmState& st, helmexec::Helm& helm) {
+  return eachLocalChart(st, [&](const std::string& chart) {
+    return helm.run(helmexec::buildDepsForm(helm.dialect(), chart));
+  });
 }
 
-errors::Errors UpdateDeps(const HelmState& st, helmexec::Interface& helm) {
-  return eachLocalChart(st, [&](const std::string& chart) { return helm.UpdateDeps(chart); });
+errors::Errors UpdateDeps(const HelmState& st, helmexec::Helm& helm) {
+  return eachLocalChart(st, [&](const std::string& chart) {
+    return helm.run(helmexec::updateDepsForm(helm.dialect(), chart));
+  });
 }
 
 }  // namespace state

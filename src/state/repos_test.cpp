@@ -22,10 +22,10 @@ TEST(SyncRepos, AddsInFileOrderThenUpdatesOnce) {
   RecordingHelm helm;
   EXPECT_TRUE(SyncRepos(st, helm).empty());
   EXPECT_EQ(helm.calls(),
-            (std::vector<Call>{
-                {"repo", "add", "stable", "https://s.example", "", "", "", ""},
-                {"repo", "add", "priv", "https://p.example", "c.pem", "k.pem", "bob", "s3cret"},
-                {"repo", "update"}}));
+            (std::vector<Call>{{"repo", "add", "stable", "https://s.example"},
+                               {"repo", "add", "priv", "https://p.example", "--cert-file", "c.pem",
+                                "--key-file", "k.pem", "--username", "bob", "--password", "s3cret"},
+                               {"repo", "update"}}));
 }
 
 TEST(SyncRepos, FailedAddSkipsUpdateButNotOtherRepos) {

@@ -39,14 +39,11 @@ class ScriptedHelm : public RecordingHelm {
   /// Endings of `status NAME` and `diff NAME ...` by release name; unlisted runs succeed.
   std::map<std::string, Ending> status, diff;
 
-  errors::Status ReleaseStatus(const std::string& name, const std::string& ns) override {
-    (void)RecordingHelm::ReleaseStatus(name, ns);
-    return scripted(status, name);
-  }
-  errors::Status DiffRelease(const std::string& name, const std::string& chart,
-                             const helmexec::Flags& flags) override {
-    (void)RecordingHelm::DiffRelease(name, chart, flags);
-    return scripted(diff, name);
+  helmexec::Outcome run(const helmexec::Invocation& inv) override {
+    helmexec::Outcome out = RecordingHelm::run(inv);
+    if (inv.purpose == helmexec::Purpose::Status) return {out.out, scripted(status, inv.release)};
+    if (inv.purpose == helmexec::Purpose::Diff) return {out.out, scripted(diff, inv.release)};
+    return out;
   }
 
  private:

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "state/types.h"
 #include "tmpl/file_renderer.h"
 
@@ -22,6 +23,11 @@ struct creator {
   bool Strict = false;
   // Only the environment is wanted: the rest of the file is checked, not kept.
   bool EnvironmentOnly = false;
+  /// Decrypts the environment's secrets files (the run's Helm program).
+  helmexec::HelmPtr secretsHelm;
+  /// The environment already loaded for this file (by the first rendering
+  /// pass): taken as it is instead of being loaded again.
+  std::optional<model::Environment> loadedEnv;
 };
 
 /// A failure to load a state file; `Cause` is the underlying error.
@@ -53,10 +59,6 @@ struct UndefinedEnvError : errors::Kind {
   std::string msg;
 };
 
-/// Resolves environment `name` of the state: its values and secrets files
-/// (read through the state's file system) merged.
-errors::Result<model::Environment> loadEnv(const HelmState& st, const std::string& name);
-
 // ---- release templates (release_templates.cpp) ----
 
 /// A copy of the state with every release's template expressions evaluated.
@@ -81,9 +83,9 @@ errors::Errors Clean(const HelmState& st);
 
 // ---- repositories and dependencies (repos.cpp) ----
 
-errors::Errors SyncRepos(const HelmState& st, helmexec::RepoUpdater& helm);
-errors::Errors BuildDeps(const HelmState& st, helmexec::Interface& helm);
-errors::Errors UpdateDeps(const HelmState& st, helmexec::Interface& helm);
+errors::Errors SyncRepos(const HelmState& st, helmexec::Helm& helm);
+errors::Errors BuildDeps(const HelmState& st, helmexec::Helm& helm);
+errors::Errors UpdateDeps(const HelmState& st, helmexec::Helm& helm);
 
 // ---- worker pool (state_run.cpp) ----
 
@@ -105,5 +107,18 @@ struct DiffError : errors::Kind {
   errors::Error err;
   int Code;
 };
+
+/// The diffs of a state file found changes and nothing failed: a DiffError of
+/// code 2 whose message says how many releases changed. Not a failure, so it
+/// gets no "err: " line.
+struct ChangesFound : DiffError {
+  explicit ChangesFound(size_t n) : DiffError({}, errors::Error(changedText(n)), 2), count(n) {}
+  static std::string changedText(size_t n) {
+    return n == 1 ? "1 release has changes" : std::to_string(n) + " releases have changes";
+  }
+  size_t count;
+};
+/// One ChangesFound error when every error of `errs` is a diff that found changes.
+errors::Errors changesFound(errors::Errors errs);
 
 }  // namespace state

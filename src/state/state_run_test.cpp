@@ -10,8 +10,9 @@
 
 #include "chan/channel.h"
 #include "host/files/memory_file_system.h"
-#include "state/flags.h"
+#include "state/plan.h"
 #include "state/recording_helm.h"
+#include "state/sync.h"
 
 namespace state {
 namespace {
@@ -147,11 +148,11 @@ TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
       int now = ++running;
       for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
       }
-      auto flags = flagsForUpgrade(st, helm, r);  // records on the state's entry through the copy
-      auto done = flags ? helm.SyncRelease(r.Name, r.Chart, *flags)
-                        : errors::Status(errors::fail(flags.error()));
+      // The plan records its files on the state's entry through the copy.
+      auto plan = planRelease(st, helm, r, {});
+      errors::Errors errs = plan ? syncPlanned(helm, *plan) : plan.error();
       --running;
-      return done;
+      return errs.empty() ? errors::Status{} : errors::fail(errs.front());
     });
     EXPECT_EQ(errs.size(), 29u);           // r0, r7, ..., r196
     EXPECT_EQ(helm.calls().size(), 400u);  // one decryption and one upgrade each

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "proc/exit_error.h"
-#include "state/flags.h"
 #include "state/needs.h"
 #include "state/paths.h"
 #include "state/release_events.h"
@@ -13,61 +11,46 @@
 
 namespace state {
 
-errors::Errors appendAdditionalValues(const HelmState& st, const ReleaseSpec& release,
-                                      const std::vector<std::string>& additionalValues,
-                                      helmexec::Flags& flags) {
-  errors::Errors errs = appendValuesFiles(st, additionalValues, flags, false);
-  for (errors::Error& e : errs) e = NewReleaseError(release, std::move(e));
-  return errs;
-}
-
 namespace {
 
-// Helm's status exits 1 for a release it does not know; any other failure
-// (another status, a signal, no start) leaves the question open.
-bool notInstalled(const errors::Error& statusErr) {
-  const auto* exit = errors::errorAs<proc::ExitError>(statusErr);
-  return exit && !exit->signaled && exit->exitCode == 1;
-}
-
-syncPrepareResult prepareOne(const HelmState& st, helmexec::Interface& helm, ReleaseSpec& release,
+syncPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm, ReleaseSpec& release,
                              const std::vector<std::string>& additionalValues) {
   // The override lands on the state's own entry: the upgrade and the cleanup
   // hooks both see it.
   if (!st.Namespace.empty()) release.Namespace = st.Namespace;
-  auto flags = flagsForUpgrade(st, helm, release);
-  if (!flags) return {nullptr, {}, {NewReleaseError(release, flags.error())}};
-  auto errs = appendAdditionalValues(st, release, additionalValues, *flags);
-  if (!errs.empty()) return {nullptr, {}, std::move(errs)};
-  return {&release, std::move(*flags), {}};
+  auto plan = planRelease(st, helm, release,
+                          {PlanFor::Cluster, additionalValues, false, /*stopAtValuesError=*/true});
+  if (!plan) {
+    for (errors::Error& e : plan.error()) e = NewReleaseError(release, std::move(e));
+    return {nullptr, {}, std::move(plan.error())};
+  }
+  return {&release, std::move(*plan), {}};
 }
 
-// Upgrades a wanted release; deletes an unwanted one only when Helm knows it.
-errors::Errors syncOne(const HelmState& st, helmexec::Interface& helm, const syncPrepareResult& p) {
+}  // namespace
+
+errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& p) {
   const ReleaseSpec& r = *p.release;
-  const std::string chart = normalizeChart(st.basePath, r.Chart);
+  const helmexec::Dialect d = helm.dialect();
   if (!r.Installed.has_value() || *r.Installed) {
-    if (auto s = helm.SyncRelease(r.Name, chart, p.flags); !s)
+    if (auto s = helm.run(helmexec::upgradeForm(d, p.form, p.upgrade)); !s)
       return {NewReleaseError(r, s.error())};
     return {};
   }
   // An unanswered status query is reported: passing over it would leave the
   // release installed while the sync claims success.
-  const std::string ns = releaseNamespace(st, r);
-  if (auto status = helm.ReleaseStatus(r.Name, ns); !status) {
-    if (notInstalled(status.error())) return {};
+  auto query = helmexec::statusForm(d, r.Name, p.form.ns, /*presenceCheck=*/true);
+  if (auto status = helm.run(query); !status) {
+    if (helmexec::answered(query, status)) return {};
     return {NewReleaseError(r, status.error())};
   }
-  auto purge = deleteFlags(helm, true);
-  if (!purge) return {NewReleaseError(r, purge.error())};
-  if (auto s = helm.DeleteRelease(r.Name, ns, *purge); !s) return {NewReleaseError(r, s.error())};
+  if (auto s = helm.run(helmexec::deleteForm(d, r.Name, p.form.ns, /*purge=*/true)); !s)
+    return {NewReleaseError(r, s.error())};
   return {};
 }
 
-}  // namespace
-
 std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
-    HelmState& st, helmexec::Interface& helm, const std::vector<std::string>& additionalValues,
+    HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int concurrency) {
   std::vector<ReleaseSpec*> jobs;
   for (auto& r : st.Releases) jobs.push_back(&r);
@@ -84,14 +67,14 @@ std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
   return {std::move(prepared), std::move(errs)};
 }
 
-errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
+errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
                             const std::vector<std::string>& additionalValues, int workerLimit) {
   auto [prepared, prepErrs] = prepareSyncReleases(st, helm, additionalValues, workerLimit);
   if (!prepErrs.empty()) return prepErrs;
   std::vector<const syncPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);
   errors::Errors errs;
-  auto sync = [&](const syncPrepareResult* p) { return syncOne(st, helm, *p); };
+  auto sync = [&](const syncPrepareResult* p) { return syncPlanned(helm, p->plan); };
   auto cleanup = [&](const syncPrepareResult* p) {
     triggerCleanupEventOrWarn(st, *p->release, "sync");
   };
@@ -119,16 +102,18 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
 }
 
 errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmState& st,
-                                                                   helmexec::Interface& helm) {
+                                                                   helmexec::Helm& helm) {
   std::vector<ReleaseSpec> detected;
   for (const ReleaseSpec& r : st.Releases) {
     if (!r.Installed.has_value() || *r.Installed) continue;
-    auto status = helm.ReleaseStatus(r.Name, releaseNamespace(st, r));
+    auto query = helmexec::statusForm(helm.dialect(), r.Name, releaseNamespace(st, r),
+                                      /*presenceCheck=*/true);
+    auto status = helm.run(query);
     if (status) {
       detected.push_back(r);
       continue;
     }
-    if (notInstalled(status.error())) continue;
+    if (helmexec::answered(query, status)) continue;
     // Bound to the release, as the sync reports the same failure.
     return errors::fail(NewReleaseError(r, status.error()));
   }

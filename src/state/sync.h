@@ -7,43 +7,41 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
+#include "state/plan.h"
 #include "state/types.h"
 
 namespace state {
 
-/// One release made ready for its upgrade: the state's own entry and its
-/// complete Helm flags, or (release null) the ReleaseErrors that stopped it.
+/// One release made ready for its upgrade: its plan, made for the state's own
+/// entry, or (release null) the ReleaseErrors that stopped it.
 struct syncPrepareResult {
   ReleaseSpec* release = nullptr;
-  helmexec::Flags flags;
+  ReleasePlan plan;
   errors::Errors errors;
 };
 
-/// Appends "--values ABS" for every file of `additionalValues`, made absolute
-/// against the working directory. Returns one ReleaseError per path that cannot
-/// be made absolute or does not exist.
-errors::Errors appendAdditionalValues(const HelmState& st, const ReleaseSpec& release,
-                                      const std::vector<std::string>& additionalValues,
-                                      helmexec::Flags& flags);
-
-/// Builds the upgrade flags of every release in parallel. The state namespace,
+/// Plans every release for its upgrade in parallel. The state namespace,
 /// when set, is written into each release of `st`. Results in completion order.
 std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
-    HelmState& st, helmexec::Interface& helm, const std::vector<std::string>& additionalValues,
+    HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int concurrency);
 
 /// Prepares every release, and when none failed upgrades each wanted release
 /// and deletes (with --purge) each unwanted one that exists, then runs its
 /// cleanup hooks. An unwanted release whose status exits 1 is absent; any other
 /// status failure is its error. Returns the ReleaseErrors in completion order.
-errors::Errors SyncReleases(HelmState& st, helmexec::Interface& helm,
+errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
                             const std::vector<std::string>& additionalValues, int workerLimit);
 
 /// Copies of the releases whose `installed` is false and that exist, in state
 /// order, asking Helm one release at a time. A status exit of 1 means absent;
 /// any other failure is returned at once.
+/// Upgrades the planned release when it is wanted; deletes (with purge) an
+/// unwanted one only when Helm knows it. Its ReleaseErrors.
+errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& plan);
+
 errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmState& st,
-                                                                   helmexec::Interface& helm);
+                                                                   helmexec::Helm& helm);
 
 }  // namespace state

@@ -28,11 +28,12 @@ TEST(SyncReleases, UpgradesWantedAndPurgesUnwantedThatExist) {
   ScriptedHelm helm;
   helm.status["absent"] = {Ending::Exit, 1};
   EXPECT_TRUE(SyncReleases(st, helm, {}, 0).empty());
-  EXPECT_EQ(sorted(helm.calls()), sorted({{"upgrade", "web", "stable/web"},
-                                          {"status", "gone"},
-                                          {"delete", "gone", "--purge"},
-                                          {"status", "absent"},
-                                          {"upgrade", "local", "/srv/app/charts/local"}}));
+  EXPECT_EQ(sorted(helm.calls()),
+            sorted({{"upgrade", "--install", "--reset-values", "web", "stable/web"},
+                    {"status", "gone"},
+                    {"delete", "gone", "--purge"},
+                    {"status", "absent"},
+                    {"upgrade", "--install", "--reset-values", "local", "/srv/app/charts/local"}}));
 }
 
 TEST(SyncReleases, StatusOfUnwantedReleaseDecidesItsDeletion) {
@@ -93,7 +94,8 @@ TEST(SyncReleases, StateNamespaceOverridesEveryRelease) {
   EXPECT_EQ(st.Releases[0].Namespace, "forced");
   EXPECT_EQ(st.Releases[1].Namespace, "forced");
   auto calls = sorted(helm.calls());
-  EXPECT_EQ(calls.back(), (Call{"upgrade", "a", "stable/a", "--namespace", "forced"}));
+  EXPECT_EQ(calls.back(), (Call{"upgrade", "--install", "--reset-values", "a", "stable/a",
+                                "--namespace", "forced"}));
 }
 
 TEST(SyncReleases, AdditionalValuesAreAbsoluteAndChecked) {
@@ -105,7 +107,8 @@ TEST(SyncReleases, AdditionalValuesAreAbsoluteAndChecked) {
   HelmState st = stateOf({release("a")}, files);
   ScriptedHelm helm;
   EXPECT_TRUE(SyncReleases(st, helm, {present}, 0).empty());
-  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"upgrade", "a", "stable/a", "--values", present}}));
+  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"upgrade", "--install", "--reset-values", "a",
+                                              "stable/a", "--values", present}}));
 
   // A missing file fails the preparation of every release, unwanted ones too,
   // and nothing at all runs.

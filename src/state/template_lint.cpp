@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "fs/path.h"
-#include "helmexec/release_scope.h"
-#include "state/flags.h"
 #include "state/paths.h"
+#include "state/plan.h"
 #include "state/release_events.h"
 #include "state/release_pool.h"
+#include "state/state.h"
 
 namespace state {
 
@@ -43,9 +43,8 @@ errors::Result<std::string> downloadPath(const std::string& root, const ReleaseS
   return path;
 }
 
-downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, const std::string& root,
+downloadResults downloadOne(const HelmState& st, helmexec::Helm& helm, const std::string& root,
                             const ReleaseSpec& r, lockedErrors& errs) {
-  helmexec::ReleaseScope scope(r.Name);
   std::string local = normalizeChart(st.basePath, r.Chart);
   if (pathExists(st, local)) return {r.Name, local};
 
@@ -56,10 +55,8 @@ downloadResults downloadOne(const HelmState& st, helmexec::Interface& helm, cons
   }
   std::string chartPath = *path;
   if (!pathExists(st, chartPath)) {
-    helmexec::Flags opts;
-    if (!r.Version.empty()) opts = {"--version", r.Version};
-    opts.insert(opts.end(), {"--untar", "--untardir", chartPath});
-    if (auto fetched = helm.Fetch(r.Chart, opts); !fetched) errs.add(fetched.error());
+    auto fetch = helmexec::fetchForm(helm.dialect(), r.Name, r.Chart, r.Version, chartPath);
+    if (auto fetched = helm.run(fetch); !fetched) errs.add(fetched.error());
   }
   // Helm unpacks into a directory named after the chart; the chart itself is
   // wherever its Chart.yaml turns out to be.
@@ -81,13 +78,10 @@ struct removedOnReturn {
 // What template and lint differ in.
 struct chartOperation {
   const char* command;
-  errors::Result<helmexec::Flags> (*flags)(const HelmState&, helmexec::Interface&,
-                                           const ReleaseSpec&);
-  errors::Status (*run)(helmexec::Interface&, const ReleaseSpec&, const std::string& chart,
-                        const helmexec::Flags&);
+  helmexec::Invocation (*form)(const helmexec::Dialect&, const helmexec::ReleaseForm&);
 };
 
-errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chartOperation& op,
+errors::Errors runOnCharts(HelmState& st, helmexec::Helm& helm, const chartOperation& op,
                            const std::vector<std::string>& additionalValues,
                            const std::vector<std::string>& args, int workerLimit) {
   host::FileSystem& files = *model::filesOf(st);
@@ -97,21 +91,19 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
 
   auto [chartPaths, downloadErrs] = downloadCharts(st, helm, *dir, workerLimit);
   if (!downloadErrs.empty()) return downloadErrs;
-  if (!args.empty()) helm.SetExtraArgs(args);
+  if (!args.empty()) helm.setExtraArgs(args);
 
   errors::Errors errs;
   for (ReleaseSpec& r : st.Releases) {
-    helmexec::ReleaseScope scope(r.Name);
-    helmexec::Flags flags;
-    if (auto built = op.flags(st, helm, r)) {
-      flags = std::move(*built);
-    } else {
-      errs.push_back(built.error());
-    }
-    for (errors::Error& e : appendValuesFiles(st, additionalValues, flags, true))
-      errs.push_back(std::move(e));
+    auto plan = planRelease(st, helm, r, {PlanFor::Chart, additionalValues, true});
+    // Bound to the release, as sync binds them: the error names it and the
+    // release reads as failed.
+    if (!plan)
+      for (errors::Error& e : plan.error()) errs.push_back(NewReleaseError(r, std::move(e)));
     if (errs.empty()) {
-      if (auto ran = op.run(helm, r, chartPaths[r.Name], flags); !ran) errs.push_back(ran.error());
+      plan->form.chart = chartPaths[r.Name];
+      if (auto ran = helm.run(op.form(helm.dialect(), plan->form)); !ran)
+        errs.push_back(ran.error());
     }
     triggerCleanupEventOrWarn(st, r, op.command);
   }
@@ -120,8 +112,7 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Interface& helm, const chart
 
 }  // namespace
 
-std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
-                                                       helmexec::Interface& helm,
+std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st, helmexec::Helm& helm,
                                                        const std::string& downloadDir,
                                                        int concurrency) {
   const std::string root = fs::clean(downloadDir);
@@ -139,23 +130,17 @@ std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
   return {std::move(chartPaths), {}};
 }
 
-errors::Errors TemplateReleases(HelmState& st, helmexec::Interface& helm,
+errors::Errors TemplateReleases(HelmState& st, helmexec::Helm& helm,
                                 const std::vector<std::string>& additionalValues,
                                 const std::vector<std::string>& args, int workerLimit) {
-  static const chartOperation op{
-      "template", flagsForTemplate,
-      [](helmexec::Interface& helm, const ReleaseSpec& r, const std::string& chart,
-         const helmexec::Flags& flags) { return helm.TemplateRelease(r.Name, chart, flags); }};
+  static const chartOperation op{"template", helmexec::templateForm};
   return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
 }
 
-errors::Errors LintReleases(HelmState& st, helmexec::Interface& helm,
+errors::Errors LintReleases(HelmState& st, helmexec::Helm& helm,
                             const std::vector<std::string>& additionalValues,
                             const std::vector<std::string>& args, int workerLimit) {
-  static const chartOperation op{
-      "lint", flagsForLint,
-      [](helmexec::Interface& helm, const ReleaseSpec&, const std::string& chart,
-         const helmexec::Flags& flags) { return helm.Lint(chart, flags); }};
+  static const chartOperation op{"lint", helmexec::lintForm};
   return runOnCharts(st, helm, op, additionalValues, args, workerLimit);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "state/types.h"
 
 namespace state {
@@ -26,8 +26,7 @@ using chartPathMap = std::map<std::string, std::string>;
 /// other chart fetched (with --untar) below `downloadDir`/NAME/VERSION/CHART,
 /// "latest" standing for an empty version. Fetches run on up to `concurrency`
 /// workers. Returns the map, or every download error and no map.
-std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
-                                                       helmexec::Interface& helm,
+std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st, helmexec::Helm& helm,
                                                        const std::string& downloadDir,
                                                        int concurrency);
 
@@ -36,12 +35,12 @@ std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st,
 /// flags and the `additionalValues` files; `args`, when not empty, go to the
 /// executor after the downloads. Once an error is collected no further release
 /// is rendered, but flags are still built and cleanup hooks still run.
-errors::Errors TemplateReleases(HelmState& st, helmexec::Interface& helm,
+errors::Errors TemplateReleases(HelmState& st, helmexec::Helm& helm,
                                 const std::vector<std::string>& additionalValues,
                                 const std::vector<std::string>& args, int workerLimit);
 
 /// TemplateReleases with the lint flags and `helm lint`.
-errors::Errors LintReleases(HelmState& st, helmexec::Interface& helm,
+errors::Errors LintReleases(HelmState& st, helmexec::Helm& helm,
                             const std::vector<std::string>& additionalValues,
                             const std::vector<std::string>& args, int workerLimit);
 

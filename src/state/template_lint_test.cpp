@@ -27,12 +27,15 @@ class FetchingHelm : public testing::RecordingHelm {
   }
   std::shared_ptr<host::MemoryFileSystem> mem;
   std::function<void()> onFetch;  // runs before each fetch
-  errors::Status Fetch(const std::string& chart, const helmexec::Flags& flags) override {
+  helmexec::Outcome run(const helmexec::Invocation& inv) override {
+    if (inv.purpose != helmexec::Purpose::Fetch) return RecordingHelm::run(inv);
     if (onFetch) onFetch();
-    if (auto st = RecordingHelm::Fetch(chart, flags); !st) return st;
-    auto at = std::find(flags.begin(), flags.end(), "--untardir");
-    if (at == flags.end() || at + 1 == flags.end()) return errors::fail("no --untardir");
-    mem->addFile(*(at + 1) + "/" + fs::base(chart) + "/Chart.yaml", "name: x\n");
+    helmexec::Outcome out = RecordingHelm::run(inv);
+    if (!out.status) return out;
+    const helmexec::Flags& args = inv.args;
+    auto at = std::find(args.begin(), args.end(), "--untardir");
+    if (at == args.end() || at + 1 == args.end()) return {"", errors::fail("no --untardir")};
+    mem->addFile(*(at + 1) + "/" + fs::base(args.at(1)) + "/Chart.yaml", "name: x\n");
     return {};
   }
 };
@@ -131,11 +134,11 @@ TEST_F(ChartsTest, TemplateFetchesWithoutExtraArgsThenRendersInStateOrder) {
   EXPECT_TRUE(errs.empty());
   EXPECT_EQ(
       callsWithDownloadDir(helm.calls()),
-      (std::vector<Call>{{"fetch", "stable/mysql", "--version", "1.0.0", "--untar", "--untardir",
-                          "DL/db/1.0.0/stable/mysql"},
-                         {"set-extra-args", "--debug"},
-                         {"template", base + "/charts/app", "--name", "web", "--namespace", "ns1"},
-                         {"template", "DL/db/1.0.0/stable/mysql/mysql", "--name", "db"}}));
+      (std::vector<Call>{
+          {"fetch", "stable/mysql", "--version", "1.0.0", "--untar", "--untardir",
+           "DL/db/1.0.0/stable/mysql"},
+          {"template", base + "/charts/app", "--name", "web", "--namespace", "ns1", "--debug"},
+          {"template", "DL/db/1.0.0/stable/mysql/mysql", "--name", "db", "--debug"}}));
   EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
 }
 
@@ -202,7 +205,7 @@ TEST_F(ChartsTest, AfterTheFirstErrorFlagsAreStillBuiltButNothingRuns) {
 TEST_F(ChartsTest, NoReleasesRunsNothing) {
   EXPECT_TRUE(TemplateReleases(st, helm, {}, {"--debug"}, 0).empty());
   EXPECT_TRUE(LintReleases(st, helm, {}, {}, 0).empty());
-  EXPECT_EQ(helm.calls(), (std::vector<Call>{{"set-extra-args", "--debug"}}));
+  EXPECT_EQ(helm.calls(), std::vector<Call>{});
   EXPECT_EQ(leftInTmp(), std::vector<std::string>{});
 }
 

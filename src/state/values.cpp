@@ -7,7 +7,7 @@
 
 #include "fs/error.h"
 #include "fs/path.h"
-#include "fs/private_file.h"
+#include "helmexec/decrypt_secret.h"
 #include "helmexec/redact.h"
 #include "state/paths.h"
 #include "state/state.h"
@@ -97,14 +97,13 @@ errors::Status valuesEntry(const HelmState& st, const ReleaseSpec& r, const valu
   return {};
 }
 
-errors::Status secretsEntry(const HelmState& st, helmexec::Interface& helm, const ReleaseSpec& r,
+errors::Status secretsEntry(const HelmState& st, helmexec::Helm& helm, const ReleaseSpec& r,
                             const std::string& entry, Flags& flags) {
   std::string path = normalizePath(st, r.ValuesPathPrefix + entry);
   if (isMissing(st, path)) return onMissing(st, r, path, "secrets");
-  auto decrypted = helm.DecryptSecret(path);
+  auto decrypted = helmexec::decryptSecret(helm, *model::filesOf(st), r.Name, path);
   if (!decrypted) return errors::fail(decrypted.error());
-  // A private file of the run is the run's to keep (and reuse), not the release's.
-  if (!fs::isPrivateFile(*decrypted)) r.generatedValues->add(*decrypted);
+  r.generatedValues->add(*decrypted);
   flags.push_back("--values");
   flags.push_back(std::move(*decrypted));
   return {};
@@ -188,15 +187,11 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
   return renderer.RenderToBytes(path);
 }
 
-errors::Result<Flags> namespaceAndValuesFlags(const HelmState& st, helmexec::Interface& helm,
-                                              const ReleaseSpec& release) {
+errors::Result<Flags> valuesFlags(const HelmState& st, helmexec::Helm& helm,
+                                  const ReleaseSpec& release) {
   // A state without a logger logs nothing: there is nothing to keep secrets from.
   if (st.logger) registerEnvOverrides(st.logger->secrets(), release.EnvValues);
   Flags flags;
-  if (!release.Namespace.empty()) {
-    flags.push_back("--namespace");
-    flags.push_back(release.Namespace);
-  }
   for (const auto& entry : release.Values)
     if (auto ok = valuesEntry(st, release, entry, flags); !ok) return errors::fail(ok.error());
   for (const auto& entry : release.Secrets)

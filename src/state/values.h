@@ -5,18 +5,18 @@
 #include <string_view>
 
 #include "errors/error.h"
-#include "helmexec/helmexec.h"
+#include "helmexec/helm.h"
 #include "state/types.h"
 
 namespace state {
 
-/// "--namespace", values files, decrypted secrets, "--set"/"--set-file" and
-/// the env overrides of `release`, in that order. Every temporary file made is
-/// claimed through the release's generatedValues handle (shared by its
-/// copies), so Clean finds it even when the call fails half-way.
-errors::Result<helmexec::Flags> namespaceAndValuesFlags(const HelmState& st,
-                                                        helmexec::Interface& helm,
-                                                        const ReleaseSpec& release);
+/// Values files, decrypted secrets, "--set"/"--set-file" and the env
+/// overrides of `release`, in that order (the forms place the namespace).
+/// Every temporary file made is claimed through the release's generatedValues
+/// handle (shared by its copies), so Clean finds it even when the call fails
+/// half-way.
+errors::Result<helmexec::Flags> valuesFlags(const HelmState& st, helmexec::Helm& helm,
+                                            const ReleaseSpec& release);
 
 /// The bytes of the values file at `path`, rendered with the state's
 /// environment and namespace when its name ends in ".gotmpl".

@@ -43,7 +43,7 @@ class Values : public testing::StateDirTest {
   }
   errors::Result<Flags> build() {
     st.Releases = {release};
-    return namespaceAndValuesFlags(st, helm, st.Releases[0]);
+    return valuesFlags(st, helm, st.Releases[0]);
   }
 
   ReleaseSpec release;
@@ -56,7 +56,7 @@ TEST_F(Values, EmptyReleaseEmptyList) {
   EXPECT_TRUE(got->empty());
 }
 
-TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
+TEST_F(Values, OrderIsValuesSecretsSetEnv) {
   write("app.yaml", "image: {{ raw }}\n");
   write("secrets.yaml", "enc");
   ::setenv("QD_TEST_TOKEN", "t,1", 1);
@@ -71,8 +71,9 @@ TEST_F(Values, OrderIsNamespaceValuesSecretsSetEnv) {
   ASSERT_TRUE(got.has_value()) << got.error().message();
   auto generated = st.Releases[0].generatedValues->snapshot();
   ASSERT_EQ(generated.size(), 3u);
-  EXPECT_EQ(*got, (Flags{"--namespace", "prod", "--values", generated[0], "--values", generated[1],
-                         "--values", generated[2], "--set", "a.b=x\\,y", "--set", "token=t\\,1"}));
+  // The namespace is the forms' to place.
+  EXPECT_EQ(*got, (Flags{"--values", generated[0], "--values", generated[1], "--values",
+                         generated[2], "--set", "a.b=x\\,y", "--set", "token=t\\,1"}));
   EXPECT_EQ(helm.calls(), (std::vector<testing::Call>{{"secrets", "dec", base + "/secrets.yaml"}}));
 
   // A plain values file goes through byte for byte, via an owner-only "values…" file.

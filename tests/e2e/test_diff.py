@@ -27,14 +27,14 @@ class Diff(ReleaseTest):
         self.assertEqual(self.diff_calls(), [
             ["diff", "upgrade", "--allow-unreleased", "a", "stable/a", "--values", "TMP/values",
              "--detailed-exitcode"],
-            ["diff", "upgrade", "--allow-unreleased", "b", "stable/b", "--values", "FD/secret",
+            ["diff", "upgrade", "--allow-unreleased", "b", "stable/b", "--values", "TMP/secret",
              "--detailed-exitcode"],
         ])
 
     def test_one_changed_release(self):
         self.write("a.yaml", "size: 2\n")
         cases = [
-            (["--detailed-exitcode"], 2, "exit status 2\n"),
+            (["--detailed-exitcode"], 2, "1 release has changes\n"),
             ([], 0, ""),
         ]
         for opts, code_want, err_want in cases:
@@ -44,9 +44,8 @@ class Diff(ReleaseTest):
                 self.assertIn("a: changed\n", out)
                 self.assertIn("-     size: 1\n", out)
                 self.assertIn("+     size: 2\n", out)
-                self.assertEqual(out.count("err: "), 1 if code_want else 0, out)
-                if code_want:
-                    self.assertIn("err: exit status 2\n", out)
+                # Changes are no error: no err: line.
+                self.assertEqual(out.count("err: "), 0, out)
         # nothing was upgraded
         self.assertIn("size: 1", self.installed("a"))
 
@@ -113,7 +112,7 @@ class Nested(ReleaseTest):
         code, out, err = self.run_qd("diff", "--detailed-exitcode", helm="stand-in")
         self.assertEqual(code, 1, out)
         self.assertEqual(err, f"failed processing {self.work}/sub/quaydeck.yaml: "
-                              "exit status 2\n")
+                              "1 release has changes\n")
         self.assertIn("a: new release\n", out)
 
 

@@ -95,16 +95,25 @@ class HelmMissing(FaultTest):
                     self.assertFailsWith(
                         self.run_qd(cmd, helm=binary, env={"PATH": path}), 1, msg)
 
-    def test_environment_secrets_need_helm_on_path(self):
-        # The loader always runs "helm" from PATH, whatever --helm-binary says:
-        # the environment cannot be loaded and the state file fails.
+    def test_environment_secrets_use_the_helm_binary(self):
+        # Environment secrets are decrypted by the --helm-binary program like
+        # everything else: a failing "helm" on PATH is never run, and the
+        # environment is decrypted once although the state file renders twice.
+        failing = os.path.join(self.root, "failing-bin")
+        os.makedirs(failing)
+        self.write(os.path.join(failing, "helm"), "#!/bin/sh\necho wrong helm >&2\nexit 3\n")
+        os.chmod(os.path.join(failing, "helm"), 0o755)
         self.write("env.yaml", encrypted("k: v\n"))
         self.write("quaydeck.yaml", "environments:\n  default:\n    secrets: [env.yaml]\n"
                    + WEB.format(chart="./charts/web"))
-        code, out, err = self.run_qd("sync", helm="stand-in", env={"PATH": self.root})
-        self.assertFailsWith((code, out, err), 1,
-                             'exec: "helm": executable file not found in $PATH')
-        self.assertEqual(self.calls(), [])
+        code, out, err = self.run_qd("sync", helm="stand-in",
+                                     env={"PATH": failing + os.pathsep + os.environ["PATH"]})
+        self.assertEqual(code, 0, out + err)
+        self.assertNotIn("wrong helm", out + err)
+        decrypted = [c for c in self.calls() if c[:2] == ["secrets", "dec"]]
+        self.assertEqual(decrypted, [["secrets", "dec", "WORK/env.yaml"],
+                                     ["secrets", "dec", "WORK/secrets/web.yaml"]])
+        self.assertEqual(self.dec_files(), [])
 
 
 class HelmKilled(FaultTest):
@@ -256,11 +265,10 @@ class TempDirFaults(FaultTest):
         secrets = "releases:\n- name: web\n  chart: ./charts/web\n  secrets: [secrets/web.yaml]\n"
         env_secrets = ("environments:\n  default:\n    secrets: [secrets/web.yaml]\n"
                        "releases:\n- name: web\n  chart: ./charts/web\n")
-        # Decrypted secrets never go through TMPDIR: they do not care.
         return [
             ("inline values", inline, "sync", f"open {tmpdir}/values*: not a directory"),
-            ("release secrets", secrets, "sync", None),
-            ("environment secrets", env_secrets, "sync", None),
+            ("release secrets", secrets, "sync", f"open {tmpdir}/secret*: not a directory"),
+            ("environment secrets", env_secrets, "sync", f"open {tmpdir}/secret*: not a directory"),
             ("chart downloads", inline, "template", f"mkdir {tmpdir}/charts*: not a directory"),
         ]
 
@@ -270,13 +278,7 @@ class TempDirFaults(FaultTest):
         for label, state, cmd, msg in self.cases(tmpdir):
             with self.subTest(label):
                 self.write("quaydeck.yaml", state)
-                open(self.helm_log, "w").close()
-                result = self.qd(cmd, env={"TMPDIR": tmpdir})
-                if msg is None:
-                    self.assertEqual(result[0], 0, result[1] + result[2])
-                    self.assertIn("upgrade", [c[0] for c in self.calls()])
-                    continue
-                self.assertFailsWith(result, 1, msg)
+                self.assertFailsWith(self.qd(cmd, env={"TMPDIR": tmpdir}), 1, msg)
                 self.assertNotIn("upgrade", [c[0] for c in self.calls()])
 
     def test_tmpdir_on_a_full_filesystem(self):
@@ -289,21 +291,17 @@ class TempDirFaults(FaultTest):
         big = "blob: " + "x" * (256 << 10) + "\n"
         self.write("values/big.yaml", big)
         self.write("secrets/big.yaml", encrypted(big))
-        cases = [  # a decrypted secret is kept in memory, never in TMPDIR
-            ("values file", "values: [values/big.yaml]", False),
-            ("secrets file", "secrets: [secrets/big.yaml]", True),
+        cases = [
+            ("values file", "values: [values/big.yaml]"),
+            ("secrets file", "secrets: [secrets/big.yaml]"),
         ]
-        for label, entry, fits in cases:
+        for label, entry in cases:
             with self.subTest(label):
                 self.write("quaydeck.yaml",
                            f"releases:\n- name: web\n  chart: ./charts/web\n  {entry}\n")
-                open(self.helm_log, "w").close()
-                result = self.qd("sync", env={"TMPDIR": full})
+                self.assertFailsWith(self.qd("sync", env={"TMPDIR": full}), 1,
+                                     "no space left on device")
                 self.assertEqual(os.listdir(full), [], "partial temporary file left")
-                if fits:
-                    self.assertEqual(result[0], 0, result[1] + result[2])
-                    continue
-                self.assertFailsWith(result, 1, "no space left on device")
                 self.assertNotIn("upgrade", [c[0] for c in self.calls()])
 
 

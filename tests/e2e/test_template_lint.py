@@ -28,7 +28,7 @@ releases:
 """
 
 WEB_FLAGS = ["--name", "web", "--namespace", "ns1", "--values", "TMP/values",
-             "--values", "FD/secret"]
+             "--values", "TMP/secret"]
 
 
 class TemplateLint(ReleaseTest):
@@ -120,7 +120,8 @@ class TemplateLint(ReleaseTest):
         self.assertEqual(code, 1, out + err)
         missing = f"stat {self.work}/missing.yaml: no such file or directory"
         self.assertEqual(err, f"quaydeck.yaml: basePath={self.work}\n" * 2 + missing + "\n")
-        self.assertEqual(out.count(f"err: {missing}\n"), 2, out)
+        for name in ("db", "web"):
+            self.assertIn(f'err: release "{name}" in "quaydeck.yaml" failed: {missing}\n', out)
         # flags are still built for every release (the secret decrypted), but nothing is rendered
         self.assertEqual([c[0] for c in self.calls()][-2:], ["fetch", "secrets"])
         self.assertEqual(self.hook_lines(), ["cleanup db template ", "cleanup web template ns1"])

@@ -95,7 +95,7 @@ class Loading(harness.QuaydeckTest):
         self.assertEqual(code, 1)
         self.assertEqual(err, "failed to read quaydeck.yaml: reading document at index 2: yaml: "
                               "unmarshal errors:\n  line 5: field releasses not found in type "
-                              "state.HelmState\n")
+                              "state.HelmState\n  did you mean \"releases\"?\n")
 
     def test_duplicate_release_names(self):
         self.write("quaydeck.yaml", "releases: [{name: web, chart: a}, {name: web, chart: b}]\n")

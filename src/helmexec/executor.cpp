@@ -1,0 +1,60 @@
+#include "helmexec/executor.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "helmexec/helm_version.h"
+#include "helmexec/redact.h"
+
+namespace helmexec {
+
+std::vector<std::string> maskedCommand(const Secrets& secrets, const std::string& binary,
+                                       const Flags& args) {
+  std::vector<std::string> out{binary};
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0 && args[i - 1] == "--password")
+      out.emplace_back(kSecretMask);
+    else if (args[i].starts_with("--password="))
+      out.push_back("--password=" + std::string(kSecretMask));
+    else
+      out.push_back(secrets.redact(args[i]));
+  }
+  return out;
+}
+
+ProcessExecutor::ProcessExecutor(std::string binary, LoggerPtr logger, RunnerPtr runner,
+                                 std::shared_ptr<Observer> observer)
+    : binary_(std::move(binary)),
+      logger_(logger ? std::move(logger) : std::make_shared<Logger>(-1, Level::Fatal)),
+      runner_(std::move(runner)),
+      observer_(std::move(observer)) {}
+
+Outcome ProcessExecutor::run(const Invocation& inv) {
+  for (const auto& s : inv.secrets) logger_->secrets().add(s);
+  std::chrono::steady_clock::time_point start;
+  if (observer_) start = observer_->started(inv);
+  if (!inv.announce.empty()) logger_->info(inv.announce);
+  const bool tracing = logger_->enabled(Level::Debug);
+  std::vector<std::string> shown;
+  if (tracing || observer_) shown = maskedCommand(logger_->secrets(), binary_, inv.args);
+  // A secret may also span arguments: the whole line is redacted once more.
+  if (tracing)
+    logger_->debug("exec: " + logger_->secrets().redact(fmt::format("{}", fmt::join(shown, " "))));
+  Output r = inv.bounds          ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
+             : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)
+                                 : runner_->Execute(binary_, inv.args);
+  Outcome outcome{std::move(r.out), std::move(r.status)};
+  // A run of Helm 2 forms that Helm rejected as such gets a hint line on its
+  // error (same kind, so exit statuses still count).
+  if (!outcome.status && inv.helm2Forms) {
+    if (std::string hint = helm2FormsHint(outcome.out); !hint.empty()) {
+      const errors::Error& e = outcome.status.error();
+      outcome.status = errors::fail(errors::Error(e.message() + "\n" + hint, e.kindPtr()));
+    }
+  }
+  if (observer_) observer_->finished(inv, shown, outcome, start);
+  if (inv.showOutput && !outcome.out.empty()) logger_->logVerbatim(Level::Info, outcome.out);
+  return outcome;
+}
+
+}  // namespace helmexec

@@ -1,0 +1,256 @@
+#include "helmexec/executor.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "helmexec/forms.h"
+#include "helmexec/helm.h"
+#include "helmexec/test_doubles.h"
+#include "proc/exit_error.h"
+
+namespace helmexec {
+namespace {
+
+using testing::Call;
+using testing::FakeRunner;
+using testing::helmOn;
+using testing::LogCapture;
+
+errors::Status exitStatus(int code) {
+  return errors::fail(
+      errors::WithKind<proc::ExitError>(fmt::format("exit status {}", code), code, false, 0));
+}
+
+// The announcement goes before the run; the extra options and the kube
+// context close every argument list.
+TEST(ProcessExecutor, RunsTheArgumentsAfterItsAnnouncement) {
+  const ReleaseForm f{"web", "stable/nginx", "ns", {"--values", "/tmp/v"}};
+  const struct {
+    Invocation (*form)(const Dialect&, const ReleaseForm&);
+    Flags args;
+    std::string info;
+  } cases[] = {
+      {[](const Dialect& d, const ReleaseForm& r) { return upgradeForm(d, r, {}); },
+       {"upgrade", "--install", "--reset-values", "web", "stable/nginx", "--namespace", "ns",
+        "--values", "/tmp/v"},
+       "Upgrading stable/nginx\n"},
+      {[](const Dialect& d, const ReleaseForm& r) { return diffForm(d, r, {}); },
+       {"diff", "upgrade", "--allow-unreleased", "web", "stable/nginx", "--namespace", "ns",
+        "--values", "/tmp/v"},
+       "Comparing web stable/nginx\n"},
+      {templateForm,
+       {"template", "stable/nginx", "--name", "web", "--namespace", "ns", "--values", "/tmp/v"},
+       ""},
+      {[](const Dialect& d, const ReleaseForm& r) { return statusForm(d, r.name, r.ns); },
+       {"status", "web"},
+       "Getting status web\n"},
+  };
+  for (bool decorated : {false, true}) {
+    for (const auto& c : cases) {
+      LogCapture log(Level::Info);
+      auto runner = std::make_shared<FakeRunner>();
+      auto helm = helmOn(runner, log.logger, 2, decorated ? "c1" : "");
+      if (decorated) helm->setExtraArgs({"--tiller-namespace", "kube-system"});
+      ASSERT_TRUE(helm->run(c.form(helm->dialect(), f)));
+      Flags want = c.args;
+      if (decorated)
+        want.insert(want.end(), {"--tiller-namespace", "kube-system", "--kube-context", "c1"});
+      EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", want}})) << c.info;
+      EXPECT_EQ(log.text(), c.info);
+    }
+  }
+}
+
+TEST(ProcessExecutor, WithoutALoggerRunsStillHappen) {
+  auto runner = std::make_shared<FakeRunner>();
+  auto helm = helmOn(runner, nullptr);
+  ASSERT_TRUE(helm->run(updateRepoForm(helm->dialect())));
+  ASSERT_TRUE(helm->run(statusForm(helm->dialect(), "web", "")));
+  EXPECT_EQ(runner->calls().size(), 2u);
+}
+
+TEST(ProcessExecutor, TraceMasksThePasswordButHelmGetsIt) {
+  LogCapture log(Level::Debug);
+  auto runner = std::make_shared<FakeRunner>([](const Call&) { return Output{"added\n", {}}; });
+  auto helm = helmOn(runner, log.logger, 2, "prod");
+  helm->setExtraArgs({"--password=also-secret"});
+  ASSERT_TRUE(
+      helm->run(addRepoForm(helm->dialect(), "private", "https://charts", "", "", "me", "s3cr3t")));
+  EXPECT_EQ(log.text(),
+            "Adding repo private https://charts\n"
+            "exec: helm repo add private https://charts --username me --password ******** "
+            "--password=******** --kube-context prod\n"
+            "added\n\n");
+  EXPECT_EQ(runner->calls().at(0).args[7], "s3cr3t");
+  // The password is registered: wherever else it shows up, the logs mask it.
+  EXPECT_EQ(log.logger->secrets().redact("url?p=s3cr3t"), "url?p=********");
+}
+
+TEST(ProcessExecutor, MaskedCommand) {
+  Secrets secrets;
+  secrets.add("hunter2");
+  const struct {
+    Flags args;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"status", "web"}, {"h", "status", "web"}},
+      {{"--password"}, {"h", "--password"}},  // nothing follows: nothing to mask
+      {{"--password", "--password", "x"}, {"h", "--password", "********", "********"}},
+      {{"--set", "a=hunter2"}, {"h", "--set", "a=********"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(maskedCommand(secrets, "h", c.args), c.shown);
+}
+
+TEST(ProcessExecutor, ShowsOutputVerbatimOnceTheRunEnds) {
+  const struct {
+    Level threshold;
+    std::string out, shown;
+  } cases[] = {
+      {Level::Info, "", "Getting status web\n"},  // no empty line for no output
+      {Level::Info, "100% done %s %d",
+       "Getting status web\n100% done %s %d\n"},  // an argument, never a format
+      {Level::Info, "deployed\n", "Getting status web\ndeployed\n\n"},
+      {Level::Warn, "deployed\n", ""},  // quiet hides Helm's output
+  };
+  for (const auto& c : cases) {
+    LogCapture log(c.threshold);
+    auto runner = std::make_shared<FakeRunner>([&](const Call&) { return Output{c.out, {}}; });
+    auto helm = helmOn(runner, log.logger);
+    ASSERT_TRUE(helm->run(statusForm(helm->dialect(), "web", "")));
+    EXPECT_EQ(log.text(), c.shown);
+  }
+}
+
+TEST(ProcessExecutor, FailuresPassThroughUnchangedAfterTheOutput) {
+  LogCapture log(Level::Info);
+  auto runner = std::make_shared<FakeRunner>([](const Call& c) {
+    if (c.args[0] == "status") return Output{"Error: release: \"web\" not found\n", exitStatus(1)};
+    return Output{"", errors::fail("exec: \"helm\": executable file not found in $PATH")};
+  });
+  auto helm = helmOn(runner, log.logger, 3);
+  auto st = helm->run(statusForm(helm->dialect(), "web", ""));
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(), "exit status 1");
+  EXPECT_EQ(proc::exitCodeOf(st.error()), 1);
+  auto start = helm->run(lintForm(helm->dialect(), {"", "x", "", {}}));
+  ASSERT_FALSE(start);
+  EXPECT_EQ(start.error().message(), "exec: \"helm\": executable file not found in $PATH");
+  EXPECT_EQ(log.text(), "Getting status web\nError: release: \"web\" not found\n\nLinting x\n");
+}
+
+TEST(ProcessExecutor, RunsItsOwnProgramOwnerOnlyWhenTheChildWritesSecrets) {
+  struct Probe : FakeRunner {
+    Output ExecuteOwnerOnly(const std::string& command,
+                            const std::vector<std::string>& args) override {
+      ++ownerOnly;
+      return Execute(command, args);
+    }
+    int ownerOnly = 0;
+  };
+  auto runner = std::make_shared<Probe>();
+  auto helm = helmOn(runner, nullptr, 3, "", "/opt/helm3");
+  ASSERT_TRUE(helm->run(updateRepoForm(helm->dialect())));
+  ASSERT_TRUE(helm->run(decryptForm(helm->dialect(), "", "/s.yaml")));
+  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"/opt/helm3", {"repo", "update"}},
+                                                {"/opt/helm3", {"secrets", "dec", "/s.yaml"}}}));
+  EXPECT_EQ(runner->ownerOnly, 1);
+}
+
+TEST(ProcessExecutor, RealRunnerStartErrorIsReturnedNotACrash) {
+  LogCapture log(Level::Info);
+  auto helm = helmOn(std::make_shared<ShellRunner>(), log.logger, 2, "", "quaydeck-no-such-helm");
+  auto st = helm->run(statusForm(helm->dialect(), "web", ""));
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(),
+            "exec: \"quaydeck-no-such-helm\": executable file not found in $PATH");
+  EXPECT_EQ(log.text(), "Getting status web\n");
+}
+
+TEST(ProcessExecutor, Helm2FormsRejectedGetAHintAndKeepTheExitStatus) {
+  for (int version : {2, 3}) {
+    auto runner = std::make_shared<FakeRunner>([&](const Call&) {
+      return Output{"Error: unknown flag: --purge\n", exitStatus(1)};
+    });
+    auto helm = helmOn(runner, nullptr, version);
+    auto st = helm->run(deleteForm(helm->dialect(), "web", "", true));
+    ASSERT_FALSE(st);
+    EXPECT_EQ(
+        st.error().message(),
+        version == 2
+            ? "exit status 1\nthis Helm rejects Helm 2 command forms; run with --helm-version auto"
+            : "exit status 1");
+    EXPECT_EQ(proc::exitCodeOf(st.error()), 1);
+  }
+}
+
+// The one place the report watches: every run, before and after, with the
+// command line as the logs show it.
+TEST(ProcessExecutor, TheObserverSeesEveryRun) {
+  struct Seen : Observer {
+    std::vector<std::string> events;
+    std::chrono::steady_clock::time_point started(const Invocation& inv) override {
+      events.push_back("start " + inv.release);
+      return {};
+    }
+    void finished(const Invocation& inv, const std::vector<std::string>& shown, const Outcome& o,
+                  std::chrono::steady_clock::time_point) override {
+      events.push_back(fmt::format("end {} [{}] {} {}", inv.release, fmt::join(shown, " "),
+                                   exitStatusOf(o.status), o.out));
+    }
+  };
+  auto seen = std::make_shared<Seen>();
+  auto runner = std::make_shared<FakeRunner>([](const Call& c) {
+    return c.args[0] == "status" ? Output{"gone", exitStatus(1)} : Output{"ok", {}};
+  });
+  auto helm = helmOn(runner, nullptr, 3, "", "helm", seen);
+  (void)helm->run(statusForm(helm->dialect(), "web", "prod", true));
+  (void)helm->run(addRepoForm(helm->dialect(), "r", "u", "", "", "me", "pw"));
+  EXPECT_EQ(seen->events, (std::vector<std::string>{
+                              "start web",
+                              "end web [helm status web --namespace prod] 1 gone",
+                              "start ",
+                              "end  [helm repo add r u --username me --password ********] 0 ok",
+                          }));
+}
+
+TEST(Helm, DroppedOptionsAreWarnedOfOncePerRun) {
+  LogCapture log(Level::Warn);
+  auto versions = std::make_shared<HelmVersions>(4);
+  auto exec = std::make_shared<ProcessExecutor>("helm", log.logger, std::make_shared<FakeRunner>());
+  UpgradeSettings s;
+  s.recreatePods = true;
+  for (int file = 0; file < 2; ++file) {
+    Helm helm(exec, Dialect{4, {}, ""}, versions, log.logger);
+    ASSERT_TRUE(helm.run(upgradeForm(helm.dialect(), {"a", "c", "", {}}, s)));
+    ASSERT_TRUE(helm.run(upgradeForm(helm.dialect(), {"b", "c", "", {}}, s)));
+  }
+  EXPECT_EQ(log.text(), "--recreate-pods is dropped: Helm 4 has no such option of helm upgrade\n");
+}
+
+TEST(Helm, AutoAsksEachProgramOnceForAllStateFilesOfARun) {
+  auto runner = std::make_shared<FakeRunner>([](const Call& c) {
+    if (c.args.at(0) == "version")
+      return Output{c.command == "/opt/helm4" ? "v4.1.4+g05fa379\n" : "v3.17.3\n", {}};
+    return Output{};
+  });
+  auto versions = std::make_shared<HelmVersions>(kAskHelm);
+  for (int i = 0; i < 2; ++i) {
+    for (std::string bin : {"helm", "/opt/helm4"}) {
+      auto exec = std::make_shared<ProcessExecutor>(bin, nullptr, runner);
+      auto helm = openHelm(exec, bin, versions, "", nullptr);
+      ASSERT_TRUE(helm) << helm.error().message();
+      ASSERT_TRUE((*helm)->run(fetchForm((*helm)->dialect(), "", "r/c", "", "/d")));
+    }
+  }
+  const Flags pull{"pull", "r/c", "--untar", "--untardir", "/d"},
+      probe{"version", "--short", "--client"};
+  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", probe},
+                                                {"helm", pull},
+                                                {"/opt/helm4", probe},
+                                                {"/opt/helm4", pull},
+                                                {"helm", pull},
+                                                {"/opt/helm4", pull}}));
+}
+
+}  // namespace
+}  // namespace helmexec

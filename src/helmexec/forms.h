@@ -1,0 +1,100 @@
+// The command forms of each Helm major version: pure functions from what an
+// operation needs to the exact Invocation. Every rule that differs between
+// Helm 2, 3 and 4 lives behind these functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "helmexec/invocation.h"
+
+namespace helmexec {
+
+/// The Helm a state file's commands are written for.
+struct Dialect {
+  int version = 2;  ///< 2, 3 or 4
+  /// Appended to every command (--args, the state's extra options).
+  Flags extra;
+  /// --kube-context, appended last when set.
+  std::string kubeContext;
+};
+
+/// One release as its operations see it.
+struct ReleaseForm {
+  std::string name;
+  std::string chart;
+  /// The namespace Helm keeps it in; empty: Helm's current namespace.
+  std::string ns;
+  /// Values files, decrypted secrets, --set pairs and additional values files,
+  /// in that order.
+  Flags values;
+};
+
+struct UpgradeSettings {
+  std::string version;
+  bool devel = false, verify = false, wait = false;
+  int64_t timeout = 0;  ///< seconds; 0: Helm's own
+  bool force = false, recreatePods = false;
+  /// Helm 3 and later create a missing namespace only when asked.
+  bool createNamespace = true;
+};
+
+struct DiffSettings {
+  std::string version;
+  bool devel = false;
+  bool detailedExitCode = false, suppressSecrets = false;
+};
+
+struct RollbackSettings {
+  /// The revision to return to; none: the previous one.
+  std::optional<int64_t> revision;
+  int64_t timeout = 0;  ///< seconds; 0: Helm's own
+  bool wait = false, cleanupOnFail = false;
+};
+
+// ---- releases ----
+Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s);
+Invocation diffForm(const Dialect& d, const ReleaseForm& r, const DiffSettings& s);
+/// Helm 2 names the release with --name (even an empty one); later versions
+/// take it as a positional argument, and make one up when it is empty.
+Invocation templateForm(const Dialect& d, const ReleaseForm& r);
+Invocation lintForm(const Dialect& d, const ReleaseForm& r);
+/// `presenceCheck`: a status asked to tell whether the release exists, where
+/// Helm's "not found" (exit status 1) is an answer, not a failure.
+Invocation statusForm(const Dialect& d, const std::string& name, const std::string& ns,
+                      bool presenceCheck = false);
+/// Helm 2 keeps history unless purged; later versions purge unless told to
+/// keep it.
+Invocation deleteForm(const Dialect& d, const std::string& name, const std::string& ns, bool purge);
+Invocation testForm(const Dialect& d, const std::string& name, const std::string& ns, bool cleanup,
+                    int64_t timeout);
+Invocation rollbackForm(const Dialect& d, const std::string& name, const std::string& ns,
+                        const RollbackSettings& s);
+
+// ---- charts and repositories ----
+/// `release`: the release the chart is fetched for.
+Invocation fetchForm(const Dialect& d, const std::string& release, const std::string& chart,
+                     const std::string& version, const std::string& untarDir);
+Invocation buildDepsForm(const Dialect& d, const std::string& chart);
+Invocation updateDepsForm(const Dialect& d, const std::string& chart);
+/// A half-given certificate or credential pair is left out entirely.
+Invocation addRepoForm(const Dialect& d, const std::string& name, const std::string& url,
+                       const std::string& certFile, const std::string& keyFile,
+                       const std::string& username, const std::string& password);
+Invocation updateRepoForm(const Dialect& d);
+/// The secrets plug-in writes the clear text beside `file` as FILE.dec.
+Invocation decryptForm(const Dialect& d, const std::string& release, const std::string& file);
+/// What the program is, asked without reaching a cluster (`client`: with
+/// --client, which Helm 2 needs and Helm 4 lacks): the same in every
+/// version, with no extra options.
+Invocation versionForm(bool client);
+
+// ---- shared pieces ----
+/// Helm 2 takes seconds as a bare number; Helm 3 and 4 a duration with its unit.
+std::string timeoutValue(int64_t seconds, int version);
+/// Appends the dialect's extra options (from Helm 3 on without the Tiller
+/// option, whose drop is recorded) and the kube context.
+void finishForm(const Dialect& d, Invocation& inv);
+
+}  // namespace helmexec

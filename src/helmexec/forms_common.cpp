@@ -1,0 +1,60 @@
+// The pieces every form shares: extra options, the kube context, timeouts.
+#include <fmt/format.h>
+
+#include "helmexec/forms.h"
+#include "proc/exit_error.h"
+
+namespace helmexec {
+
+std::string timeoutValue(int64_t seconds, int version) {
+  return version == 2 ? fmt::format("{}", seconds) : fmt::format("{}s", seconds);
+}
+
+void finishForm(const Dialect& d, Invocation& inv) {
+  inv.helm2Forms = d.version == 2;
+  bool dropped = false;
+  for (size_t i = 0; i < d.extra.size(); ++i) {
+    // Helm 3 has no Tiller: its option (from tillerNamespace or --args) would
+    // only make Helm refuse the command.
+    if (d.version >= 3 && d.extra[i] == "--tiller-namespace") {
+      dropped = true;
+      ++i;  // and its value
+    } else if (d.version >= 3 && d.extra[i].starts_with("--tiller-namespace=")) {
+      dropped = true;
+    } else {
+      inv.args.push_back(d.extra[i]);
+    }
+  }
+  if (dropped)
+    inv.dropped.push_back(
+        fmt::format("--tiller-namespace is dropped: Helm {} has no Tiller", d.version));
+  if (!d.kubeContext.empty()) inv.args.insert(inv.args.end(), {"--kube-context", d.kubeContext});
+}
+
+int exitStatusOf(const errors::Status& s) {
+  if (s) return 0;
+  const auto* exit = errors::errorAs<proc::ExitError>(s.error());
+  if (!exit) return -1;
+  return exit->signaled ? 128 + exit->signal : exit->exitCode;
+}
+
+bool exitedWith(const errors::Status& s, int code) {
+  if (s) return false;
+  const auto* exit = errors::errorAs<proc::ExitError>(s.error());
+  return exit && !exit->signaled && exit->exitCode == code;
+}
+
+bool answered(const Invocation& inv, const errors::Status& s) {
+  for (int code : inv.answers)
+    if (exitedWith(s, code)) return true;
+  return false;
+}
+
+Invocation versionForm(bool client) {
+  Invocation inv{Purpose::Version, {"version", "--short"}};
+  if (client) inv.args.push_back("--client");
+  inv.showOutput = false;  // read, not shown
+  return inv;
+}
+
+}  // namespace helmexec

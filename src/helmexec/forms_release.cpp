@@ -1,0 +1,152 @@
+// The forms of the operations on one release: upgrade, diff, template, lint,
+// status, delete, test and rollback.
+#include <fmt/format.h>
+
+#include "helmexec/forms.h"
+
+namespace helmexec {
+
+namespace {
+
+Invocation begin(Purpose p, const std::string& release, Flags words, std::string announce = "") {
+  Invocation inv;
+  inv.purpose = p;
+  inv.release = release;
+  inv.args = std::move(words);
+  inv.announce = std::move(announce);
+  return inv;
+}
+
+void add(Invocation& inv, std::initializer_list<std::string> args) {
+  inv.args.insert(inv.args.end(), args);
+}
+
+// The values part of a chart operation: --namespace (in every version: it is
+// where Helm 2 installs, too), then the values options.
+void namespaceAndValues(Invocation& inv, const ReleaseForm& r) {
+  if (!r.ns.empty()) add(inv, {"--namespace", r.ns});
+  inv.args.insert(inv.args.end(), r.values.begin(), r.values.end());
+}
+
+void versionAndDevel(Invocation& inv, const std::string& version, bool devel) {
+  if (!version.empty()) add(inv, {"--version", version});
+  if (devel) add(inv, {"--devel"});
+}
+
+// Releases live in namespaces from Helm 3 on: an operation on one names it.
+void inNamespace(const Dialect& d, Invocation& inv, const std::string& ns) {
+  if (d.version >= 3 && !ns.empty()) add(inv, {"--namespace", ns});
+}
+
+}  // namespace
+
+Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
+  auto inv =
+      begin(Purpose::Upgrade, r.name, {"upgrade", "--install", "--reset-values", r.name, r.chart},
+            "Upgrading " + r.chart);
+  versionAndDevel(inv, s.version, s.devel);
+  if (s.verify) add(inv, {"--verify"});
+  if (s.wait) add(inv, {"--wait"});
+  if (s.timeout != 0) add(inv, {"--timeout", timeoutValue(s.timeout, d.version)});
+  // Helm 4 upgrades with server-side apply by default, which refuses a
+  // forced replace: force means client-side there.
+  if (s.force && d.version == 4)
+    add(inv, {"--force-replace", "--server-side=false"});
+  else if (s.force)
+    add(inv, {"--force"});
+  if (s.recreatePods) {
+    if (d.version == 4)
+      inv.dropped.push_back(
+          "--recreate-pods is dropped: Helm 4 has no such option of helm upgrade");
+    else
+      add(inv, {"--recreate-pods"});
+  }
+  // Helm 2's Tiller made a missing namespace; Helm 3 does so only when asked.
+  if (d.version >= 3 && !r.ns.empty() && s.createNamespace) add(inv, {"--create-namespace"});
+  namespaceAndValues(inv, r);
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation diffForm(const Dialect& d, const ReleaseForm& r, const DiffSettings& s) {
+  auto inv =
+      begin(Purpose::Diff, r.name, {"diff", "upgrade", "--allow-unreleased", r.name, r.chart},
+            fmt::format("Comparing {} {}", r.name, r.chart));
+  versionAndDevel(inv, s.version, s.devel);
+  namespaceAndValues(inv, r);
+  if (s.detailedExitCode) {
+    add(inv, {"--detailed-exitcode"});
+    inv.answers = {2};
+  }
+  if (s.suppressSecrets) add(inv, {"--suppress-secrets"});
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation templateForm(const Dialect& d, const ReleaseForm& r) {
+  Invocation inv;
+  if (d.version == 2) {
+    inv = begin(Purpose::Template, r.name, {"template", r.chart, "--name", r.name});
+  } else if (r.name.empty()) {
+    inv = begin(Purpose::Template, r.name, {"template", r.chart});
+  } else {
+    inv = begin(Purpose::Template, r.name, {"template", r.name, r.chart});
+  }
+  namespaceAndValues(inv, r);
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation lintForm(const Dialect& d, const ReleaseForm& r) {
+  auto inv = begin(Purpose::Lint, r.name, {"lint", r.chart}, "Linting " + r.chart);
+  namespaceAndValues(inv, r);
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation statusForm(const Dialect& d, const std::string& name, const std::string& ns,
+                      bool presenceCheck) {
+  auto inv = begin(Purpose::Status, name, {"status", name}, "Getting status " + name);
+  inNamespace(d, inv, ns);
+  if (presenceCheck) inv.answers = {1};
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation deleteForm(const Dialect& d, const std::string& name, const std::string& ns,
+                      bool purge) {
+  auto inv = begin(Purpose::Delete, name, {d.version == 2 ? "delete" : "uninstall", name},
+                   "Deleting " + name);
+  if (d.version == 2 && purge) add(inv, {"--purge"});
+  if (d.version != 2 && !purge) add(inv, {"--keep-history"});
+  inNamespace(d, inv, ns);
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation testForm(const Dialect& d, const std::string& name, const std::string& ns, bool cleanup,
+                    int64_t timeout) {
+  auto inv = begin(Purpose::Test, name, {"test", name}, "Testing " + name);
+  if (cleanup && d.version == 2) add(inv, {"--cleanup"});
+  if (cleanup && d.version != 2)
+    inv.dropped.push_back(
+        fmt::format("--cleanup is dropped: Helm {} has no such option of helm test", d.version));
+  add(inv, {"--timeout", timeoutValue(timeout, d.version)});
+  inNamespace(d, inv, ns);
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation rollbackForm(const Dialect& d, const std::string& name, const std::string& ns,
+                        const RollbackSettings& s) {
+  auto inv = begin(Purpose::Rollback, name, {"rollback", name}, "Rolling back " + name);
+  if (s.revision) add(inv, {fmt::format("{}", *s.revision)});
+  if (s.wait) add(inv, {"--wait"});
+  if (s.timeout != 0) add(inv, {"--timeout", timeoutValue(s.timeout, d.version)});
+  if (s.cleanupOnFail) add(inv, {"--cleanup-on-fail"});
+  inNamespace(d, inv, ns);
+  finishForm(d, inv);
+  return inv;
+}
+
+}  // namespace helmexec

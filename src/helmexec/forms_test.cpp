@@ -1,0 +1,287 @@
+#include "helmexec/forms.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace helmexec {
+namespace {
+
+Dialect helm(int version, Flags extra = {}, std::string kubeContext = "") {
+  return Dialect{version, std::move(extra), std::move(kubeContext)};
+}
+
+const ReleaseForm web{"web", "/c/app", "prod", {"--values", "/tmp/v"}};
+
+// Every form in each version, one row per operation: the whole argument list.
+TEST(Forms, ArgumentListsPerHelmVersion) {
+  UpgradeSettings all;
+  all.version = "1.2.3";
+  all.devel = all.verify = all.wait = all.force = all.recreatePods = true;
+  all.timeout = 300;
+  const struct {
+    std::string label;
+    std::function<Invocation(const Dialect&)> form;
+    Flags helm2, helm3, helm4;
+  } cases[] = {
+      {"upgrade",
+       [](const Dialect& d) { return upgradeForm(d, web, UpgradeSettings{}); },
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--namespace", "prod",
+        "--values", "/tmp/v"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--create-namespace",
+        "--namespace", "prod", "--values", "/tmp/v"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--create-namespace",
+        "--namespace", "prod", "--values", "/tmp/v"}},
+      {"upgrade with every setting, in order",
+       [&all](const Dialect& d) {
+         return upgradeForm(d, {"web", "/c/app", "", {}}, all);
+       },
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--version", "1.2.3", "--devel",
+        "--verify", "--wait", "--timeout", "300", "--force", "--recreate-pods"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--version", "1.2.3", "--devel",
+        "--verify", "--wait", "--timeout", "300s", "--force", "--recreate-pods"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--version", "1.2.3", "--devel",
+        "--verify", "--wait", "--timeout", "300s", "--force-replace", "--server-side=false"}},
+      {"upgrade without creating the namespace",
+       [](const Dialect& d) {
+         UpgradeSettings s;
+         s.createNamespace = false;
+         return upgradeForm(d, web, s);
+       },
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--namespace", "prod",
+        "--values", "/tmp/v"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--namespace", "prod",
+        "--values", "/tmp/v"},
+       {"upgrade", "--install", "--reset-values", "web", "/c/app", "--namespace", "prod",
+        "--values", "/tmp/v"}},
+      {"diff, detailed",
+       [](const Dialect& d) {
+         return diffForm(d, web, {"1.0", true, true, true});
+       },
+       {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--version", "1.0", "--devel",
+        "--namespace", "prod", "--values", "/tmp/v", "--detailed-exitcode", "--suppress-secrets"},
+       {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--version", "1.0", "--devel",
+        "--namespace", "prod", "--values", "/tmp/v", "--detailed-exitcode", "--suppress-secrets"},
+       {"diff", "upgrade", "--allow-unreleased", "web", "/c/app", "--version", "1.0", "--devel",
+        "--namespace", "prod", "--values", "/tmp/v", "--detailed-exitcode", "--suppress-secrets"}},
+      {"template",
+       [](const Dialect& d) { return templateForm(d, web); },
+       {"template", "/c/app", "--name", "web", "--namespace", "prod", "--values", "/tmp/v"},
+       {"template", "web", "/c/app", "--namespace", "prod", "--values", "/tmp/v"},
+       {"template", "web", "/c/app", "--namespace", "prod", "--values", "/tmp/v"}},
+      {"template without a name",
+       [](const Dialect& d) {
+         return templateForm(d, {"", "/c/app", "", {}});
+       },
+       {"template", "/c/app", "--name", ""},
+       {"template", "/c/app"},
+       {"template", "/c/app"}},
+      {"lint",
+       [](const Dialect& d) { return lintForm(d, web); },
+       {"lint", "/c/app", "--namespace", "prod", "--values", "/tmp/v"},
+       {"lint", "/c/app", "--namespace", "prod", "--values", "/tmp/v"},
+       {"lint", "/c/app", "--namespace", "prod", "--values", "/tmp/v"}},
+      {"status",
+       [](const Dialect& d) { return statusForm(d, "web", "prod"); },
+       {"status", "web"},
+       {"status", "web", "--namespace", "prod"},
+       {"status", "web", "--namespace", "prod"}},
+      {"status in Helm's current namespace",
+       [](const Dialect& d) { return statusForm(d, "web", ""); },
+       {"status", "web"},
+       {"status", "web"},
+       {"status", "web"}},
+      {"delete, history kept",
+       [](const Dialect& d) { return deleteForm(d, "web", "prod", false); },
+       {"delete", "web"},
+       {"uninstall", "web", "--keep-history", "--namespace", "prod"},
+       {"uninstall", "web", "--keep-history", "--namespace", "prod"}},
+      {"delete, purged",
+       [](const Dialect& d) { return deleteForm(d, "web", "prod", true); },
+       {"delete", "web", "--purge"},
+       {"uninstall", "web", "--namespace", "prod"},
+       {"uninstall", "web", "--namespace", "prod"}},
+      {"test with cleanup",
+       [](const Dialect& d) { return testForm(d, "web", "prod", true, 300); },
+       {"test", "web", "--cleanup", "--timeout", "300"},
+       {"test", "web", "--timeout", "300s", "--namespace", "prod"},
+       {"test", "web", "--timeout", "300s", "--namespace", "prod"}},
+      {"rollback to the previous revision",
+       [](const Dialect& d) { return rollbackForm(d, "web", "prod", {}); },
+       {"rollback", "web"},
+       {"rollback", "web", "--namespace", "prod"},
+       {"rollback", "web", "--namespace", "prod"}},
+      {"rollback with every setting",
+       [](const Dialect& d) {
+         return rollbackForm(d, "web", "prod", {3, 60, true, true});
+       },
+       {"rollback", "web", "3", "--wait", "--timeout", "60", "--cleanup-on-fail"},
+       {"rollback", "web", "3", "--wait", "--timeout", "60s", "--cleanup-on-fail", "--namespace",
+        "prod"},
+       {"rollback", "web", "3", "--wait", "--timeout", "60s", "--cleanup-on-fail", "--namespace",
+        "prod"}},
+      {"fetch",
+       [](const Dialect& d) { return fetchForm(d, "web", "stable/app", "1.0", "/d"); },
+       {"fetch", "stable/app", "--version", "1.0", "--untar", "--untardir", "/d"},
+       {"pull", "stable/app", "--version", "1.0", "--untar", "--untardir", "/d"},
+       {"pull", "stable/app", "--version", "1.0", "--untar", "--untardir", "/d"}},
+      {"dependency build",
+       [](const Dialect& d) { return buildDepsForm(d, "./app"); },
+       {"dependency", "build", "./app"},
+       {"dependency", "build", "./app"},
+       {"dependency", "build", "./app"}},
+      {"secrets",
+       [](const Dialect& d) { return decryptForm(d, "web", "/s.yaml"); },
+       {"secrets", "dec", "/s.yaml"},
+       {"secrets", "dec", "/s.yaml"},
+       {"secrets", "dec", "/s.yaml"}},
+  };
+  for (int version : {2, 3, 4}) {
+    for (const auto& c : cases) {
+      const Invocation inv = c.form(helm(version));
+      EXPECT_EQ(inv.args, version == 2   ? c.helm2
+                          : version == 3 ? c.helm3
+                                         : c.helm4)
+          << c.label << " " << version;
+      EXPECT_EQ(inv.helm2Forms, version == 2) << c.label;
+    }
+  }
+}
+
+// What each form says besides its arguments: the release it serves, its
+// announcement, the exit statuses that answer it, whether it writes secrets.
+TEST(Forms, PurposeReleaseAndAnswers) {
+  const Dialect d = helm(3);
+  const struct {
+    Invocation inv;
+    Purpose purpose;
+    std::string release, announce;
+    std::vector<int> answers;
+    bool writesSecrets;
+  } cases[] = {
+      {upgradeForm(d, web, {}), Purpose::Upgrade, "web", "Upgrading /c/app", {}, false},
+      {diffForm(d, web, {}), Purpose::Diff, "web", "Comparing web /c/app", {}, false},
+      {diffForm(d, web, {"", false, true, false}),
+       Purpose::Diff,
+       "web",
+       "Comparing web /c/app",
+       {2},
+       false},
+      {templateForm(d, web), Purpose::Template, "web", "", {}, false},
+      {lintForm(d, web), Purpose::Lint, "web", "Linting /c/app", {}, false},
+      {statusForm(d, "web", ""), Purpose::Status, "web", "Getting status web", {}, false},
+      {statusForm(d, "web", "", true), Purpose::Status, "web", "Getting status web", {1}, false},
+      {deleteForm(d, "web", "", true), Purpose::Delete, "web", "Deleting web", {}, false},
+      {testForm(d, "web", "", false, 1), Purpose::Test, "web", "Testing web", {}, false},
+      {rollbackForm(d, "web", "", {}), Purpose::Rollback, "web", "Rolling back web", {}, false},
+      {fetchForm(d, "web", "r/c", "", "/d"), Purpose::Fetch, "web", "Fetching r/c", {}, false},
+      {decryptForm(d, "", "/s"), Purpose::Decrypt, "", "Decrypting secret /s", {}, true},
+      {updateRepoForm(d), Purpose::UpdateRepo, "", "Updating repo", {}, false},
+      {updateDepsForm(d, "./a"), Purpose::UpdateDeps, "", "Updating dependency ./a", {}, false},
+      {addRepoForm(d, "r", "u", "", "", "", ""),
+       Purpose::AddRepo,
+       "",
+       "Adding repo r u",
+       {},
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = fmt::format("{}", fmt::join(c.inv.args, " "));
+    EXPECT_EQ(c.inv.purpose, c.purpose) << label;
+    EXPECT_EQ(c.inv.release, c.release) << label;
+    EXPECT_EQ(c.inv.announce, c.announce) << label;
+    EXPECT_EQ(c.inv.answers, c.answers) << label;
+    EXPECT_EQ(c.inv.writesSecrets, c.writesSecrets) << label;
+    EXPECT_TRUE(c.inv.showOutput) << label;
+  }
+  EXPECT_EQ(versionForm(true).args, (Flags{"version", "--short", "--client"}));
+  EXPECT_EQ(versionForm(false).args, (Flags{"version", "--short"}));
+  EXPECT_FALSE(versionForm(true).showOutput) << "the probe's answer is read, not shown";
+}
+
+TEST(Forms, ExtraOptionsAndKubeContextCloseEveryForm) {
+  for (int version : {2, 3, 4}) {
+    const Dialect d = helm(
+        version, {"--tiller-namespace=kube-system", "--debug", "--tiller-namespace", "tn"}, "c1");
+    Flags tail = version == 2 ? Flags{"--tiller-namespace=kube-system", "--debug",
+                                      "--tiller-namespace", "tn"}
+                              : Flags{"--debug"};
+    tail.insert(tail.end(), {"--kube-context", "c1"});
+    for (const Invocation& inv : {updateRepoForm(d), lintForm(d, {"", "/c", "", {}})}) {
+      Flags want =
+          inv.purpose == Purpose::UpdateRepo ? Flags{"repo", "update"} : Flags{"lint", "/c"};
+      want.insert(want.end(), tail.begin(), tail.end());
+      EXPECT_EQ(inv.args, want) << version;
+      // Helm 3 has no Tiller: its option is dropped, said once per run.
+      EXPECT_EQ(inv.dropped,
+                version == 2
+                    ? std::vector<std::string>{}
+                    : std::vector<std::string>{fmt::format(
+                          "--tiller-namespace is dropped: Helm {} has no Tiller", version)})
+          << version;
+    }
+  }
+  EXPECT_TRUE(versionForm(true).dropped.empty());
+}
+
+TEST(Forms, OptionsAVersionLacksAreDroppedWithAWarning) {
+  UpgradeSettings recreate;
+  recreate.recreatePods = true;
+  const struct {
+    std::string label;
+    Invocation inv;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {"recreate-pods in Helm 3", upgradeForm(helm(3), web, recreate), {}},
+      {"recreate-pods in Helm 4",
+       upgradeForm(helm(4), web, recreate),
+       {"--recreate-pods is dropped: Helm 4 has no such option of helm upgrade"}},
+      {"test cleanup in Helm 2", testForm(helm(2), "web", "", true, 1), {}},
+      {"test cleanup in Helm 3",
+       testForm(helm(3), "web", "", true, 1),
+       {"--cleanup is dropped: Helm 3 has no such option of helm test"}},
+      {"test cleanup in Helm 4",
+       testForm(helm(4), "web", "", true, 1),
+       {"--cleanup is dropped: Helm 4 has no such option of helm test"}},
+      {"no cleanup asked", testForm(helm(4), "web", "", false, 1), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.inv.dropped, c.dropped) << c.label;
+}
+
+TEST(Forms, AddRepoKeepsOnlyWholePairsAndNamesThePasswordSecret) {
+  const struct {
+    std::string cert, key, user, pass;
+    Flags tail;
+  } cases[] = {
+      {"c.pem", "", "", "", {}},
+      {"", "k.pem", "", "", {}},
+      {"", "", "me", "", {}},
+      {"", "", "", "pw", {}},
+      {"c.pem", "k.pem", "", "", {"--cert-file", "c.pem", "--key-file", "k.pem"}},
+      {"", "", "me", "pw", {"--username", "me", "--password", "pw"}},
+      {"c.pem",
+       "k.pem",
+       "me",
+       "pw",
+       {"--cert-file", "c.pem", "--key-file", "k.pem", "--username", "me", "--password", "pw"}},
+  };
+  for (const auto& c : cases) {
+    const Invocation inv = addRepoForm(helm(3), "r", "u", c.cert, c.key, c.user, c.pass);
+    Flags want{"repo", "add", "r", "u"};
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(inv.args, want);
+    EXPECT_EQ(inv.secrets, c.pass.empty() ? Flags{} : Flags{c.pass})
+        << "a password is kept out of the logs even when Helm is not given it";
+  }
+}
+
+TEST(Forms, TimeoutValues) {
+  EXPECT_EQ(timeoutValue(300, 2), "300");
+  EXPECT_EQ(timeoutValue(300, 3), "300s");
+  EXPECT_EQ(timeoutValue(-5, 2), "-5") << "a negative timeout keeps its sign";
+  EXPECT_EQ(timeoutValue(0, 4), "0s");
+}
+
+}  // namespace
+}  // namespace helmexec

@@ -1,0 +1,44 @@
+#include "helmexec/helm.h"
+
+namespace helmexec {
+
+Helm::Helm(ExecutorPtr exec, Dialect dialect, HelmVersionsPtr versions, LoggerPtr logger)
+    : exec_(std::move(exec)),
+      versions_(versions ? std::move(versions) : std::make_shared<HelmVersions>()),
+      logger_(logger ? std::move(logger) : std::make_shared<Logger>(-1, Level::Fatal)),
+      dialect_(std::move(dialect)) {}
+
+Dialect Helm::dialect() const {
+  std::lock_guard lock(mu_);
+  return dialect_;
+}
+
+int Helm::version() const {
+  std::lock_guard lock(mu_);
+  return dialect_.version;
+}
+
+void Helm::setExtraArgs(Flags extra) {
+  std::lock_guard lock(mu_);
+  dialect_.extra = std::move(extra);
+}
+
+void Helm::warnOnce(const std::string& msg) { versions_->warnOnce(*logger_, msg); }
+
+errors::Status Helm::run(const Invocation& inv) {
+  for (const auto& w : inv.dropped) warnOnce(w);
+  return exec_->run(inv).status;
+}
+
+errors::Result<HelmPtr> openHelm(ExecutorPtr exec, const std::string& binary,
+                                 const HelmVersionsPtr& versions, const std::string& kubeContext,
+                                 LoggerPtr logger) {
+  auto v = versions->forProgram(binary, *exec);
+  if (!v) return errors::fail(v.error());
+  Dialect d;
+  d.version = *v;
+  d.kubeContext = kubeContext;
+  return std::make_shared<Helm>(std::move(exec), std::move(d), versions, std::move(logger));
+}
+
+}  // namespace helmexec

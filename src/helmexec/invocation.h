@@ -1,0 +1,78 @@
+// A Helm command as a value: everything needed to run it, show it and judge
+// its end, built by the forms (forms.h) and run by an Executor.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "helmexec/runner.h"
+
+namespace helmexec {
+
+using Flags = std::vector<std::string>;
+
+/// What an invocation is for: the report names its action after it.
+enum class Purpose {
+  AddRepo,
+  UpdateRepo,
+  BuildDeps,
+  UpdateDeps,
+  Decrypt,
+  Version,
+  Upgrade,
+  Status,
+  Delete,
+  Diff,
+  Template,
+  Lint,
+  Fetch,
+  Test,
+  Rollback,
+};
+
+struct Invocation {
+  Purpose purpose = Purpose::Version;
+  /// The whole argument list after the program's name, exactly as Helm gets it.
+  Flags args;
+  /// The release it serves; empty for repositories, dependencies and the probe.
+  std::string release;
+  /// The info line logged before it runs; empty for none.
+  std::string announce;
+  /// Non-zero exit statuses that answer the question asked rather than fail
+  /// it: 1 of a status (no such release), 2 of a detailed diff (changes).
+  std::vector<int> answers;
+  /// The child writes secrets in the clear: the files it creates are its
+  /// owner's only.
+  bool writesSecrets = false;
+  /// Whether Helm's output is shown (at info level) when it ends.
+  bool showOutput = true;
+  /// Texts among the arguments that no log may show (a repository password).
+  Flags secrets;
+  /// A run that must neither hang nor flood the tool: killed past these.
+  std::optional<Bounds> bounds;
+  /// Written in Helm 2's forms: a refusal of those forms gets a hint.
+  bool helm2Forms = false;
+  /// Options this Helm has no form for, dropped: each warned of once per run.
+  std::vector<std::string> dropped;
+};
+
+/// What a run produced: stdout and stderr merged, and its status (an
+/// ExitError for a non-zero status or a signal, a plain error when the
+/// program did not start).
+struct Outcome {
+  std::string out;
+  errors::Status status;
+};
+
+/// The exit status of a run: 0 for success, 128+N for a signal, -1 for none.
+int exitStatusOf(const errors::Status& status);
+
+/// Whether `status` ended with exit status `code` (not a signal, not a start failure).
+bool exitedWith(const errors::Status& status, int code);
+
+/// Whether the run ended with one of the invocation's answers.
+bool answered(const Invocation& inv, const errors::Status& status);
+
+}  // namespace helmexec
