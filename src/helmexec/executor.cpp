@@ -11,14 +11,7 @@ namespace helmexec {
 std::vector<std::string> maskedCommand(const Secrets& secrets, const std::string& binary,
                                        const Flags& args) {
   std::vector<std::string> out{binary};
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0 && args[i - 1] == "--password")
-      out.emplace_back(kSecretMask);
-    else if (args[i].starts_with("--password="))
-      out.push_back("--password=" + std::string(kSecretMask));
-    else
-      out.push_back(secrets.redact(args[i]));
-  }
+  for (auto& a : secrets.maskArgs(args)) out.push_back(std::move(a));
   return out;
 }
 
@@ -37,9 +30,9 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   const bool tracing = logger_->enabled(Level::Debug);
   std::vector<std::string> shown;
   if (tracing || observer_) shown = maskedCommand(logger_->secrets(), binary_, inv.args);
-  // A secret may also span arguments: the whole line is redacted once more.
-  if (tracing)
-    logger_->debug("exec: " + logger_->secrets().redact(fmt::format("{}", fmt::join(shown, " "))));
+  // Masked argument by argument, as the report shows them: masking the
+  // joined line again would cut secrets out of option names ("--install").
+  if (tracing) logger_->debug("exec: " + fmt::format("{}", fmt::join(shown, " ")));
   Output r = inv.bounds          ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
              : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)
                                  : runner_->Execute(binary_, inv.args);

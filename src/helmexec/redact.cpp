@@ -164,6 +164,14 @@ size_t authorityEnd(std::string_view text, size_t from) {
 
 }  // namespace
 
+bool isPasswordOption(std::string_view arg) {
+  if (!arg.starts_with("-")) return false;
+  const size_t start = arg.find_first_not_of('-');
+  if (start == std::string_view::npos || start > 2) return false;
+  const std::string_view name = arg.substr(start);
+  return name == "password" || name.ends_with("-password");
+}
+
 std::string maskUrlPasswords(std::string_view text) {
   std::string out;
   size_t copied = 0;
@@ -200,7 +208,7 @@ void Secrets::addAssignment(std::string_view arg) {
   add(std::string(value.size() >= kShortSecret ? value : arg));
 }
 
-std::string Secrets::redact(std::string_view text) const {
+std::vector<std::pair<size_t, size_t>> Secrets::spans(std::string_view text) const {
   std::vector<Span> found;
   {
     std::shared_lock lock(mu_);
@@ -208,9 +216,55 @@ std::string Secrets::redact(std::string_view text) const {
       for (size_t at = text.find(s); at != std::string_view::npos; at = text.find(s, at + 1))
         if (standsAlone(text, at, s)) found.emplace_back(at, at + s.size());
   }
-  auto spans = merged(std::move(found));
-  std::string masked = spans.empty() ? std::string(text) : maskSpans(text, spans);
+  return merged(std::move(found));
+}
+
+std::string Secrets::redact(std::string_view text) const {
+  auto found = spans(text);
+  std::string masked = found.empty() ? std::string(text) : maskSpans(text, found);
   return maskUrlPasswords(maskPasswordLines(masked));
+}
+
+std::string Secrets::maskArg(std::string_view text) const {
+  // A URL's password goes first, so that the rest of the URL stays readable.
+  const std::string unmasked = maskUrlPasswords(text);
+  const std::string_view arg = unmasked;
+  // An option's own name is the tool's word, never a secret: only what
+  // follows its "=" is a value.
+  size_t valuesFrom = 0;
+  if (arg.starts_with("-")) {
+    const size_t eq = arg.find('=');
+    if (eq == std::string_view::npos) return std::string(arg);
+    if (isPasswordOption(arg.substr(0, eq)))
+      return std::string(arg.substr(0, eq + 1)) + std::string(kSecretMask);
+    valuesFrom = eq + 1;
+  }
+  // A secret masks the whole value it is part of: the piece between the
+  // "=" of a NAME=VALUE and the next ",", or the whole argument.
+  std::vector<Span> values;
+  for (auto [b, e] : spans(arg)) {
+    if (e <= valuesFrom) continue;
+    b = std::max(b, valuesFrom);
+    const size_t before = arg.substr(0, b).find_last_of("=,");
+    size_t from = before == std::string_view::npos ? 0 : before + 1;
+    from = std::max(from, valuesFrom);
+    const size_t to = std::min(arg.find(',', e), arg.size());
+    values.emplace_back(from, to);
+  }
+  auto whole = merged(std::move(values));
+  return whole.empty() ? unmasked : maskSpans(arg, whole);
+}
+
+std::vector<std::string> Secrets::maskArgs(const std::vector<std::string>& args) const {
+  std::vector<std::string> out;
+  out.reserve(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0 && isPasswordOption(args[i - 1]))
+      out.emplace_back(kSecretMask);
+    else
+      out.push_back(maskArg(args[i]));
+  }
+  return out;
 }
 
 }  // namespace helmexec

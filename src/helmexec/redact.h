@@ -12,6 +12,8 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace helmexec {
 
@@ -26,6 +28,10 @@ inline constexpr std::string_view kWithheldRendering =
 /// ("https://bob:********@host/charts"); a URL without one is left alone.
 std::string maskUrlPasswords(std::string_view text);
 
+/// Whether the option word `arg` ("--password", "--key-password", with one
+/// or two dashes) takes a password as its value.
+bool isPasswordOption(std::string_view arg);
+
 /// The secrets of one run. One run's registry knows nothing of another's, so
 /// runs in one process (tests) do not mask each other's texts. Workers
 /// register and redact side by side.
@@ -39,12 +45,26 @@ class Secrets {
   /// then masked wherever it occurs), else the whole argument.
   void addAssignment(std::string_view arg);
 
+  /// One argument of a command line as logs and reports show it: a value that
+  /// holds a registered secret masked whole (the argument, or the VALUE of a
+  /// NAME=VALUE piece as --set takes them, comma-separated, or what follows
+  /// an option's "="), the value of `--password=`-like options and URL
+  /// passwords masked; an option's own name is never masked, so a secret
+  /// that happens to be a Helm word ("install") garbles nothing.
+  std::string maskArg(std::string_view arg) const;
+  /// Every argument as maskArg shows it, and the argument after a
+  /// `--password`-like option masked whole.
+  std::vector<std::string> maskArgs(const std::vector<std::string>& args) const;
+
   /// `text` with every occurrence of a registered secret replaced by the mask,
   /// and the value of every YAML line keyed `password` (any case) masked too,
   /// block scalars included, and URL passwords masked.
   std::string redact(std::string_view text) const;
 
  private:
+  // Where registered secrets occur in `text`, overlaps merged.
+  std::vector<std::pair<size_t, size_t>> spans(std::string_view text) const;
+
   mutable std::shared_mutex mu_;
   std::set<std::string, std::less<>> texts_;
 };

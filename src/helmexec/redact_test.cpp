@@ -98,6 +98,39 @@ TEST_F(Redact, AssignmentsMaskTheirValueOrTheWholeArgument) {
             "--set db.password=******** --set ******** --set list=******** 3 x=3");
 }
 
+// Arguments are masked whole: a secret that is also a Helm word leaves the
+// option words alone, and a value holding a secret shows none of it.
+TEST(MaskArgs, MasksWholeValuesNeverOptionWords) {
+  Secrets secrets;
+  for (const char* s : {"install", "namespace", "Zx81-long-enough", "x\\,y", "-dash-pw"})
+    secrets.add(s);
+  secrets.addAssignment("replicas=3");
+  using Args = std::vector<std::string>;
+  const struct {
+    Args in, want;
+  } cases[] = {
+      {{"upgrade", "--install", "--reset-values", "web", "./charts/web"},
+       {"upgrade", "--install", "--reset-values", "web", "./charts/web"}},
+      {{"repo", "add", "r", "https://u:install@h/c", "--username", "u", "--password", "install"},
+       {"repo", "add", "r", "https://u:********@h/c", "--username", "u", "--password", "********"}},
+      // whatever the password, even one that looks like an option
+      {{"--password", "-dash-pw", "--key-password=abc", "-password", "p"},
+       {"--password", "********", "--key-password=********", "-password", "********"}},
+      {{"--namespace", "namespace", "--namespace=namespace"},
+       {"--namespace", "********", "--namespace=********"}},
+      // a --set piece's value whole, the other pieces and the names kept
+      {{"--set", "a=1,db=pre-Zx81-long-enough-post,b=2", "--set", "list=x\\,y"},
+       {"--set", "a=1,db=********,b=2", "--set", "list=********"}},
+      {{"--set", "replicas=3", "--set", "replicas=4"},
+       {"--set", "********", "--set", "replicas=4"}},
+      {{"--values=/tmp/Zx81-long-enough.yaml", "pre-Zx81-long-enough"},
+       {"--values=********", "********"}},
+      {{"--passwords", "kept", "--password-stdin", "kept"},
+       {"--passwords", "kept", "--password-stdin", "kept"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(secrets.maskArgs(c.in), c.want) << c.in[0];
+}
+
 TEST_F(Redact, ConcurrentRegistrationAndUse) {
   std::vector<std::jthread> workers;
   for (int t = 0; t < 4; ++t)

@@ -286,6 +286,30 @@ releases:
         # and Helm did get the real values
         self.assertIn(ENV_SECRET, self.installed("web"))
 
+    def test_a_password_that_is_a_helm_word_masks_no_option(self):
+        # Masking works on whole arguments: the password "install" hides the
+        # password, not a piece of --install (which would give it away).
+        self.chart("charts/web")
+        self.write("quaydeck.yaml", "repositories:\n- name: private\n"
+                   "  url: https://charts.example.com/private\n"
+                   "  username: deployer\n  password: install\n"
+                   "releases:\n- name: web\n  chart: ./charts/web\n"
+                   "  set: [{name: token, value: install}]\n")
+        path = os.path.join(self.root, "report.json")
+        code, out, err = self.run_qd("--log-level", "debug", "--report", path, "sync",
+                                     helm="stand-in")
+        self.assertEqual(code, 0, out + err)
+        rep = self.report_of(path)
+        add = next(r["args"] for r in rep["helmRuns"] if r["args"][1:3] == ["repo", "add"])
+        self.assertEqual(add[add.index("--password") + 1], "********")
+        web = rep["releases"][0]["helmRuns"][0]["args"]
+        self.assertEqual(web[1:5], ["upgrade", "--install", "--reset-values", "web"])
+        self.assertIn("token=********", web)
+        self.assertNotIn("install", [a for r in rep["helmRuns"] for a in r["args"]] + web)
+        trace = [l for l in out.splitlines() if l.startswith("exec: ")]
+        self.assertTrue(any(" upgrade --install --reset-values web " in l for l in trace), trace)
+        self.assertFalse([l for l in trace if " install" in l or "--********" in l], trace)
+
     def test_report_that_cannot_be_written_fails_the_run(self):
         self.three()
         code, out, err = self.run_qd("--report", "/nonexistent/dir/r.json", "lint", helm="stand-in")
