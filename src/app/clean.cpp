@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "app/app.h"
+#include "app/errors.h"
 #include "helmexec/logger.h"
 
 namespace app {
@@ -10,6 +11,7 @@ errors::Status clean(const model::HelmState& st, errors::Errors errs) {
   if (errs.empty()) return {};
   for (const auto& e : errs) {
     if (errors::errorAs<state::ChangesFound>(e)) continue;  // changes are no error
+    if (errors::errorAs<ShownError>(e)) continue;           // said where it happened
     std::string line;
     if (const auto* re = errors::errorAs<state::ReleaseError>(e))
       line = fmt::format("err: release \"{}\" in \"{}\" failed: {}\n", re->release.Name,

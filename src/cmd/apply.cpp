@@ -76,12 +76,13 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
     }
     return errs;
   }
-  // Leaving without an answer ends the process: the diff's temporary files
-  // (decrypted secrets among them) must not outlive it.
-  auto removeTemporaries = [&st] { (void)state::Clean(st); };
-  if (c.GlobalBool("interactive") &&
-      !askForConfirmation(applyQuestion(releases, *toDelete), removeTemporaries))
-    return errs;
+  // No answer ends the run; the state's clean-up still removes the diff's
+  // temporary files (decrypted secrets among them).
+  if (c.GlobalBool("interactive")) {
+    auto yes = askForConfirmation(applyQuestion(releases, *toDelete));
+    if (!yes) return {yes.error()};
+    if (!*yes) return errs;
+  }
 
   std::vector<model::ReleaseSpec> affected = std::move(releases);
   affected.insert(affected.end(), toDelete->begin(), toDelete->end());

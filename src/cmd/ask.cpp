@@ -1,9 +1,9 @@
 #include "cmd/ask.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "app/errors.h"
 #include "funcs/unicode_text.h"
 #include "helmexec/logger.h"
 #include "helmexec/redact.h"
@@ -49,12 +49,10 @@ errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
   }
 }
 
-bool askForConfirmation(const std::string& question, const std::function<void()>& beforeExit) {
+errors::Result<bool> askForConfirmation(const std::string& question) {
   auto answer = askForConfirmationOn(stdin, stdout, question);
   if (answer) return *answer;
-  if (beforeExit) beforeExit();
-  helmexec::stdLog(answer.error().message());
-  std::exit(1);
+  return errors::fail(app::NewShownError(*host::systemClock(), answer.error().message()));
 }
 
 }  // namespace cmd

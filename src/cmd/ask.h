@@ -17,8 +17,9 @@ errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
                                           const std::string& question);
 
 /// askForConfirmationOn standard input and output. When no answer can be
-/// read, `beforeExit` runs (to remove what the run must not leave behind), the
-/// error goes to the standard message log and the process exits 1.
-bool askForConfirmation(const std::string& question, const std::function<void()>& beforeExit = {});
+/// read, the error goes to the standard message log and comes back as an
+/// app::ShownError that ends the run with exit code 1 (its temporary files
+/// removed on the way out, the report written).
+errors::Result<bool> askForConfirmation(const std::string& question);
 
 }  // namespace cmd

@@ -27,7 +27,11 @@ errors::Errors deleteAction(const cli::Context& c, model::HelmState& st, helmexe
                             app::Context&) {
   const bool purge = c.Bool("purge");
   setExtraArgsFromOption(c, st, helm);
-  if (c.GlobalBool("interactive") && !askForConfirmation(deleteQuestion(st.Releases))) return {};
+  if (c.GlobalBool("interactive")) {
+    auto yes = askForConfirmation(deleteQuestion(st.Releases));
+    if (!yes) return {yes.error()};
+    if (!*yes) return {};
+  }
   return state::DeleteReleases(st, helm, purge);
 }
 

@@ -194,6 +194,8 @@ errors::Status toCliError(const errors::Status& err) {
   int code = 1;
   if (auto child = childExitCode(e)) {
     code = *child;
+  } else if (const auto* shown = errors::errorAs<app::ShownError>(e)) {
+    code = shown->code;
   } else if (errors::errorAs<app::NoMatchingQuaydeckError>(e)) {
     code = 2;
   } else if (const auto* d = errors::errorAs<state::DiffError>(e)) {

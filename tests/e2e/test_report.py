@@ -240,6 +240,34 @@ releases:
         self.assertEqual(sorted(os.listdir(self.root)),
                          sorted(["work", "tmp", "helm-home", "helm-calls.jsonl", "report.json"]))
 
+    def test_report_after_an_option_clash(self):
+        # The clash ends the run before any Helm command, through the normal
+        # error path: its one standard-log line, exit 1, and the report.
+        for state, args in [("helmDefaults: {kubeContext: c}\n", ["--kube-context", "k"]),
+                            ("namespace: ns\n", ["--namespace", "other"])]:
+            with self.subTest(args=args):
+                self.write("quaydeck.yaml", state + "releases: [{name: web, chart: stable/web}]\n")
+                path = os.path.join(self.root, "report.json")
+                code, out, err = self.run_qd("--report", path, *args, "sync", helm="stand-in")
+                self.assertEqual((code, out), (1, ""), err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn("err: Cannot use option " + args[0], err)
+                rep = self.report_of(path)
+                self.assertEqual((rep["command"], rep["exitCode"], rep["releases"]), ("sync", 1, []))
+                self.assertEqual(self.helm_calls(), [])
+                os.remove(path)
+
+    def test_report_after_an_unanswered_prompt(self):
+        self.write("quaydeck.yaml", "releases: [{name: web, chart: stable/web}]\n")
+        path = os.path.join(self.root, "report.json")
+        code, out, err = self.run_qd("--report", path, "--interactive", "delete",
+                                     helm="stand-in", stdin="")
+        self.assertEqual(code, 1, out + err)
+        self.assertTrue(err.endswith(" EOF\n"), err)
+        rep = self.report_of(path)
+        self.assertEqual((rep["command"], rep["exitCode"]), ("delete", 1))
+        self.assertEqual([r["name"] for r in rep["releases"]], ["web"])
+
     def test_report_after_a_signal(self):
         self.three()
         path = os.path.join(self.root, "report.json")
