@@ -62,7 +62,10 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
   }
   if (auto errs = state::RunPrepareHooks(st, "apply"); !errs.empty()) return errs;
 
-  auto [releases, errs] = executeDiffCommand(c, st, helm, true, c.Bool("suppress-secrets"));
+  // Each release is planned once: what the diff was shown is what the sync
+  // installs (its values written, its secrets decrypted, once).
+  state::PlansByRelease plans;
+  auto [releases, errs] = executeDiffCommand(c, st, helm, true, c.Bool("suppress-secrets"), &plans);
   auto toDelete = state::DetectReleasesToBeDeleted(st, helm);
   // A failed check goes first: the run's exit status is that of its first
   // error, and a failure must not read as "changes found".
@@ -87,7 +90,7 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
   std::vector<model::ReleaseSpec> affected = std::move(releases);
   affected.insert(affected.end(), toDelete->begin(), toDelete->end());
   auto cleanErrs = replaceReleases(st, std::move(affected));
-  auto syncErrs = executeSyncCommand(c, st, helm);
+  auto syncErrs = executeSyncCommand(c, st, helm, &plans);
   syncErrs.insert(syncErrs.end(), cleanErrs.begin(), cleanErrs.end());
   return syncErrs;
 }

@@ -14,21 +14,21 @@ errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Helm& helm,
   return state::BuildDeps(st, helm);
 }
 
-errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st,
-                                  helmexec::Helm& helm) {
+errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
+                                  const state::PlansByRelease* planned) {
   setExtraArgsFromOption(c, st, helm);
   return state::SyncReleases(st, helm, c.StringSlice("values"),
-                             static_cast<int>(c.Int("concurrency")));
+                             static_cast<int>(c.Int("concurrency")), planned);
 }
 
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
     const cli::Context& c, const model::HelmState& st, helmexec::Helm& helm, bool detailedExitCode,
-    bool suppressSecrets) {
+    bool suppressSecrets, state::PlansByRelease* plans) {
   setExtraArgsFromOption(c, st, helm);
   const bool cleanupHooks = c.CommandName() == "diff";
   return state::DiffReleases(st, helm, c.StringSlice("values"),
                              static_cast<int>(c.Int("concurrency")), detailedExitCode,
-                             suppressSecrets, cleanupHooks);
+                             suppressSecrets, cleanupHooks, plans);
 }
 
 }  // namespace cmd

@@ -79,10 +79,17 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
 
 std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
     const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
-    int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents) {
+    int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents,
+    PlansByRelease* plans) {
   auto [prepared, prepErrs] = prepareDiffReleases(st, helm, additionalValues, workerLimit,
                                                   detailedExitCode, suppressSecrets);
   if (!prepErrs.empty()) return {{}, std::move(prepErrs)};
+  if (plans)
+    for (const auto& p : prepared) {
+      ReleasePlan kept = p.plan;
+      kept.release = nullptr;  // the copy it points to goes with `prepared`
+      (*plans)[p.release->generatedValues.get()] = std::move(kept);
+    }
   std::vector<const diffPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);
   std::vector<ReleaseSpec> changed;

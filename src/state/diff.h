@@ -41,8 +41,10 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
 /// Diffs every prepared release. Returns the releases whose diff exited 2 and
 /// one DiffError per diff that did not exit 0, both in completion order; when a
 /// preparation failed, no diff runs and its ReleaseErrors are returned.
+/// The plans of the releases diffed are added to `plans` when given.
 std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
     const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
-    int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents);
+    int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents,
+    PlansByRelease* plans = nullptr);
 
 }  // namespace state

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct ReleasePlan {
   helmexec::UpgradeSettings upgrade;
   helmexec::DiffSettings diff;
 };
+
+/// Plans made once and used again later in the run (the diff of apply's
+/// first step, for its sync), by the temporary-file handle that the planned
+/// release shares with its copies; the plans' release pointers are not kept.
+using PlansByRelease = std::map<const GeneratedFiles*, ReleasePlan>;
 
 /// The plan of `release` (the state's entry), or every error met while
 /// making it (values files, secrets, additional files).

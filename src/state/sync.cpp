@@ -14,10 +14,18 @@ namespace state {
 namespace {
 
 syncPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm, ReleaseSpec& release,
-                             const std::vector<std::string>& additionalValues) {
+                             const std::vector<std::string>& additionalValues,
+                             const PlansByRelease* planned) {
   // The override lands on the state's own entry: the upgrade and the cleanup
   // hooks both see it.
   if (!st.Namespace.empty()) release.Namespace = st.Namespace;
+  if (planned) {
+    if (auto it = planned->find(release.generatedValues.get()); it != planned->end()) {
+      ReleasePlan plan = it->second;
+      plan.release = &release;
+      return {&release, std::move(plan), {}};
+    }
+  }
   auto plan = planRelease(st, helm, release,
                           {PlanFor::Cluster, additionalValues, false, /*stopAtValuesError=*/true});
   if (!plan) {
@@ -51,14 +59,14 @@ errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& p) {
 
 std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
     HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
-    int concurrency) {
+    int concurrency, const PlansByRelease* planned) {
   std::vector<ReleaseSpec*> jobs;
   for (auto& r : st.Releases) jobs.push_back(&r);
   std::vector<syncPrepareResult> prepared;
   errors::Errors errs;
   auto pool = forEachOnPool(
       st, concurrency, std::move(jobs),
-      [&](ReleaseSpec* r) { return prepareOne(st, helm, *r, additionalValues); },
+      [&](ReleaseSpec* r) { return prepareOne(st, helm, *r, additionalValues, planned); },
       [&](syncPrepareResult res) {
         errs.insert(errs.end(), res.errors.begin(), res.errors.end());
         prepared.push_back(std::move(res));
@@ -68,8 +76,9 @@ std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
 }
 
 errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
-                            const std::vector<std::string>& additionalValues, int workerLimit) {
-  auto [prepared, prepErrs] = prepareSyncReleases(st, helm, additionalValues, workerLimit);
+                            const std::vector<std::string>& additionalValues, int workerLimit,
+                            const PlansByRelease* planned) {
+  auto [prepared, prepErrs] = prepareSyncReleases(st, helm, additionalValues, workerLimit, planned);
   if (!prepErrs.empty()) return prepErrs;
   std::vector<const syncPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);

@@ -21,18 +21,20 @@ struct syncPrepareResult {
   errors::Errors errors;
 };
 
-/// Plans every release for its upgrade in parallel. The state namespace,
-/// when set, is written into each release of `st`. Results in completion order.
+/// Plans every release for its upgrade in parallel, taking the plan made
+/// before for a release found in `planned`. The state namespace, when set,
+/// is written into each release of `st`. Results in completion order.
 std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
     HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
-    int concurrency);
+    int concurrency, const PlansByRelease* planned = nullptr);
 
 /// Prepares every release, and when none failed upgrades each wanted release
 /// and deletes (with --purge) each unwanted one that exists, then runs its
 /// cleanup hooks. An unwanted release whose status exits 1 is absent; any other
 /// status failure is its error. Returns the ReleaseErrors in completion order.
 errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
-                            const std::vector<std::string>& additionalValues, int workerLimit);
+                            const std::vector<std::string>& additionalValues, int workerLimit,
+                            const PlansByRelease* planned = nullptr);
 
 /// Copies of the releases whose `installed` is false and that exist, in state
 /// order, asking Helm one release at a time. A status exit of 1 means absent;

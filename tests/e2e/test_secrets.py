@@ -225,5 +225,27 @@ class NoShell(ReleaseTest):
         self.assertEqual(upgrade[-2:], ["--set", "motd=" + tricky])
 
 
+class DecryptedOnce(ReleaseTest):
+    def test_each_secrets_file_is_decrypted_once_per_run(self):
+        # The environment's secrets are loaded by the first rendering pass and
+        # kept; apply syncs with the plans its diff made.
+        for cmd in ("sync", "apply"):
+            with self.subTest(cmd=cmd):
+                # a fresh cluster each time: apply finds changes and syncs
+                self.setUp()
+                self.chart("charts/web")
+                self.write("env.yaml", encrypted("k: v\n"))
+                self.write("web-secrets.yaml", encrypted("token: t\n"))
+                self.write("quaydeck.yaml", "environments:\n  default:\n    secrets: [env.yaml]\n"
+                           "releases:\n- name: web\n  chart: ./charts/web\n"
+                           "  secrets: [web-secrets.yaml]\n")
+                code, out, err = self.run_qd(cmd, helm="stand-in")
+                self.assertEqual(code, 0, out + err)
+                decrypted = [c[2] for c in self.calls() if c[:2] == ["secrets", "dec"]]
+                self.assertEqual(decrypted, ["WORK/env.yaml", "WORK/web-secrets.yaml"])
+                ops = [c[0] for c in self.calls() if c[0] in ("diff", "upgrade")]
+                self.assertEqual(ops, ["upgrade"] if cmd == "sync" else ["diff", "upgrade"])
+
+
 if __name__ == "__main__":
     harness.main()
