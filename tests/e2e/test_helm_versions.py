@@ -156,6 +156,26 @@ class HelmVersionsTest(ReleaseTest):
                 self.assertEqual(code, 1, out + err)  # web is not installed
                 self.assertEqual(self.calls(), want)
 
+    def test_a_helm_2_answer_keeps_every_helm_2_call(self):
+        # Each command pinned to 2, then with the version asked of a Helm 2,
+        # each from the same installed state: the same calls, byte for byte,
+        # after the one probe.
+        steps = [["sync"], ["diff", "--skip-deps"], ["status"], ["test", "--cleanup"],
+                 ["template", "--skip-deps"], ["lint"], ["delete", "--purge"]]
+        for args in steps:
+            with self.subTest(args=args):
+                got = {}
+                for pin in ("2", None):
+                    env = {"QUAYDECK_HELM_VERSION": pin, "HELM_STAND_IN_VERSION": PLAYED["2"]}
+                    self.assertEqual(self.run_qd("sync", helm="stand-in", env=env)[0], 0)
+                    self.reset_calls()
+                    code, out, err = self.run_qd(*args, helm="stand-in", env=env)
+                    got[pin] = (code, err, self.comparable_calls())
+                pinned, asked = got["2"], got[None]
+                self.assertEqual(asked[2][0], ["version", "--short", "--client"])
+                self.assertEqual(pinned[:2], asked[:2])
+                self.assertCountEqual(pinned[2], asked[2][1:])  # releases run in parallel
+
     def test_bad_versions_are_clear_errors(self):
         cases = [
             (["--helm-version", "5"], {}, 3, '--helm-version: invalid Helm version "5": expected 2, 3, 4 or auto\n'),
