@@ -149,6 +149,13 @@ std::vector<cli::Command> commands() {
                concurrencyFlag()},
               cmd::testCommand),
       // The commands added to the classic ten come after them.
+      command("rollback",
+              "roll releases from state file back to a previous revision (helm rollback)",
+              {argsFlag(),
+               IntFlag("revision", "", "the revision to roll back to; 0: the previous one", 0),
+               BoolFlag("cleanup-on-fail", "",
+                        "allow deletion of new resources created in this rollback when it fails")},
+              cmd::rollbackCommand),
       command("list", "list releases from state file without running helm",
               {cli::CompleteWords(StringFlag("output", "", "output format: table, json or dot"),
                                   {"table", "json", "dot"})},

@@ -1,4 +1,4 @@
-// The per-state-file actions of the ten commands.
+// The per-state-file actions of the commands that visit state files.
 #pragma once
 
 #include <utility>
@@ -29,6 +29,7 @@ QD_ACTION(templateAction);  // template.cpp
 QD_ACTION(lintAction);      // lint.cpp
 QD_ACTION(statusAction);    // status.cpp
 QD_ACTION(deleteAction);    // delete.cpp
+QD_ACTION(rollbackAction);  // rollback.cpp
 QD_ACTION(testAction);      // test.cpp
 #undef QD_ACTION
 

@@ -1,4 +1,4 @@
-// The ten command entries: each binds its action to the parser context and
+// The command entries: each binds its action to the parser context and
 // hands it to its traversal entry.
 #include "cmd/actions.h"
 #include "cmd/cmd.h"
@@ -49,6 +49,10 @@ errors::Status statusCommand(cli::Context& c) {
 errors::Status deleteCommand(cli::Context& c) {
   return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(c, true,
                                                               withOptions(c, deleteAction));
+}
+errors::Status rollbackCommand(cli::Context& c) {
+  return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(c, true,
+                                                              withOptions(c, rollbackAction));
 }
 errors::Status testCommand(cli::Context& c) {
   return findAndIterateOverDesiredStatesUsingFlags(c, withOptions(c, testAction));

@@ -17,16 +17,16 @@ errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Helm& helm, int wo
   });
 }
 
-errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool purge) {
-  const helmexec::Dialect d = helm.dialect();
-  // One worker per release: every deletion starts at once, unless it must
-  // wait for the releases that need it.
+namespace {
+
+// `op` for every release, one worker per release: all start at once, unless a
+// release must wait for the releases that need it (the reverse of the order
+// a sync takes).
+template <class Op>
+errors::Errors inReverseNeedsOrder(const HelmState& st, const Op& op) {
   const int all = static_cast<int>(st.Releases.size());
-  auto deleteOne = [&](const ReleaseSpec& r) {
-    return helm.run(helmexec::deleteForm(d, r.Name, releaseNamespace(st, r), purge));
-  };
   if (!anyNeeds(st.Releases))
-    return scatterGatherReleases(st, all, [&](ReleaseSpec r) { return deleteOne(r); });
+    return scatterGatherReleases(st, all, [&](ReleaseSpec r) { return op(r); });
   std::vector<const ReleaseSpec*> jobs;
   for (const auto& r : st.Releases) jobs.push_back(&r);
   const chan::Dag order = chan::reversed(needsGraph(jobs));
@@ -34,7 +34,7 @@ errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool pu
   auto pool = forEachInNeedsOrder(
       st, all, std::move(jobs), order,
       [&](const ReleaseSpec* r) -> std::optional<errors::Error> {
-        if (auto s = deleteOne(*r); !s)
+        if (auto s = op(*r); !s)
           return errors::Errorf("release \"{}\" failed: {}", r->Name, s.error());
         return std::nullopt;
       },
@@ -48,6 +48,27 @@ errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool pu
       });
   if (!pool) errs.push_back(pool.error());
   return errs;
+}
+
+}  // namespace
+
+errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool purge) {
+  const helmexec::Dialect d = helm.dialect();
+  return inReverseNeedsOrder(st, [&](const ReleaseSpec& r) {
+    return helm.run(helmexec::deleteForm(d, r.Name, releaseNamespace(st, r), purge));
+  });
+}
+
+errors::Errors RollbackReleases(const HelmState& st, helmexec::Helm& helm,
+                                std::optional<int64_t> revision, bool cleanupOnFail) {
+  const helmexec::Dialect d = helm.dialect();
+  return inReverseNeedsOrder(st, [&](const ReleaseSpec& r) {
+    const std::string ns = releaseNamespace(st, r);
+    // The release's own wait and timeout, as its upgrades take them.
+    const helmexec::UpgradeSettings s = upgradeSettings(st, r, ns);
+    return helm.run(
+        helmexec::rollbackForm(d, r.Name, ns, {revision, s.timeout, s.wait, cleanupOnFail}));
+  });
 }
 
 errors::Errors TestReleases(const HelmState& st, helmexec::Helm& helm, bool cleanup,

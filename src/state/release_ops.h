@@ -1,7 +1,9 @@
-// One Helm operation per release, all releases in parallel: status, delete, test.
+// One Helm operation per release, all releases in parallel: status, delete,
+// rollback, test.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "errors/error.h"
 #include "helmexec/helm.h"
@@ -17,6 +19,12 @@ errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Helm& helm, int wo
 
 /// `helm delete NAME [--purge]` for every release, all started at once.
 errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool purge);
+
+/// `helm rollback NAME [REVISION]` for every release (the previous revision
+/// when none is given), with the release's wait and timeout, all started at
+/// once unless the releases that need one go first.
+errors::Errors RollbackReleases(const HelmState& st, helmexec::Helm& helm,
+                                std::optional<int64_t> revision, bool cleanupOnFail);
 
 /// `helm test NAME [--cleanup] --timeout N` for every release, on up to
 /// `concurrency` workers.

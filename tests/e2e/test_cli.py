@@ -19,8 +19,8 @@ class HelpAndVersion(harness.QuaydeckTest):
         commands = re.findall(r"^     (\S+)", out, re.M)
         # the classic ten, then the added ones, help last
         self.assertEqual(commands, ["repos", "charts", "diff", "template", "lint", "sync",
-                                    "apply", "status", "delete", "test", "list", "completion",
-                                    "manual", "help,"])
+                                    "apply", "status", "delete", "test", "rollback", "list",
+                                    "completion", "manual", "help,"])
 
     def test_version(self):
         for flag in ("--version", "-v"):

@@ -20,6 +20,7 @@ int statusCmd(const Call& c);
 int deleteCmd(const Call& c);
 int diffCmd(const Call& c);
 int testCmd(const Call& c);
+int rollbackCmd(const Call& c);
 int repoAddCmd(const Call& c);
 int repoUpdateCmd(const Call& c);
 int dependencyCmd(const Call& c, const std::string& sub);

@@ -53,7 +53,17 @@ errors::Status saveRelease(const std::string& home, const std::string& name, con
   if (auto st = fs::writeFile(dir + "/spec", r.spec); !st) return st;
   if (auto st = fs::writeFile(dir + "/namespace", r.namespace_ + "\n"); !st) return st;
   if (auto st = fs::writeFile(dir + "/manifest", r.manifest); !st) return st;
+  if (auto st = makeDirs(dir + "/history"); !st) return st;
+  if (auto st = fs::writeFile(dir + "/history/" + std::to_string(r.revision), r.spec); !st)
+    return st;
   return fs::writeFile(dir + "/revision", std::to_string(r.revision) + "\n");
+}
+
+std::optional<std::string> loadRevision(const std::string& home, const std::string& name,
+                                        int revision) {
+  auto spec = fs::readFile(home + "/releases/" + name + "/history/" + std::to_string(revision));
+  if (!spec) return std::nullopt;
+  return *spec;
 }
 
 errors::Status removeRelease(const std::string& home, const std::string& name) {

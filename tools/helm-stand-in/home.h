@@ -3,6 +3,7 @@
 //   releases/NAME/namespace  the namespace it went to
 //   releases/NAME/revision   how many upgrades it has seen
 //   releases/NAME/manifest   the objects it installed (what `get manifest` prints)
+//   releases/NAME/history/N  the spec of revision N, kept for rollback
 //   repos/NAME               the repository's URL, then its directory
 //   namespaces/NS            a namespace made by --create-namespace ("default" always exists)
 #pragma once
@@ -27,6 +28,9 @@ struct Release {
 std::optional<Release> loadRelease(const std::string& home, const std::string& name);
 errors::Status saveRelease(const std::string& home, const std::string& name, const Release& r);
 errors::Status removeRelease(const std::string& home, const std::string& name);
+/// The spec of revision `revision` of the release, when it was kept.
+std::optional<std::string> loadRevision(const std::string& home, const std::string& name,
+                                        int revision);
 
 bool namespaceExists(const std::string& home, const std::string& ns);
 errors::Status createNamespace(const std::string& home, const std::string& ns);

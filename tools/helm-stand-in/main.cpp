@@ -37,6 +37,7 @@ const std::vector<Form>& forms() {
       {{"uninstall"}, deleteCmd, 3},
       {{"diff", "upgrade"}, diffCmd},
       {{"test"}, testCmd},
+      {{"rollback"}, rollbackCmd},
       {{"repo", "add"}, repoAddCmd},
       {{"repo", "update"}, repoUpdateCmd},
       {{"dependency", "build"}, [](const Call& c) { return dependencyCmd(c, "build"); }},

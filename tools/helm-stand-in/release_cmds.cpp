@@ -137,6 +137,22 @@ int diffCmd(const Call& c) {
   return changed && c.inv.has("--detailed-exitcode") ? 2 : 0;
 }
 
+int rollbackCmd(const Call& c) {
+  const std::string name = c.inv.arg(0);
+  auto r = findRelease(c, name);
+  if (!r) return fail(notFound(name));
+  // No revision (or 0): the one before the current.
+  int to = c.inv.arg(1).empty() ? 0 : std::atoi(c.inv.arg(1).c_str());
+  if (to == 0) to = r->revision - 1;
+  auto spec = to > 0 && to < r->revision ? loadRevision(c.home, name, to) : std::nullopt;
+  if (!spec) return fail("release has no " + std::to_string(to) + " version");
+  r->spec = *spec;
+  r->revision += 1;
+  if (auto st = saveRelease(c.home, name, *r); !st) return fail(st.error().message());
+  std::printf("Rollback was a success! Happy Helming!\n");
+  return 0;
+}
+
 int testCmd(const Call& c) {
   const std::string name = c.inv.arg(0);
   if (!findRelease(c, name)) return fail(notFound(name));
