@@ -37,21 +37,32 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 VERSIONS = ("3", "4")
 
 
-def _main_checkout():
-    """The main checkout of this repository (a worktree's shared one)."""
+def _git(*args):
     try:
-        common = subprocess.run(["git", "-C", TOP, "rev-parse", "--path-format=absolute",
-                                 "--git-common-dir"], capture_output=True, text=True, check=True)
-        return os.path.dirname(common.stdout.strip())
+        return subprocess.run(["git", "-C", TOP, *args], capture_output=True, text=True,
+                              check=True).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
-        return TOP
+        return ""
+
+
+def _checkouts():
+    """This checkout, the main one of its worktrees, and the repository it was
+    cloned from (when that is a local directory): where the shared tools sit beside."""
+    roots = [TOP]
+    common = _git("rev-parse", "--path-format=absolute", "--git-common-dir")
+    if common:
+        roots.append(os.path.dirname(common))
+    origin = _git("config", "remote.origin.url")
+    if origin.startswith("/"):
+        roots.append(origin)
+    return roots
 
 
 def stand_in_dir():
     """Where kube-stand-in is, or None."""
     given = os.environ.get("QD_KUBE_STAND_IN")
     candidates = [given] if given else [
-        os.path.join(root, "..", "shared", "tools", "kube-stand-in") for root in (TOP, _main_checkout())]
+        os.path.join(root, "..", "shared", "tools", "kube-stand-in") for root in _checkouts()]
     for d in candidates:
         if os.path.exists(os.path.join(d, "start")) and os.path.exists(os.path.join(d, "server.py")):
             return os.path.realpath(d)
