@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "chan/thread.h"
 #include "funcs/random.h"
 #include "funcs/support.h"
 
@@ -65,7 +66,9 @@ void resolve(const std::string& name, Lookup& out) {
 Result getHostByName(const std::string& name) {
   auto lookup = std::make_shared<Lookup>();
   // The lookup runs on a thread of its own, which may outlive an abandoned wait.
-  std::thread([name, lookup] { resolve(name, *lookup); }).detach();
+  auto thread = chan::startThread([name, lookup] { resolve(name, *lookup); });
+  if (!thread) return failWith("lookup " + name + ": " + thread.error().message());
+  thread->detach();
   std::unique_lock lock(lookup->mu);
   if (!lookup->done.wait_for(lock, kLookupWait, [&] { return lookup->finished; }))
     return failWith("lookup " + name + ": i/o timeout");

@@ -98,7 +98,7 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
              if (st.logger)
                st.logger->debugf("worker {}/{} {}", id, count, begins ? "started" : "finished");
            },
-       .onDemand = workersOnDemand(st)});
+       .onDemand = true});
   if (!ran) return errors::fail(ran.error());
   if (*ran < workerCount(st, concurrency) && st.logger)
     st.logger->debugf("only {} of {} workers could be started", *ran, workerCount(st, concurrency));

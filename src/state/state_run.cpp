@@ -17,10 +17,6 @@ int workerCount(const HelmState& st, int concurrency) {
   return concurrency < 1 || concurrency > releases ? releases : concurrency;
 }
 
-bool workersOnDemand(const HelmState& st) {
-  return !st.logger || !st.logger->enabled(helmexec::Level::Debug);
-}
-
 errors::Status scatterGather(const HelmState& st, int concurrency,
                              const std::function<void()>& produceInputs,
                              const std::function<void(int)>& receiveInputsAndProduceIntermediates,
@@ -37,7 +33,7 @@ errors::Status scatterGather(const HelmState& st, int concurrency,
           },
       .aggregate = aggregateIntermediates,
   };
-  if (inputsWaiting && workersOnDemand(st)) stages.waiting = inputsWaiting;
+  if (inputsWaiting) stages.waiting = inputsWaiting;
   auto started = chan::runPool(wanted, stages);
   if (!started) return errors::fail(started.error());
   // Out of threads (one per release with concurrency 0 on a huge state, or a

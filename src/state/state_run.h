@@ -13,19 +13,14 @@ namespace state {
 /// state's releases when `concurrency` is below 1 or above that number.
 int workerCount(const HelmState& st, int concurrency);
 
-/// Whether the workers of the state's pools start on demand (chan::runPool)
-/// rather than one thread each at once: unless the debug lines that each
-/// worker logs are shown, whose numbers tell how many threads were had.
-bool workersOnDemand(const HelmState& st);
-
 /// Runs `produceInputs` and workerCount() workers (each given its number,
 /// 1-based) as threads and `aggregateIntermediates` in the calling thread;
 /// returns once every worker has finished. The callers own the queues: the
 /// producer must close its queue, the aggregator take exactly one result per item.
 /// Fewer workers run when no more threads can be had; when not even one
 /// can, nothing runs and the error says so. Given `inputsWaiting` (whether
-/// an item waits in the queue to be taken), the workers start on demand
-/// when workersOnDemand() allows it.
+/// an item waits in the queue to be taken), the workers start on demand, at
+/// every log level alike.
 [[nodiscard]] errors::Status scatterGather(
     const HelmState& st, int concurrency, const std::function<void()>& produceInputs,
     const std::function<void(int)>& receiveInputsAndProduceIntermediates,
