@@ -102,7 +102,10 @@ errors::Status App::Run(const std::vector<std::string>& args) {
   // command reports it, after the hook, as it always did.
   const Command* cmd = left->empty() ? nullptr : command(left->front());
   std::optional<ParsedCommand> parsed;
-  if (cmd) parsed.emplace(*cmd, global, std::vector<std::string>(left->begin() + 1, left->end()));
+  if (cmd) {
+    parsed.emplace(*cmd, global, std::vector<std::string>(left->begin() + 1, left->end()));
+    if (parsed->left) ctx.setPending(cmd, &parsed->own);
+  }
   if (Before) {
     if (auto st = Before(ctx); !st) {
       *Writer << fmt::format("{}\n\n", st.error().message());

@@ -43,6 +43,8 @@ int64_t Context::Int(std::string_view n) const {
 std::vector<std::string> Context::StringSlice(std::string_view n) const { return list(own_, n); }
 bool Context::IsSet(std::string_view n) const { return isSet(own_, n); }
 
+std::string Context::PendingString(std::string_view n) const { return text(pendingFlags_, n); }
+
 std::string Context::GlobalString(std::string_view n) const { return text(global_, n); }
 bool Context::GlobalBool(std::string_view n) const { return boolean(global_, n); }
 std::vector<std::string> Context::GlobalStringSlice(std::string_view n) const {

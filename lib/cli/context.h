@@ -38,6 +38,16 @@ class Context {
   std::vector<std::string> GlobalStringSlice(std::string_view name) const;
   bool GlobalIsSet(std::string_view name) const;
 
+  /// In the before-hook: the command about to run, whose options were read
+  /// without error (null otherwise), and the value of one of its text options.
+  const Command* PendingCommand() const { return pending_; }
+  std::string PendingString(std::string_view name) const;
+  /// The command that will run after the before-hook, with its parsed options.
+  void setPending(const Command* cmd, const FlagSet* flags) {
+    pending_ = cmd;
+    pendingFlags_ = flags;
+  }
+
   /// The command's positional arguments (those after its options).
   const std::vector<std::string>& Args() const { return args_; }
   /// The name of the running command; empty at the global level.
@@ -53,6 +63,8 @@ class Context {
   const FlagSet* own_ = nullptr;
   const Command* cmd_ = nullptr;
   std::vector<std::string> args_;
+  const Command* pending_ = nullptr;
+  const FlagSet* pendingFlags_ = nullptr;
 };
 
 }  // namespace cli

@@ -18,7 +18,11 @@ errors::Status clean(const model::HelmState& st, errors::Errors errs) {
                          st.FilePath, e.message());
     else
       line = fmt::format("err: {}\n", e.message());
-    helmexec::writeStdout(line);  // same descriptor as the logger, unbuffered, so the order holds
+    // Where the logger writes, unbuffered, so the order holds.
+    if (st.logger)
+      st.logger->writeMessage(line);
+    else
+      helmexec::writeStdout(line);
   }
   return errors::fail(errs.front());
 }

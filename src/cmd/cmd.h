@@ -21,6 +21,10 @@ namespace cmd {
 /// The before-hook: creates the run's logger from --log-level / --quiet and
 /// keeps it in the context's metadata (key "logger").
 errors::Status configureLogging(cli::Context& c);
+/// True when the command about to run writes data to standard output
+/// (template, list, completion, manual, diff --output json): its messages
+/// then go to standard error.
+bool writesData(const cli::Context& c);
 
 /// The before-hook's second half: the run report from --summary, --no-summary,
 /// --report and whether standard error is a terminal; kept in the context.

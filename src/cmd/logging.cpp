@@ -11,12 +11,25 @@
 
 namespace cmd {
 
+bool writesData(const cli::Context& c) {
+  const cli::Command* cmd = c.PendingCommand();
+  if (!cmd) return false;
+  const std::string& n = cmd->Name;
+  return n == "template" || n == "list" || n == "completion" || n == "manual" ||
+         (n == "diff" && c.PendingString("output") == "json");
+}
+
 errors::Status configureLogging(cli::Context& c) {
   std::string level = c.GlobalString("log-level");
   if (c.GlobalBool("quiet")) level = "warn";
   if (!helmexec::parseLevel(level))
     return errors::fail(fmt::format("unrecognized level: {}", value::quote(level)));
-  c.Metadata()["logger"] = helmexec::NewLogger(1, level);
+  // A command whose standard output is data (manifests, a listing, a script)
+  // sends its messages, Helm's among them, to standard error.
+  const bool data = writesData(c);
+  auto logger = helmexec::NewLogger(data ? 2 : 1, level);
+  if (data) logger->setDataFd(1);
+  c.Metadata()["logger"] = logger;
   return {};
 }
 

@@ -38,6 +38,10 @@ cli::ManPage manualTexts() {
       "tier=web), where no option of the command has the same name; command options come after "
       "it. An option takes one or two leading dashes; its value follows after = or as the next "
       "argument.",
+      "Messages, Helm's output among them, go to standard output, but for the commands whose "
+      "output is data (template, list, completion, manual): these write only the data there "
+      "(the rendered manifests, the listing, the script, the page) and their messages to "
+      "standard error, so that quaydeck template > out.yaml is clean YAML.",
       "Shell completion: source <(quaydeck completion bash) in bash, quaydeck completion fish | "
       "source in fish; for zsh, install the output of quaydeck completion zsh as _quaydeck in a "
       "directory of $fpath. Packages install all three where the shells look for them.",

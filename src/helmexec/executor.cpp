@@ -46,7 +46,14 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
     }
   }
   if (observer_) observer_->finished(inv, shown, outcome, start);
-  if (inv.showOutput && !outcome.out.empty()) logger_->logVerbatim(Level::Info, outcome.out);
+  if (inv.showOutput && !outcome.out.empty()) {
+    // What a successful template run prints is the command's result, data;
+    // anything else (a failed run says why) is a message.
+    if (inv.purpose == Purpose::Template && outcome.status)
+      logger_->logData(Level::Info, outcome.out);
+    else
+      logger_->logVerbatim(Level::Info, outcome.out);
+  }
   return outcome;
 }
 

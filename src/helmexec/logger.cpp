@@ -72,13 +72,26 @@ void Logger::log(Level l, std::string_view msg) {
 }
 
 void Logger::logVerbatim(Level l, std::string_view msg) {
-  if (!enabled(l)) return;
+  if (enabled(l)) writeLine(fd_, msg);
+}
+
+void Logger::logData(Level l, std::string_view out) {
+  if (enabled(l)) writeLine(dataFd_, out);
+}
+
+void Logger::writeMessage(std::string_view text) {
+  std::string masked = maskUrlPasswords(text);
+  std::lock_guard lock(mu_);
+  writeAll(fd_, masked);
+}
+
+void Logger::writeLine(int fd, std::string_view msg) {
   std::string line;
   line.reserve(msg.size() + 1);
   line.append(msg);
   line.push_back('\n');
   std::lock_guard lock(mu_);
-  writeAll(fd_, line);
+  writeAll(fd, line);
 }
 
 LoggerPtr NewLogger(int fd, std::string_view levelName) {

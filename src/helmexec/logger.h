@@ -47,6 +47,14 @@ class Logger {
   /// Writes another program's output exactly as it printed it, followed by a
   /// line feed: rendered manifests must reach the reader unchanged.
   void logVerbatim(Level l, std::string_view out);
+  /// logVerbatim to the data stream: where a command's result goes (rendered
+  /// manifests), which is standard output even when the messages are not.
+  void logData(Level l, std::string_view out);
+  /// Sends logData to `fd` instead of the messages' descriptor.
+  void setDataFd(int fd) { dataFd_ = fd; }
+  /// Writes a text of the tool's own (err: lines) whole where messages go,
+  /// URL passwords masked.
+  void writeMessage(std::string_view text);
 
   void debug(std::string_view msg) { log(Level::Debug, msg); }
   void info(std::string_view msg) { log(Level::Info, msg); }
@@ -68,7 +76,10 @@ class Logger {
   }
 
  private:
+  void writeLine(int fd, std::string_view msg);
+
   int fd_;
+  int dataFd_ = fd_;
   Level threshold_;
   SecretsPtr secrets_;
   std::mutex mu_;

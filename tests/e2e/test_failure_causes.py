@@ -29,7 +29,9 @@ class FailureCauses(harness.QuaydeckTest):
             with self.subTest(command=command):
                 code, out, err, rep = self.run_reported(command)
                 self.assertEqual(code, 1, out + err)
-                self.assertIn(f'err: release "a" in "quaydeck.yaml" failed: {missing}\n', out)
+                # template's messages go to standard error
+                stream = err if command == "template" else out
+                self.assertIn(f'err: release "a" in "quaydeck.yaml" failed: {missing}\n', stream)
                 rows = {r["name"]: (r["action"], r["error"]) for r in rep["releases"]}
                 self.assertEqual(rows["a"], ("failed", missing))
 

@@ -81,7 +81,11 @@ class HelmVersionsTest(ReleaseTest):
                 with self.subTest(version=v, args=args):
                     self.reset_calls()
                     code, out, err = self.qd(v, *args)
-                    self.assertEqual((code, err), (0, ""), out)
+                    self.assertEqual(code, 0, out + err)
+                    # template's messages go to standard error, its manifests to standard output
+                    if args[0] == "template":
+                        out, err = err, ""
+                    self.assertEqual(err, "", out)
                     self.assertCountEqual(self.comparable_calls(), want)
                     self.assertNotIn("Error:", out)
                     # tiller, and in Helm 4 recreatePods, dropped: one warning each per run
@@ -214,7 +218,9 @@ class HelmVersionsTest(ReleaseTest):
                 code, out, err = self.qd("2", *args, played="3")
                 self.assertEqual(code, 1, out + err)
                 self.assertIn(HINT, err)
-                self.assertEqual(out.count(HINT), 1, out)
+                # template's err: line is on standard error too
+                self.assertEqual(out.count(HINT), 0 if args == ["template"] else 1, out)
+                self.assertEqual(err.count(HINT), 2 if args == ["template"] else 1, err)
         code, out, err = self.qd("2", "status", played="3")
         self.assertNotIn(HINT, out + err, "a release that is not there is no refused form")
 

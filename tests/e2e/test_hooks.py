@@ -59,8 +59,11 @@ class Hooks(ReleaseTest):
         code, out, err = self.run_qd("template", helm="stand-in")
         self.assertEqual(code, 1, out + err)
         failure = "hook[check]: command `false` failed: exit status 1"
-        self.assertEqual(err, self.base_path_lines(1) + failure + "\n")
-        self.assertIn(f'err: release "web" in "quaydeck.yaml" failed: {failure}\n', out)
+        # template's messages go to standard error, err: lines among them
+        self.assertEqual(out, "")
+        self.assertIn(self.base_path_lines(1), err)
+        self.assertTrue(err.endswith(f'err: release "web" in "quaydeck.yaml" failed: {failure}\n'
+                                     f"{failure}\n"), err)
         self.assertEqual(self.hook_lines(), [])
         self.assertNotIn("template", [c[0] for c in self.calls()])
 
@@ -76,7 +79,9 @@ class Hooks(ReleaseTest):
         code, out, err = self.run_qd("template", helm="stand-in")
         self.assertEqual(code, 1, out + err)
         name = "hook[{{ .Environment.Values.shell }}]: template: "
-        self.assertTrue(err.startswith(self.base_path_lines(1) + name), err)
+        self.assertEqual(out, "")  # template's messages go to standard error
+        self.assertIn(self.base_path_lines(1), err)
+        self.assertIn("\n" + name, err)
         self.assertIn("Nope", err)
         self.assertEqual(self.hook_lines(), [])
 

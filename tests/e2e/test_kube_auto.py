@@ -27,7 +27,9 @@ class Auto(kube.KubeTest):
         for args, shown in steps:
             with self.subTest(version=v, args=args):
                 code, out, err = run(*args)
-                self.assertEqual((code, err), (0, ""), out)
+                self.assertEqual(code, 0, out + err)
+                if args != ["template"]:  # template's messages go to standard error
+                    self.assertEqual(err, "", out)
                 self.assertIn(shown, out)
                 if args == ["sync"]:
                     self.assertEqual(self.config("web", ns), {"revision": "1", "k": "v"})

@@ -75,7 +75,7 @@ class Commands(kube.KubeTest):
                     ("fixed", "broken", "  set: [{name: mustBeSet, value: here}]\n")]))
                 since = self.cluster.request_seq() if self.cluster.stand_in else None
                 code, out, err = self.qd(v, "template")
-                self.assertEqual((code, err), (0, ""), out)
+                self.assertEqual(code, 0, out + err)
                 self.assertIn(f"  name: web-config\ndata:\n  revision: \"1\"\n  k: \"from-state\"\n", out)
                 self.assertIn("  name: fixed-config\ndata:\n  value: \"here\"\n", out)
                 code, out, err = self.qd(v, "lint")
@@ -89,7 +89,8 @@ class Commands(kube.KubeTest):
                                       ("lint", "1 chart(s) linted, 1 chart(s) failed")):
                     code, out, err = self.qd(v, command)
                     self.assertEqual(code, 1, out + err)
-                    self.assertIn(said, out)
+                    # template's messages, Helm's among them, go to standard error
+                    self.assertIn(said, err if command == "template" else out)
                 self.assertEqual(self.releases(v, ns), {}, "nothing installed")
 
     def report(self, v, *args):

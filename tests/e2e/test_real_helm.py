@@ -4,8 +4,10 @@ dependency and a loopback chart repository (with and without credentials);
 every command that needs a cluster gets as far as "cluster unreachable",
 never a flag or argument error; Helm 2's forms get the hint."""
 
+import json
 import os
 import re
+import subprocess
 import shutil
 import tempfile
 import unittest
@@ -44,6 +46,22 @@ repositories:
   version: 1.0.0
   values: [{{secretName: s1}}]
 {extra_release}"""
+
+
+def kubernetes_objects(docs):
+    """"APIVERSION KIND NAME" of each YAML document, read by the project's own
+    YAML reader (build/tmplrender's fromYaml); fails the test for a document
+    that is not YAML or lacks any of them."""
+    template = ('{{ $d := fromYaml .text }}{{ if hasKey $d "Error" }}{{ fail $d.Error }}{{ end }}'
+                '{{ required "apiVersion" $d.apiVersion }} {{ required "kind" $d.kind }} '
+                '{{ required "metadata.name" $d.metadata.name }}')
+    cases = [{"name": str(i), "template": template, "data": {"text": d}} for i, d in enumerate(docs)]
+    p = subprocess.run([os.path.join(harness.BUILD_DIR, "tmplrender")], input=json.dumps(cases),
+                       capture_output=True, text=True, check=True, timeout=60)
+    results = [json.loads(line) for line in p.stdout.splitlines()]
+    bad = [(docs[int(r["name"])], r.get("error")) for r in results if r["failed"]]
+    assert not bad, f"not Kubernetes objects: {bad}"
+    return [r["output"] for r in results]
 
 
 class RealHelmTest(harness.QuaydeckTest):
@@ -85,7 +103,7 @@ class RealHelmTest(harness.QuaydeckTest):
                 with self.subTest(version=v, mode=mode):
                     shutil.rmtree(os.path.join(self.work, "charts", "web", "charts"), ignore_errors=True)
                     code, out, err = self.qd(v, "template", mode=mode)
-                    self.assertEqual((code, err), (0, ""), out)
+                    self.assertEqual(code, 0, out + err)
                     for doc in ('name: web\n  namespace: prod\ndata:\n  tier: "front"',
                                 'name: web-lib\n  namespace: prod\ndata:\n  part: "lib"',
                                 'name: db-db\n  namespace: data\ndata:\n  size: "3"',
@@ -94,6 +112,20 @@ class RealHelmTest(harness.QuaydeckTest):
                     # dependency build from the file:// repository
                     self.assertTrue(os.path.exists(os.path.join(self.work, "charts/web/charts/lib-0.1.0.tgz")))
                     self.assertIsNone(REFUSED.search(out), out)
+
+    def test_template_output_is_only_kubernetes_objects(self):
+        # `quaydeck template > out.yaml` gives a stream other tools can read: every
+        # document is YAML and a Kubernetes object; the messages went to standard error.
+        for v in VERSIONS:
+            with self.subTest(version=v):
+                shutil.rmtree(os.path.join(self.work, "charts", "web", "charts"), ignore_errors=True)
+                code, out, err = self.qd(v, "template")
+                self.assertEqual(code, 0, out + err)
+                self.assertIn("Adding repo public", err)
+                docs = [d for d in re.split(r"^---[ \t]*$", out, flags=re.M) if d.strip()]
+                self.assertEqual(sorted(kubernetes_objects(docs)), [
+                    "v1 ConfigMap db-db", "v1 ConfigMap vault-vault", "v1 ConfigMap web",
+                    "v1 ConfigMap web-lib"])
 
     def test_lint_of_local_and_repository_charts(self):
         for v in VERSIONS:
@@ -158,7 +190,8 @@ class RealHelmTest(harness.QuaydeckTest):
             with self.subTest(args=args):
                 code, out, err = self.qd("4", *args, mode="2")
                 self.assertEqual(code, 1, out + err)
-                self.assertIsNotNone(REFUSED.search(out), out)
+                # template's messages, Helm's among them, go to standard error
+                self.assertIsNotNone(REFUSED.search(err if args == ["template"] else out), out)
                 self.assertIn(HINT, err)
 
 

@@ -63,7 +63,10 @@ class TemplateLint(ReleaseTest):
     def test_template_fetches_repository_charts_and_renders_in_state_order(self):
         self.assertEqual(os.listdir(self.tmp), [])
         code, out, err = self.run_qd("template", "--args", "--debug", helm="stand-in")
-        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(code, 0, out + err)
+        # Only the manifests on standard output; the messages, Helm's among them, on standard error.
+        self.assertNotIn("Adding repo", out)
+        self.assertIn("Adding repo stable", err)
         self.assertEqual(self.download_calls(), [
             ["repo", "add", "stable", "file://" + self.repo],
             ["repo", "update"],
@@ -96,7 +99,7 @@ class TemplateLint(ReleaseTest):
         self.run_qd("repos", helm="stand-in")
         self.reset_calls()
         code, out, err = self.run_qd("template", "--skip-deps", helm="stand-in")
-        self.assertEqual((code, err), (0, ""), out)
+        self.assertEqual(code, 0, out + err)
         self.assertEqual([c[0] for c in self.calls()], ["fetch", "secrets", "template", "template"])
         code, out, err = self.run_qd("lint", "--skip-deps", helm="stand-in")
         self.assertEqual(code, 3)
@@ -106,8 +109,8 @@ class TemplateLint(ReleaseTest):
         code, out, err = self.run_qd("template", helm="stand-in",
                                      env={"HELM_STAND_IN_FAIL": "fetch=4"})
         self.assertEqual(code, 4, out + err)
-        self.assertEqual(err, "exit status 4\n")
-        self.assertIn("err: exit status 4\n", out)
+        self.assertEqual(out, "")  # template's messages go to standard error
+        self.assertTrue(err.endswith("err: exit status 4\nexit status 4\n"), err)
         self.assertEqual([c[0] for c in self.calls()], ["repo", "repo", "dependency", "fetch"])
 
     def test_missing_values_file_fails_every_release_but_runs_their_cleanup_hooks(self):
@@ -119,9 +122,11 @@ class TemplateLint(ReleaseTest):
         code, out, err = self.run_qd("template", "--values", "missing.yaml", helm="stand-in")
         self.assertEqual(code, 1, out + err)
         missing = f"stat {self.work}/missing.yaml: no such file or directory"
-        self.assertEqual(err, f"quaydeck.yaml: basePath={self.work}\n" * 2 + missing + "\n")
+        self.assertEqual(out, "")  # template's messages go to standard error
+        self.assertEqual(err.count(f"quaydeck.yaml: basePath={self.work}\n"), 2, err)
+        self.assertTrue(err.endswith(missing + "\n"), err)
         for name in ("db", "web"):
-            self.assertIn(f'err: release "{name}" in "quaydeck.yaml" failed: {missing}\n', out)
+            self.assertIn(f'err: release "{name}" in "quaydeck.yaml" failed: {missing}\n', err)
         # flags are still built for every release (the secret decrypted), but nothing is rendered
         self.assertEqual([c[0] for c in self.calls()][-2:], ["fetch", "secrets"])
         self.assertEqual(self.hook_lines(), ["cleanup db template ", "cleanup web template ns1"])
