@@ -13,6 +13,7 @@
 #include "cli/app.h"
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "cmd/completion.h"
 #include "fs/error.h"
 #include "fs/path.h"
@@ -70,96 +71,13 @@ std::vector<cli::Flag> globalFlags() {
   };
 }
 
-cli::Flag argsFlag(const char* usage = "pass args to helm exec") {
-  return StringFlag("args", "", usage);
-}
-cli::Flag valuesFlag() {
-  return cli::CompleteFiles(
-      StringSliceFlag("values", "", "additional value files to be merged into the command"));
-}
-cli::Flag concurrencyFlag(
-    const char* usage = "maximum number of concurrent helm processes to run, 0 is unlimited") {
-  return IntFlag("concurrency", "", usage);
-}
-cli::Flag includeNeedsFlag() {
-  return BoolFlag("include-needs", "",
-                  "also work on the releases that the selected releases need, directly or not");
-}
-cli::Flag skipDepsFlag() {
-  return BoolFlag("skip-deps", "", "skip running `helm repo update` and `helm dependency build`");
-}
-
-cli::Command command(std::string name, std::string usage, std::vector<cli::Flag> flags,
-                     cli::ActionFn action) {
-  cli::Command c;
-  c.Name = std::move(name);
-  c.Usage = std::move(usage);
-  c.Flags = std::move(flags);
-  c.Action = std::move(action);
-  return c;
-}
-
+// The commands, in the order help lists them: the classic ten, then those
+// added to them. Each command's file holds its options and its action.
 std::vector<cli::Command> commands() {
-  const char* downloads = "maximum number of concurrent downloads of release charts";
   return {
-      command("repos", "sync repositories from state file (helm repo add && helm repo update)",
-              {argsFlag()}, cmd::reposCommand),
-      command("charts", "sync releases from state file (helm upgrade --install)",
-              {argsFlag(), valuesFlag(), concurrencyFlag(), includeNeedsFlag()},
-              cmd::chartsCommand),
-      command(
-          "diff", "diff releases from state file against env (helm diff)",
-          {argsFlag(), valuesFlag(), BoolFlag("sync-repos", "", "DEPRECATED"), skipDepsFlag(),
-           BoolFlag("detailed-exitcode", "", "return a non-zero exit code when there are changes"),
-           BoolFlag("suppress-secrets", "",
-                    "suppress secrets in the output. highly recommended to specify on CI/CD "
-                    "use-cases"),
-           concurrencyFlag(), includeNeedsFlag()},
-          cmd::diffCommand),
-      command("template", "template releases from state file against env (helm template)",
-              {argsFlag("pass args to helm template"), valuesFlag(), concurrencyFlag(downloads),
-               skipDepsFlag(), includeNeedsFlag()},
-              cmd::templateCommand),
-      command("lint", "lint charts from state file (helm lint)",
-              {argsFlag(), valuesFlag(), concurrencyFlag(downloads), includeNeedsFlag()},
-              cmd::lintCommand),
-      command("sync", "sync all resources from state file (repos, releases and chart deps)",
-              {valuesFlag(), concurrencyFlag(), argsFlag(), skipDepsFlag(), includeNeedsFlag()},
-              cmd::syncCommand),
-      command("apply", "apply all resources from state file only when there are changes",
-              {valuesFlag(), concurrencyFlag(), argsFlag(),
-               BoolFlag("suppress-secrets", "",
-                        "suppress secrets in the diff output. highly recommended to specify on "
-                        "CI/CD use-cases"),
-               BoolFlag("skip-repo-update", "",
-                        "skip running `helm repo update` on repositories declared in quaydeck"),
-               skipDepsFlag(), includeNeedsFlag()},
-              cmd::applyCommand),
-      command("status", "retrieve status of releases in state file",
-              {concurrencyFlag(), argsFlag()}, cmd::statusCommand),
-      command("delete", "delete releases from state file (helm delete)",
-              {argsFlag(),
-               BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
-              cmd::deleteCommand),
-      command("test", "test releases from state file (helm test)",
-              {BoolFlag("cleanup", "", "delete test pods upon completion"),
-               argsFlag("pass additional args to helm exec"),
-               IntFlag("timeout", "",
-                       "maximum time for tests to run before being considered failed", 300),
-               concurrencyFlag()},
-              cmd::testCommand),
-      // The commands added to the classic ten come after them.
-      command("rollback",
-              "roll releases from state file back to a previous revision (helm rollback)",
-              {argsFlag(),
-               IntFlag("revision", "", "the revision to roll back to; 0: the previous one", 0),
-               BoolFlag("cleanup-on-fail", "",
-                        "allow deletion of new resources created in this rollback when it fails")},
-              cmd::rollbackCommand),
-      command("list", "list releases from state file without running helm",
-              {cli::CompleteWords(StringFlag("output", "", "output format: table, json or dot"),
-                                  {"table", "json", "dot"})},
-              cmd::listCommand),
+      cmd::reposCommand(),  cmd::chartsCommand(), cmd::diffCommand(),     cmd::templateCommand(),
+      cmd::lintCommand(),   cmd::syncCommand(),   cmd::applyCommand(),    cmd::statusCommand(),
+      cmd::deleteCommand(), cmd::testCommand(),   cmd::rollbackCommand(), cmd::listCommand(),
   };
 }
 

@@ -4,8 +4,9 @@
 
 #include <set>
 
-#include "cmd/actions.h"
 #include "cmd/ask.h"
+#include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "cmd/sync_steps.h"
 #include "state/diff.h"
 #include "state/release_events.h"
@@ -50,14 +51,16 @@ errors::Errors replaceReleases(model::HelmState& st, std::vector<model::ReleaseS
   return state::Clean(dropped);
 }
 
-}  // namespace
+struct ApplyOptions {
+  ReleaseOptions run;
+  bool suppressSecrets, skipRepoUpdate;
+};
 
-errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
+errors::Errors applyAction(const ApplyOptions& o, model::HelmState& st, helmexec::Helm& helm,
                            app::Context& ctx) {
-  const bool skipRepoUpdate = c.Bool("skip-repo-update");
-  if (skipRepoUpdate && st.logger)
+  if (o.skipRepoUpdate && st.logger)
     st.logger->warn("--skip-repo-update has been deprecated. Provide --skip-deps instead.");
-  if (!c.Bool("skip-deps") && !skipRepoUpdate) {
+  if (!o.run.skipDeps && !o.skipRepoUpdate) {
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
   if (auto errs = state::RunPrepareHooks(st, "apply"); !errs.empty()) return errs;
@@ -65,7 +68,8 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
   // Each release is planned once: what the diff was shown is what the sync
   // installs (its values written, its secrets decrypted, once).
   state::PlansByRelease plans;
-  auto [releases, errs] = executeDiffCommand(c, st, helm, true, c.Bool("suppress-secrets"), &plans);
+  auto [releases, errs] = executeDiffCommand(o.run, st, helm, true, o.suppressSecrets,
+                                             /*cleanupHooks=*/false, &plans);
   auto toDelete = state::DetectReleasesToBeDeleted(st, helm);
   // A failed check goes first: the run's exit status is that of its first
   // error, and a failure must not read as "changes found".
@@ -81,7 +85,7 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
   }
   // No answer ends the run; the state's clean-up still removes the diff's
   // temporary files (decrypted secrets among them).
-  if (c.GlobalBool("interactive")) {
+  if (o.run.interactive) {
     auto yes = askForConfirmation(applyQuestion(releases, *toDelete));
     if (!yes) return {yes.error()};
     if (!*yes) return errs;
@@ -90,9 +94,31 @@ errors::Errors applyAction(const cli::Context& c, model::HelmState& st, helmexec
   std::vector<model::ReleaseSpec> affected = std::move(releases);
   affected.insert(affected.end(), toDelete->begin(), toDelete->end());
   auto cleanErrs = replaceReleases(st, std::move(affected));
-  auto syncErrs = executeSyncCommand(c, st, helm, &plans);
+  auto syncErrs = executeSyncCommand(o.run, st, helm, &plans);
   syncErrs.insert(syncErrs.end(), cleanErrs.begin(), cleanErrs.end());
   return syncErrs;
+}
+
+}  // namespace
+
+cli::Command applyCommand() {
+  return command(
+      "apply", "apply all resources from state file only when there are changes",
+      {valuesFlag(), concurrencyFlag(), argsFlag(),
+       cli::BoolFlag("suppress-secrets", "",
+                     "suppress secrets in the diff output. highly recommended to specify on "
+                     "CI/CD use-cases"),
+       cli::BoolFlag("skip-repo-update", "",
+                     "skip running `helm repo update` on repositories declared in quaydeck"),
+       skipDepsFlag(), includeNeedsFlag()},
+      [](cli::Context& c) {
+        const ApplyOptions o{ReleaseOptions::of(c), c.Bool("suppress-secrets"),
+                             c.Bool("skip-repo-update")};
+        return findAndIterateOverDesiredStatesUsingFlags(
+            c, [o](model::HelmState& st, helmexec::Helm& helm, app::Context& ctx) {
+              return applyAction(o, st, helm, ctx);
+            });
+      });
 }
 
 }  // namespace cmd

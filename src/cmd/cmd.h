@@ -59,18 +59,4 @@ errors::Status findAndIterateOverDesiredStatesUsingFlags(const cli::Context& c,
 /// The exit error for the final result of a traversal (code 0 when it succeeded).
 errors::Status toCliError(const errors::Status& err);
 
-// The command entries.
-errors::Status reposCommand(cli::Context& c);
-errors::Status chartsCommand(cli::Context& c);
-errors::Status diffCommand(cli::Context& c);
-errors::Status templateCommand(cli::Context& c);
-errors::Status lintCommand(cli::Context& c);
-errors::Status syncCommand(cli::Context& c);
-errors::Status applyCommand(cli::Context& c);
-errors::Status statusCommand(cli::Context& c);
-errors::Status deleteCommand(cli::Context& c);
-errors::Status rollbackCommand(cli::Context& c);
-errors::Status testCommand(cli::Context& c);
-errors::Status listCommand(cli::Context& c);
-
 }  // namespace cmd

@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "cmd/actions.h"
 #include "cmd/ask.h"
+#include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "cmd/extra_args.h"
 #include "state/release_ops.h"
 
@@ -21,18 +22,32 @@ std::string deleteQuestion(const std::vector<model::ReleaseSpec>& releases) {
       fmt::join(lines, "\n"));
 }
 
-}  // namespace
-
-errors::Errors deleteAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
-                            app::Context&) {
-  const bool purge = c.Bool("purge");
-  setExtraArgsFromOption(c, st, helm);
-  if (c.GlobalBool("interactive")) {
+errors::Errors deleteAction(const ReleaseOptions& o, bool purge, model::HelmState& st,
+                            helmexec::Helm& helm) {
+  setExtraArgs(o.args, st, helm);
+  if (o.interactive) {
     auto yes = askForConfirmation(deleteQuestion(st.Releases));
     if (!yes) return {yes.error()};
     if (!*yes) return {};
   }
   return state::DeleteReleases(st, helm, purge);
+}
+
+}  // namespace
+
+cli::Command deleteCommand() {
+  return command(
+      "delete", "delete releases from state file (helm delete)",
+      {argsFlag(),
+       cli::BoolFlag("purge", "", "purge releases i.e. free release names and histories")},
+      [](cli::Context& c) {
+        return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(
+            c, true,
+            [o = ReleaseOptions::of(c), purge = c.Bool("purge")](
+                model::HelmState& st, helmexec::Helm& helm, app::Context&) {
+              return deleteAction(o, purge, st, helm);
+            });
+      });
 }
 
 }  // namespace cmd

@@ -4,9 +4,8 @@
 
 namespace cmd {
 
-void setExtraArgsFromOption(const cli::Context& c, const model::HelmState& st,
-                            helmexec::Helm& helm) {
-  if (auto extra = args::GetArgs(c.String("args"), st); !extra.empty()) helm.setExtraArgs(extra);
+void setExtraArgs(const std::string& args, const model::HelmState& st, helmexec::Helm& helm) {
+  if (auto extra = args::GetArgs(args, st); !extra.empty()) helm.setExtraArgs(extra);
 }
 
 }  // namespace cmd

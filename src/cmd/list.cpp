@@ -9,6 +9,7 @@
 
 #include "cli/exit_error.h"
 #include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "funcs/json.h"
 #include "report/table.h"
 #include "state/needs.h"
@@ -115,9 +116,7 @@ std::string dot(const std::vector<listedRelease>& rows) {
   return out + "}\n";
 }
 
-}  // namespace
-
-errors::Status listCommand(cli::Context& c) {
+errors::Status listReleases(cli::Context& c) {
   const std::string output = c.String("output").empty() ? "table" : c.String("output");
   if (output != "table" && output != "json" && output != "dot")
     return errors::fail(cli::NewExitError(
@@ -153,6 +152,16 @@ errors::Status listCommand(cli::Context& c) {
     helmexec::writeStdout(table(rows));
   }
   return {};
+}
+
+}  // namespace
+
+cli::Command listCommand() {
+  return command(
+      "list", "list releases from state file without running helm",
+      {cli::CompleteWords(cli::StringFlag("output", "", "output format: table, json or dot"),
+                          {"table", "json", "dot"})},
+      listReleases);
 }
 
 }  // namespace cmd

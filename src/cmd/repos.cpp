@@ -1,16 +1,24 @@
 // repos: register the state's repositories with Helm and refresh them.
-#include "cmd/actions.h"
+#include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "cmd/extra_args.h"
 
 namespace cmd {
 
-std::pair<bool, errors::Errors> reposAction(const cli::Context& c, model::HelmState& st,
-                                            helmexec::Helm& helm, app::Context& ctx) {
-  // Set before the first run so that "repo add" and "repo update" carry them.
-  setExtraArgsFromOption(c, st, helm);
-  auto errs = ctx.SyncReposOnce(st, helm);
-  const bool processed = errs.empty() && !st.Repositories.empty();
-  return {processed, std::move(errs)};
+cli::Command reposCommand() {
+  return command("repos", "sync repositories from state file (helm repo add && helm repo update)",
+                 {argsFlag()}, [](cli::Context& c) {
+                   return VisitAllDesiredStates(
+                       c, [args = c.String("args")](model::HelmState& st, helmexec::Helm& helm,
+                                                    app::Context& ctx) {
+                         // Set before the first run so that "repo add" and "repo update" carry
+                         // them.
+                         setExtraArgs(args, st, helm);
+                         auto errs = ctx.SyncReposOnce(st, helm);
+                         const bool processed = errs.empty() && !st.Repositories.empty();
+                         return std::pair{processed, std::move(errs)};
+                       });
+                 });
 }
 
 }  // namespace cmd

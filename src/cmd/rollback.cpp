@@ -4,8 +4,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "cmd/actions.h"
 #include "cmd/ask.h"
+#include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "cmd/extra_args.h"
 #include "state/release_ops.h"
 
@@ -22,22 +23,45 @@ std::string rollbackQuestion(const std::vector<model::ReleaseSpec>& releases) {
       fmt::join(lines, "\n"));
 }
 
-}  // namespace
+struct RollbackOptions {
+  ReleaseOptions run;
+  int64_t revision;
+  bool cleanupOnFail;
+};
 
-errors::Errors rollbackAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
-                              app::Context&) {
-  const int64_t revision = c.Int("revision");
-  if (revision < 0)
+errors::Errors rollbackAction(const RollbackOptions& o, model::HelmState& st,
+                              helmexec::Helm& helm) {
+  if (o.revision < 0)
     return {errors::Errorf("--revision {}: a revision is a positive number (0: the previous one)",
-                           revision)};
-  setExtraArgsFromOption(c, st, helm);
-  if (c.GlobalBool("interactive")) {
+                           o.revision)};
+  setExtraArgs(o.run.args, st, helm);
+  if (o.run.interactive) {
     auto yes = askForConfirmation(rollbackQuestion(st.Releases));
     if (!yes) return {yes.error()};
     if (!*yes) return {};
   }
-  return state::RollbackReleases(st, helm, revision == 0 ? std::nullopt : std::optional(revision),
-                                 c.Bool("cleanup-on-fail"));
+  return state::RollbackReleases(
+      st, helm, o.revision == 0 ? std::nullopt : std::optional(o.revision), o.cleanupOnFail);
+}
+
+}  // namespace
+
+cli::Command rollbackCommand() {
+  return command(
+      "rollback", "roll releases from state file back to a previous revision (helm rollback)",
+      {argsFlag(),
+       cli::IntFlag("revision", "", "the revision to roll back to; 0: the previous one", 0),
+       cli::BoolFlag("cleanup-on-fail", "",
+                     "allow deletion of new resources created in this rollback when it fails")},
+      [](cli::Context& c) {
+        const RollbackOptions o{ReleaseOptions::of(c), c.Int("revision"),
+                                c.Bool("cleanup-on-fail")};
+        // As delete: the releases that need others go back first.
+        return FindAndIterateOverDesiredStatesUsingFlagsWithReverse(
+            c, true, [o](model::HelmState& st, helmexec::Helm& helm, app::Context&) {
+              return rollbackAction(o, st, helm);
+            });
+      });
 }
 
 }  // namespace cmd

@@ -1,15 +1,21 @@
 // status: the Helm status of every release.
-#include "cmd/actions.h"
+#include "cmd/cmd.h"
+#include "cmd/command.h"
 #include "cmd/extra_args.h"
 #include "state/release_ops.h"
 
 namespace cmd {
 
-errors::Errors statusAction(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
-                            app::Context&) {
-  const int concurrency = static_cast<int>(c.Int("concurrency"));
-  setExtraArgsFromOption(c, st, helm);
-  return state::ReleaseStatuses(st, helm, concurrency);
+cli::Command statusCommand() {
+  return command("status", "retrieve status of releases in state file",
+                 {concurrencyFlag(), argsFlag()}, [](cli::Context& c) {
+                   return findAndIterateOverDesiredStatesUsingFlags(
+                       c, [o = ReleaseOptions::of(c)](model::HelmState& st, helmexec::Helm& helm,
+                                                      app::Context&) {
+                         setExtraArgs(o.args, st, helm);
+                         return state::ReleaseStatuses(st, helm, o.concurrency);
+                       });
+                 });
 }
 
 }  // namespace cmd

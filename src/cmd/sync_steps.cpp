@@ -2,6 +2,7 @@
 
 #include "cmd/extra_args.h"
 #include "state/diff.h"
+#include "state/release_events.h"
 #include "state/repos.h"
 #include "state/state.h"
 #include "state/sync.h"
@@ -14,21 +15,26 @@ errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Helm& helm,
   return state::BuildDeps(st, helm);
 }
 
-errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
-                                  const state::PlansByRelease* planned) {
-  setExtraArgsFromOption(c, st, helm);
-  return state::SyncReleases(st, helm, c.StringSlice("values"),
-                             static_cast<int>(c.Int("concurrency")), planned);
+errors::Errors depsAndPrepareHooks(bool skipDeps, model::HelmState& st, helmexec::Helm& helm,
+                                   app::Context& ctx, const char* command) {
+  if (!skipDeps) {
+    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
+  }
+  return state::RunPrepareHooks(st, command);
+}
+
+errors::Errors executeSyncCommand(const ReleaseOptions& o, model::HelmState& st,
+                                  helmexec::Helm& helm, const state::PlansByRelease* planned) {
+  setExtraArgs(o.args, st, helm);
+  return state::SyncReleases(st, helm, o.values, o.concurrency, planned);
 }
 
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
-    const cli::Context& c, const model::HelmState& st, helmexec::Helm& helm, bool detailedExitCode,
-    bool suppressSecrets, state::PlansByRelease* plans) {
-  setExtraArgsFromOption(c, st, helm);
-  const bool cleanupHooks = c.CommandName() == "diff";
-  return state::DiffReleases(st, helm, c.StringSlice("values"),
-                             static_cast<int>(c.Int("concurrency")), detailedExitCode,
-                             suppressSecrets, cleanupHooks, plans);
+    const ReleaseOptions& o, const model::HelmState& st, helmexec::Helm& helm,
+    bool detailedExitCode, bool suppressSecrets, bool cleanupHooks, state::PlansByRelease* plans) {
+  setExtraArgs(o.args, st, helm);
+  return state::DiffReleases(st, helm, o.values, o.concurrency, detailedExitCode, suppressSecrets,
+                             cleanupHooks, plans);
 }
 
 }  // namespace cmd

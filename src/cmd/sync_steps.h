@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/context.h"
-#include "cli/context.h"
+#include "cmd/command.h"
 #include "errors/error.h"
 #include "helmexec/helm.h"
 #include "model/records.h"
@@ -14,21 +14,29 @@
 namespace cmd {
 
 /// Sets the merged extra arguments on `helm`, then syncs every release of the
-/// state with the command's --values files and --concurrency.
-/// `planned`: the plans a diff of this run made (apply), used instead of
-/// planning those releases again.
-errors::Errors executeSyncCommand(const cli::Context& c, model::HelmState& st, helmexec::Helm& helm,
+/// state with the command's --values files and --concurrency. `planned`: the
+/// plans a diff of this run made (apply), used instead of planning those
+/// releases again.
+errors::Errors executeSyncCommand(const ReleaseOptions& o, model::HelmState& st,
+                                  helmexec::Helm& helm,
                                   const state::PlansByRelease* planned = nullptr);
 
 /// Sets the merged extra arguments on `helm`, then diffs every wanted release
-/// with the command's --values files and --concurrency; cleanup hooks run only
-/// when the running command is diff itself. Returns (changed releases, errors).
+/// with the command's --values files and --concurrency; `cleanupHooks`: the
+/// releases' cleanup hooks run after their diffs (diff itself, not apply).
+/// Returns (changed releases, errors); the plans made go to `plans` when given.
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
-    const cli::Context& c, const model::HelmState& st, helmexec::Helm& helm, bool detailedExitCode,
-    bool suppressSecrets, state::PlansByRelease* plans = nullptr);
+    const ReleaseOptions& o, const model::HelmState& st, helmexec::Helm& helm,
+    bool detailedExitCode, bool suppressSecrets, bool cleanupHooks,
+    state::PlansByRelease* plans = nullptr);
 
 /// The state's repositories (once per run), then the dependencies of its
 /// local charts; the errors of the first step that fails.
 errors::Errors syncReposAndBuildDeps(model::HelmState& st, helmexec::Helm& helm, app::Context& ctx);
+
+/// syncReposAndBuildDeps unless `skipDeps`, then the prepare hooks of every
+/// release for `command`; the errors of the first step that fails.
+errors::Errors depsAndPrepareHooks(bool skipDeps, model::HelmState& st, helmexec::Helm& helm,
+                                   app::Context& ctx, const char* command);
 
 }  // namespace cmd

@@ -5,17 +5,14 @@
 
 namespace cmd {
 
-errors::Errors executeTemplateCommand(const cli::Context& c, model::HelmState& st,
+errors::Errors executeTemplateCommand(const ReleaseOptions& o, model::HelmState& st,
                                       helmexec::Helm& helm) {
-  return state::TemplateReleases(st, helm, c.StringSlice("values"),
-                                 args::GetArgs(c.String("args"), st),
-                                 static_cast<int>(c.Int("concurrency")));
+  return state::TemplateReleases(st, helm, o.values, args::GetArgs(o.args, st), o.concurrency);
 }
 
-errors::Errors executeLintCommand(const cli::Context& c, model::HelmState& st,
+errors::Errors executeLintCommand(const ReleaseOptions& o, model::HelmState& st,
                                   helmexec::Helm& helm) {
-  return state::LintReleases(st, helm, c.StringSlice("values"), args::GetArgs(c.String("args"), st),
-                             static_cast<int>(c.Int("concurrency")));
+  return state::LintReleases(st, helm, o.values, args::GetArgs(o.args, st), o.concurrency);
 }
 
 }  // namespace cmd
