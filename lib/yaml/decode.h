@@ -35,8 +35,10 @@ namespace yaml {
 /// The problems of one decoding, and whether it is strict.
 class DecodeState {
  public:
-  explicit DecodeState(bool strict) : strict_(strict) {}
+  explicit DecodeState(bool strict, bool passOver = false) : strict_(strict), passOver_(passOver) {}
   bool strict() const { return strict_; }
+  /// Skimming passes over the keys it does not need instead of checking them.
+  bool passesOver() const { return passOver_; }
   /// Records "line N: msg" for the node's line.
   void fail(const Node& at, std::string_view msg);
   /// Success, or every recorded problem in one error.
@@ -44,6 +46,7 @@ class DecodeState {
 
  private:
   bool strict_;
+  bool passOver_;
   std::vector<std::string> problems_;
 };
 
@@ -370,9 +373,12 @@ class Schema {
         continue;
       }
       if (key.kind != NodeKind::Scalar) {
-        st.fail(key, detail::mismatch(key, "string"));
+        if (!(whole && st.passesOver())) st.fail(key, detail::mismatch(key, "string"));
         continue;
       }
+      if (whole && st.passesOver() &&
+          std::find(whole->begin(), whole->end(), key.value) == whole->end())
+        continue;
       if (!claim(key, r.val(i), rec, st, seen, checkRepeat, whole) && st.strict())
         st.fail(key, "field " + key.value + " not found in type " + type_);
     }
@@ -448,6 +454,16 @@ template <class R>
 errors::Status skimRecord(const Node& doc, R& out, bool strict,
                           const std::vector<std::string_view>& whole) {
   DecodeState st(strict);
+  Codec<R>::schema().skim(doc, out, st, whole);
+  return st.status();
+}
+
+/// decodeRecord of the document's keys in `whole` alone, leniently: every
+/// other key is passed over unread, whatever it holds, so only a problem in
+/// those keys (or a document that is no mapping) fails it.
+template <class R>
+errors::Status decodeOnly(const Node& doc, R& out, const std::vector<std::string_view>& whole) {
+  DecodeState st(false, true);
   Codec<R>::schema().skim(doc, out, st, whole);
   return st.status();
 }

@@ -1,9 +1,13 @@
 #include "app/two_pass_renderer.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <set>
 
 #include "fs/path.h"
 #include "helmexec/redact.h"
+#include "model/decode.h"
 #include "state/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
@@ -19,6 +23,27 @@ tmpl::RenderResult render(std::string_view content, const tmpl::ReadFileFn& read
   ctx.kept = &parsed;
   tmpl::FileRenderer r{reader, &ctx, tmpl::EnvironmentTemplateData(env, ns)};
   return r.RenderTemplateContentToBuffer(content);
+}
+
+// The environment names the first pass's output defines, sorted, joined by ", ".
+std::string definedNames(std::string_view firstPass) {
+  std::set<std::string> names;
+  if (auto docs = model::decodeEnvironmentDocuments(firstPass))
+    for (const auto& doc : *docs)
+      for (const auto& [name, spec] : doc.Environments) names.insert(name);
+  return fmt::format("{}", fmt::join(names, ", "));
+}
+
+// The cause of a first pass that decoded but could not load the environment
+// (not defined, a values or secrets file missing or unreadable); none for a
+// text that did not decode, which the second pass reports itself.
+std::optional<std::string> loadFailure(const errors::Error& err, std::string_view firstPass,
+                                       const std::string& filename) {
+  const auto* le = errors::errorAs<state::StateLoadError>(err);
+  if (!le || le->msg != fmt::format("failed to read {}", filename)) return std::nullopt;
+  if (errors::errorAs<state::UndefinedEnvError>(le->Cause))
+    return fmt::format("{} (defined: {})", err.message(), definedNames(firstPass));
+  return err.message();
 }
 
 }  // namespace
@@ -58,6 +83,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
   state::creator c{logger, files, false, true, secretsHelm, std::nullopt};
   auto st = state::CreateFromYaml(c, first.output, filename, env);
   if (!st) {
+    environmentCause = loadFailure(st.error(), first.output, filename);
     if (logger && errors::errorAs<state::StateLoadError>(st.error()))
       logger->infof(
           "could not deduce `environment:` block, configuring only .Environment.Name. error: {}",
@@ -65,12 +91,18 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
     debug("error in first-pass rendering: result", first.output);
     return nameOnly;
   }
+  // "default" need not be declared; when others are, a failing second pass
+  // most likely wanted one of them.
+  if (!st->Environments.empty() && !st->Environments.contains(env))
+    environmentCause = fmt::format("environment \"{}\" is not defined (defined: {})", env,
+                                   definedNames(first.output));
   loadedEnv = st->Env;
   return std::move(st->Env);
 }
 
 errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
   loadedEnv.reset();
+  environmentCause.reset();
   model::Environment e = renderEnvironment(content);
   // The state keeps the environment as loaded: what the second pass's
   // templates do to their data (set, unset) must not reach it.

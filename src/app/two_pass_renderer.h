@@ -33,6 +33,11 @@ struct twoPassRenderer {
   /// state file's `environments` (as it was before the second pass); none
   /// when the first pass could only deduce the name.
   mutable std::optional<model::Environment> loadedEnv;
+  /// Why the last first pass could not load the selected environment, when
+  /// the reason is not the template itself: the environment is not among
+  /// those the file defines, or one of its files is missing or does not
+  /// decode. A second pass that then fails names it first.
+  mutable std::optional<std::string> environmentCause;
 
   /// The selected environment as the first pass can deduce it; when the pass
   /// fails anywhere, the environment name alone (no values). Never fails.

@@ -54,9 +54,12 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
   twoPassRenderer r{host.files, Env, Namespace, file, host.logger, {}, nullptr, std::nullopt};
   if (host.executor) r.secretsHelm = host.secretsHelm();
   auto rendered = r.renderTemplate(*content);
-  if (!rendered)
-    return errors::fail(
-        fmt::format("error during {} parsing: {}", file, rendered.error().message()));
+  if (!rendered) {
+    std::string msg = fmt::format("error during {} parsing: {}", file, rendered.error().message());
+    // The missing key is most often the environment's fault: say that first.
+    if (r.environmentCause) msg = *r.environmentCause + "\n" + msg;
+    return errors::fail(std::move(msg));
+  }
 
   auto st = loadDesiredStateFromYaml(*rendered, file, Namespace, Env, r.loadedEnv);
   if (!st) {

@@ -22,7 +22,7 @@ std::expected<std::vector<HelmState>, DocumentError> decode(std::string_view con
     if (!node) return std::unexpected(DocumentError{index, node.error()});
     if (!*node) return docs;
     HelmState doc;
-    auto st = environmentOnly ? yaml::skimRecord(**node, doc, strict, kEnvironmentKeys)
+    auto st = environmentOnly ? yaml::decodeOnly(**node, doc, kEnvironmentKeys)
                               : yaml::decodeRecord(**node, doc, strict);
     if (!st) return std::unexpected(DocumentError{index, withKeyHints(st.error())});
     docs.push_back(std::move(doc));
@@ -37,8 +37,8 @@ std::expected<std::vector<HelmState>, DocumentError> decodeDocuments(std::string
 }
 
 std::expected<std::vector<HelmState>, DocumentError> decodeEnvironmentDocuments(
-    std::string_view content, bool strict) {
-  return decode(content, strict, true);
+    std::string_view content) {
+  return decode(content, false, true);
 }
 
 void mergeDocument(HelmState& into, HelmState&& doc) {

@@ -21,12 +21,13 @@ struct DocumentError {
 std::expected<std::vector<HelmState>, DocumentError> decodeDocuments(std::string_view content,
                                                                      bool strict);
 
-/// decodeDocuments for a reader that needs only the `environments` of the
-/// documents: it fails exactly where decodeDocuments fails, with the same
-/// error, but keeps no other key's value (lists, releases among them, keep
-/// only their length, in empty entries).
+/// decodeDocuments (lenient) for a reader that needs only the `environments`
+/// of the documents: every other key is passed over unread, so what it holds
+/// (a text where a boolean belongs, an unknown key) fails nothing; a document
+/// that is not YAML, or not a mapping, or whose `environments` does not
+/// decode fails as decodeDocuments fails.
 std::expected<std::vector<HelmState>, DocumentError> decodeEnvironmentDocuments(
-    std::string_view content, bool strict);
+    std::string_view content);
 
 /// Merges a later document into what the earlier ones gave, by each field's
 /// merge rule; fields without one (the file's path and base) are never taken.

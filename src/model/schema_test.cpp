@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/decode.h"
 #include "value/format.h"
 
@@ -78,44 +80,58 @@ TEST(MergeDocument, EachFieldByItsRule) {
   EXPECT_EQ(into.FilePath, "a.yaml");  // belongs to the file, never merged
 }
 
-// The first pass reads only the environments of a state file, but must fail
-// where the full reading fails, with the same error.
-TEST(DecodeEnvironmentDocuments, FailsAsDecodeDocumentsAndKeepsTheEnvironments) {
-  const char* texts[] = {
-      "environments:\n  prod:\n    values: [a.yaml, b.yaml]\nreleases:\n- name: web\n"
-      "  labels: {tier: front}\n  values: [{a: 1}]\n---\nenvironments:\n  dev: {}\n"
-      "charts:\n- name: old\n",
-      "environments: {prod: {values: [a.yaml]}}\nreleases:\n- name: web\n  timeout: soon\n",
-      "releases:\n- name: web\n---\nenvironments: [x]\n",
-      "helmDefaults: {wait: maybe}\nenvironments: {prod: {}}\n",
-      "environments: {prod: {}}\nunknown: 1\nreleases:\n- name: a\n  nope: 2\n",
-      "releases: [{name: [x]}]\n",
-      "- a\n",
+// The first pass reads only the environments of a state file: what any other
+// key holds cannot stop it, while a document it cannot read, or environments
+// that do not decode, fail it as they fail the full reading.
+TEST(DecodeEnvironmentDocuments, ReadsTheEnvironmentsWhateverElseTheDocumentsHold) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> environments;  // empty with failsAlike
+    bool failsAlike;
+  } cases[] = {
+      {"environments:\n  prod:\n    values: [a.yaml, b.yaml]\nreleases:\n- name: web\n"
+       "  labels: {tier: front}\n  values: [{a: 1}]\n---\nenvironments:\n  dev: {}\n"
+       "charts:\n- name: old\n",
+       {"dev", "prod"},
+       false},
+      // What a key rendered from a value the first pass does not have reads as.
+      {"environments: {prod: {values: [a.yaml]}}\nreleases:\n- name: web\n"
+       "  installed: <no value>\n  timeout: soon\n",
+       {"prod"},
+       false},
+      {"helmDefaults: {wait: maybe}\nenvironments: {prod: {}}\n", {"prod"}, false},
+      {"environments: {prod: {}}\nunknown: 1\nreleases:\n- name: a\n  nope: 2\n", {"prod"}, false},
+      {"releases: [{name: [x]}]\n[1, 2]: x\n", {}, false},
+      {"<<: {environments: {prod: {}}}\nnamespace: [x]\n", {"prod"}, false},
+      {"releases:\n- name: web\n---\nenvironments: [x]\n", {}, true},
+      {"environments: {prod: {values: {a: 1}}}\n", {}, true},
+      {"- a\n", {}, true},
+      {"environments: {prod: {}\n", {}, true},
   };
-  for (const char* text : texts) {
-    for (bool strict : {false, true}) {
-      auto full = decodeDocuments(text, strict);
-      auto env = decodeEnvironmentDocuments(text, strict);
-      ASSERT_EQ(full.has_value(), env.has_value()) << text;
-      if (!full) {
-        EXPECT_EQ(full.error().index, env.error().index) << text;
-        EXPECT_EQ(full.error().cause.message(), env.error().cause.message()) << text;
-        continue;
-      }
-      ASSERT_EQ(full->size(), env->size()) << text;
-      for (size_t i = 0; i < full->size(); ++i) {
-        const HelmState &f = (*full)[i], &e = (*env)[i];
-        ASSERT_EQ(f.Environments.size(), e.Environments.size()) << text;
-        for (const auto& [name, spec] : f.Environments)
-          EXPECT_EQ(e.Environments.at(name).Values, spec.Values) << text;
-        // Releases keep their number (charts and releases may not both be
-        // given), not their content.
-        EXPECT_EQ(f.Releases.size(), e.Releases.size()) << text;
-        EXPECT_EQ(f.DeprecatedReleases.size(), e.DeprecatedReleases.size()) << text;
-        for (const ReleaseSpec& r : e.Releases) EXPECT_TRUE(r.Name.empty()) << text;
-      }
+  for (const Case& c : cases) {
+    auto env = decodeEnvironmentDocuments(c.text);
+    if (c.failsAlike) {
+      auto full = decodeDocuments(c.text, false);
+      ASSERT_FALSE(full.has_value()) << c.text;
+      ASSERT_FALSE(env.has_value()) << c.text;
+      EXPECT_EQ(full.error().index, env.error().index) << c.text;
+      EXPECT_EQ(full.error().cause.message(), env.error().cause.message()) << c.text;
+      continue;
     }
+    ASSERT_TRUE(env.has_value()) << c.text << env.error().cause.message();
+    std::vector<std::string> names;
+    for (const HelmState& doc : *env) {
+      for (const auto& [name, spec] : doc.Environments) names.push_back(name);
+      // Nothing but the environments is read.
+      EXPECT_TRUE(doc.Releases.empty() && doc.DeprecatedReleases.empty()) << c.text;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.environments) << c.text;
   }
+  auto env = decodeEnvironmentDocuments("environments:\n  prod:\n    values: [a.yaml, b.yaml]\n");
+  ASSERT_TRUE(env.has_value());
+  EXPECT_EQ(env->front().Environments.at("prod").Values,
+            (std::vector<std::string>{"a.yaml", "b.yaml"}));
 }
 
 }  // namespace

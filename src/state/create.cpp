@@ -23,7 +23,7 @@ errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view cont
   result.FilePath = file;
   result.basePath = *base;
 
-  auto docs = c.EnvironmentOnly ? model::decodeEnvironmentDocuments(content, c.Strict)
+  auto docs = c.EnvironmentOnly ? model::decodeEnvironmentDocuments(content)
                                 : model::decodeDocuments(content, c.Strict);
   if (!docs)
     return errors::fail(NewStateLoadError(

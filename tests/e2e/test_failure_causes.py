@@ -36,5 +36,64 @@ class FailureCauses(harness.QuaydeckTest):
                 self.assertEqual(rows["a"], ("failed", missing))
 
 
+
+ENVIRONMENTS = """\
+environments:
+  staging:
+    values: [staging.yaml]
+  production:
+    values: [production.yaml]
+releases:
+- name: frontend
+  chart: ./charts/app
+  namespace: '{{ .Environment.Values.ns }}'
+  installed: {{ .Environment.Values.frontendEnabled }}
+"""
+
+
+class EnvironmentCauses(harness.QuaydeckTest):
+    def setUp(self):
+        super().setUp()
+        self.write("charts/app/Chart.yaml", CHART)
+        self.write("quaydeck.yaml", ENVIRONMENTS)
+        self.write("staging.yaml", "ns: web\nfrontendEnabled: false\n")
+        self.write("production.yaml", "ns: web\nfrontendEnabled: true\n")
+
+    def test_a_typed_key_rendered_from_the_environment_loads(self):
+        # In the first pass `installed` reads <no value>, which is no boolean;
+        # only environments matter there.
+        for env, installed in (("staging", False), ("production", True)):
+            with self.subTest(env=env):
+                code, out, err = self.run_qd("-e", env, "list", "--output", "json")
+                self.assertEqual(code, 0, err)
+                self.assertEqual([(r["namespace"], r["installed"]) for r in json.loads(out)],
+                                 [("web", installed)])
+
+    def test_the_final_error_names_the_environment_first(self):
+        missing_key = ('error during quaydeck.yaml parsing: template: stringTemplate:9:29: executing '
+                       '"stringTemplate" at <.Environment.Values.ns>: map has no entry for key "ns"\n')
+        cases = [
+            (["-e", "stagin"], 'failed to read quaydeck.yaml: environment "stagin" is not defined '
+                               "(defined: production, staging)\n"),
+            ([], 'environment "default" is not defined (defined: production, staging)\n'),
+        ]
+        for args, cause in cases:
+            with self.subTest(args=args):
+                code, out, err = self.run_qd(*args, "sync", helm="stand-in")
+                self.assertEqual((code, err), (1, cause + missing_key), out)
+        os.remove(os.path.join(self.work, "staging.yaml"))
+        code, out, err = self.run_qd("-e", "staging", "sync", helm="stand-in")
+        self.assertEqual(code, 1, out)
+        self.assertTrue(err.startswith(
+            'failed to read quaydeck.yaml: failed to load environment values file "staging.yaml": '), err)
+        self.assertTrue(err.endswith(missing_key), err)
+
+    def test_a_state_without_environments_keeps_its_message(self):
+        self.write("quaydeck.yaml", "releases:\n- name: a\n  chart: '{{ .Environment.Values.c }}'\n")
+        code, out, err = self.run_qd("sync", helm="stand-in")
+        self.assertEqual(code, 1, out)
+        self.assertTrue(err.startswith("error during quaydeck.yaml parsing: template: "), err)
+
+
 if __name__ == "__main__":
     harness.main()
