@@ -105,4 +105,23 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
   return {};
 }
 
+/// The one way to run releases in parallel, with or without a needs graph:
+/// forEachInNeedsOrder when an item of `g` needs another, else
+/// forEachOnPool (no item waits, nothing is skipped). Items go out in their
+/// order in `items`.
+template <class Item, class Work, class Failed, class Skipped, class After, class Collect>
+[[nodiscard]] errors::Status forEachRelease(const HelmState& st, int concurrency,
+                                            std::vector<Item> items, const chan::Dag& g, Work work,
+                                            Failed failed, Skipped skipped, After after,
+                                            Collect collect) {
+  bool waits = false;
+  for (const auto& n : g.needs) waits = waits || !n.empty();
+  if (!waits)
+    return forEachOnPool(st, concurrency, std::move(items), std::move(work), std::move(after),
+                         std::move(collect));
+  return forEachInNeedsOrder(st, concurrency, std::move(items), g, std::move(work),
+                             std::move(failed), std::move(skipped), std::move(after),
+                             std::move(collect));
+}
+
 }  // namespace state

@@ -88,19 +88,15 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
     triggerCleanupEventOrWarn(st, *p->release, "sync");
   };
   auto collect = [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); };
-  if (!anyNeeds(st.Releases)) {
-    if (auto pool = forEachOnPool(st, workerLimit, std::move(jobs), sync, cleanup, collect); !pool)
-      errs.push_back(pool.error());
-    return errs;
-  }
   // In state order, so that releases ready together start in the file's order.
   std::sort(jobs.begin(), jobs.end(), [](const syncPrepareResult* a, const syncPrepareResult* b) {
     return a->release < b->release;
   });
   std::vector<const ReleaseSpec*> releases;
   for (const auto* p : jobs) releases.push_back(p->release);
-  auto pool = forEachInNeedsOrder(
-      st, workerLimit, std::move(jobs), needsGraph(releases), sync,
+  const chan::Dag order = needsGraph(releases);
+  auto pool = forEachRelease(
+      st, workerLimit, std::move(jobs), order, sync,
       [](const errors::Errors& res) { return !res.empty(); },
       [](const syncPrepareResult* p, const syncPrepareResult* cause) {
         return errors::Errors{NewSkippedRelease(p->release->Name, cause->release->Name)};
