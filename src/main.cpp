@@ -157,6 +157,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "write error: %s\n", fs::errnoText(err).c_str());
     code = 1;
   }
+  if (!st && !st.error().message().empty()) report->runFailed(st.error().message());
   if (auto s = report->finish(code); !s) {
     printError(s.error().message());
     if (code == 0) code = 1;

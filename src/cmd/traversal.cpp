@@ -156,7 +156,8 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   std::shared_ptr<helmexec::Observer> observer;
   if (auto rep = reportOf(c)) {
     rep->setCommand(c.CommandName());
-    observer = report::helmRunRecorder(rep);
+    observer = report::helmRunRecorder(
+        rep, a.host.logger ? a.host.logger->sharedSecrets() : helmexec::SecretsPtr());
   }
   a.host.executor = std::make_shared<helmexec::ProcessExecutor>(
       a.host.helmBinary, a.host.logger, std::make_shared<helmexec::ShellRunner>(), observer);

@@ -1,5 +1,8 @@
 #include "report/helm_run_recorder.h"
 
+#include <string_view>
+#include <vector>
+
 namespace report {
 
 namespace {
@@ -33,7 +36,8 @@ const char* doing(Purpose p) {
 
 class recorder final : public helmexec::Observer {
  public:
-  explicit recorder(std::shared_ptr<RunReport> report) : report_(std::move(report)) {}
+  recorder(std::shared_ptr<RunReport> report, helmexec::SecretsPtr secrets)
+      : report_(std::move(report)), secrets_(std::move(secrets)) {}
 
   std::chrono::steady_clock::time_point started(const helmexec::Invocation& inv) override {
     if (const char* verb = doing(inv.purpose); verb && !inv.release.empty())
@@ -53,14 +57,25 @@ class recorder final : public helmexec::Observer {
       // outcome, not a failure.
       const bool fine = helmexec::answered(inv, outcome.status);
       report_->finished(inv.release, actionOf(inv, outcome),
-                        fine ? errors::Status{} : outcome.status);
+                        fine ? errors::Status{} : withHelmsWords(outcome));
     } else if (inv.purpose == Purpose::Fetch && !outcome.status) {
       report_->releaseFailed(inv.release, outcome.status.error().message());
     }
   }
 
  private:
+  // "exit status 1" says little: Helm's own last error line says why.
+  errors::Status withHelmsWords(const helmexec::Outcome& outcome) const {
+    if (outcome.status) return outcome.status;
+    std::string said = helmErrorLines(outcome.out);
+    if (said.empty()) return outcome.status;
+    said = secrets_ ? secrets_->redact(said) : helmexec::maskUrlPasswords(said);
+    const errors::Error& e = outcome.status.error();
+    return errors::fail(errors::Error(e.message() + "\n" + said, e.kindPtr()));
+  }
+
   std::shared_ptr<RunReport> report_;
+  helmexec::SecretsPtr secrets_;
 };
 
 }  // namespace
@@ -93,8 +108,33 @@ std::string actionOf(const helmexec::Invocation& inv, const helmexec::Outcome& o
   }
 }
 
-std::shared_ptr<helmexec::Observer> helmRunRecorder(std::shared_ptr<RunReport> report) {
-  return std::make_shared<recorder>(std::move(report));
+std::shared_ptr<helmexec::Observer> helmRunRecorder(std::shared_ptr<RunReport> report,
+                                                    helmexec::SecretsPtr secrets) {
+  return std::make_shared<recorder>(std::move(report), std::move(secrets));
+}
+
+std::string helmErrorLines(std::string_view out) {
+  constexpr size_t kMaxLines = 5;
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < out.size();) {
+    size_t end = out.find('\n', start);
+    if (end == std::string_view::npos) end = out.size();
+    std::string_view line = out.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.empty()) return {};
+  size_t from = lines.size() - 1;
+  for (size_t i = lines.size(); i-- > 0;)
+    if (lines[i].starts_with("Error:")) {
+      from = i;
+      break;
+    }
+  std::string said;
+  for (size_t i = from; i < lines.size() && i < from + kMaxLines; ++i)
+    said += (said.empty() ? "" : "\n") + std::string(lines[i]);
+  return said;
 }
 
 }  // namespace report

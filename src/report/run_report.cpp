@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -181,6 +182,11 @@ void RunReport::skipped(const std::string& release, const std::string& reason) {
   row->error = reason;
 }
 
+void RunReport::runFailed(std::string message) {
+  std::lock_guard lock(mu_);
+  runError_ = std::move(message);
+}
+
 double RunReport::elapsed() const { return secondsBetween(start_, clock_->steady()); }
 
 std::string RunReport::summary(int exitCode) const {
@@ -206,7 +212,20 @@ std::string RunReport::summary(int exitCode) const {
   for (size_t i = 0; i < order.size(); ++i)
     totals += fmt::format("{} {} {}", i ? "," : "", counts[order[i]], order[i]);
   totals += fmt::format("; {}; exit code {}\n", showDuration(elapsed()), exitCode);
-  return out + totals;
+  // After the totals, why each failed release failed, Helm's own words
+  // included, line by line under its name.
+  out += totals;
+  for (const auto& r : rows_) {
+    if (!r.failed || r.error.empty()) continue;
+    std::string text = helmexec::maskUrlPasswords(r.name + ": " + r.error);
+    for (size_t start = 0; start <= text.size();) {
+      size_t end = std::min(text.find('\n', start), text.size());
+      std::string line = (start ? "  " : "") + text.substr(start, end - start);
+      out += alignedTable({{line}});
+      start = end + 1;
+    }
+  }
+  return out;
 }
 
 std::string RunReport::json(int exitCode) const {
@@ -218,6 +237,10 @@ std::string RunReport::json(int exitCode) const {
   m["startTime"] = text(rfc3339(startedAt_));
   m["durationSeconds"] = value::Value::Float(rounded(elapsed()));
   m["exitCode"] = value::Value::Int(exitCode);
+  const bool releaseFailed =
+      std::any_of(rows_.begin(), rows_.end(), [](const ReleaseRow& r) { return r.failed; });
+  if (!runError_.empty() && !releaseFailed)
+    m["error"] = text(helmexec::maskUrlPasswords(runError_));
   auto releases = value::Value::NewList();
   for (const auto& r : rows_) {
     auto rel = value::Value::NewMap();

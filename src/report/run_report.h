@@ -84,6 +84,9 @@ class RunReport {
   void releaseFailed(const std::string& release, const std::string& message);
   /// `release` of the current file was not run, for `reason`.
   void skipped(const std::string& release, const std::string& reason);
+  /// The run ended with `message` as its error: when no release failed (the
+  /// run failed before any), the report carries it as its own `error`.
+  void runFailed(std::string message);
 
   /// The aligned table with its totals line (empty when nothing was selected).
   std::string summary(int exitCode) const;
@@ -108,6 +111,7 @@ class RunReport {
   std::string file_;
   std::vector<ReleaseRow> rows_;
   std::vector<HelmRun> otherRuns_;
+  std::string runError_;
   int done_ = 0, running_ = 0, failed_ = 0;
   std::unique_ptr<helmexec::StatusLine> line_;
   bool finished_ = false;

@@ -91,3 +91,77 @@ TEST(HelmRunRecorder, ActionOfEachOperation) {
 
 }  // namespace
 }  // namespace report
+
+namespace report {
+namespace {
+
+TEST(HelmErrorLines, FromTheLastErrorLineOn) {
+  struct Case {
+    std::string out, want;
+  } cases[] = {
+      {"", ""},
+      {"\n\n", ""},
+      {"Release \"a\" does not exist.\nError: UPGRADE FAILED: parse error at (a/t.yaml:9)\n",
+       "Error: UPGRADE FAILED: parse error at (a/t.yaml:9)"},
+      {"Error: first\nmore\nError: second\n  line two\r\n\n", "Error: second\n  line two"},
+      {"no error line, just the end\nlast words\n", "last words"},
+      {"Error: x\n1\n2\n3\n4\n5\n6\n", "Error: x\n1\n2\n3\n4"},  // a few lines at most
+  };
+  for (const Case& c : cases) EXPECT_EQ(helmErrorLines(c.out), c.want) << c.out;
+}
+
+// A runner whose every run fails with exit status 1 after printing `out`.
+class FailingRunner : public helmexec::Runner {
+ public:
+  explicit FailingRunner(std::string o) : out(std::move(o)) {}
+  helmexec::Output Execute(const std::string&, const std::vector<std::string>&) override {
+    return {out, errors::fail(errors::WithKind<proc::ExitError>("exit status 1", 1, false, 0))};
+  }
+  std::string out;
+};
+
+TEST(RunReport, AFailedReleaseCarriesHelmsWordsMasked) {
+  auto rep = std::make_shared<RunReport>();
+  rep->configure({.summary = true});
+  rep->enterStateFile("quaydeck.yaml");
+  ReleaseRow row;
+  row.name = "web";
+  rep->selected(row);
+  auto secrets = std::make_shared<helmexec::Secrets>();
+  secrets->add("hunter2-secret");
+  helmexec::ProcessExecutor exec(
+      "helm", nullptr,
+      std::make_shared<FailingRunner>("Error: UPGRADE FAILED: bad value hunter2-secret\n"),
+      helmRunRecorder(rep, secrets));
+  (void)exec.run(helmexec::upgradeForm({}, {"web", "c", "", {}}, {}));
+  const std::string json = rep->json(1), summary = rep->summary(1);
+  EXPECT_NE(json.find("\"error\": \"exit status 1\\nError: UPGRADE FAILED: bad value ********\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(summary.find("exit code 1\nweb: exit status 1\n  Error: UPGRADE FAILED: bad value "
+                         "********\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_EQ(summary.find("hunter2"), std::string::npos) << summary;
+  // A release failed: the run's own error stays out of the report.
+  rep->runFailed("exit status 1");
+  EXPECT_EQ(rep->json(1).find("\n  \"error\""), std::string::npos) << rep->json(1);
+}
+
+TEST(RunReport, ARunFailingBeforeAnyReleaseCarriesItsError) {
+  RunReport rep;
+  rep.enterStateFile("quaydeck.yaml");
+  ReleaseRow row;
+  row.name = "web";
+  rep.selected(row);
+  EXPECT_EQ(rep.json(0).find("\"error\": \"failed"), std::string::npos);
+  rep.runFailed("failed to read quaydeck.yaml: reading document at index 1: yaml: line 1");
+  EXPECT_NE(
+      rep.json(1).find(
+          "\"error\": \"failed to read quaydeck.yaml: reading document at index 1: yaml: line 1\""),
+      std::string::npos)
+      << rep.json(1);
+}
+
+}  // namespace
+}  // namespace report

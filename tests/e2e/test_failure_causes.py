@@ -36,6 +36,27 @@ class FailureCauses(harness.QuaydeckTest):
                 self.assertEqual(rows["a"], ("failed", missing))
 
 
+    def test_helms_last_error_line_reaches_the_report_and_the_summary(self):
+        self.write("quaydeck.yaml", "releases:\n- {name: a, chart: ./charts/app}\n")
+        code, out, err, rep = self.run_reported("--summary", "sync",
+                                                env={"HELM_STAND_IN_FAIL": "upgrade:a=1"})
+        self.assertEqual(code, 1, out + err)
+        said = "Error: injected failure for upgrade a"
+        self.assertEqual(rep["releases"][0]["error"], "exit status 1\n" + said)
+        self.assertRegex(err, r"\n1 release: 1 failed; [0-9.]+s; exit code 1\n"
+                              r"a: exit status 1\n  " + said + "\n$")
+        self.assertNotIn("error", rep)  # the release carries it
+        # The err: lines stay as they were.
+        self.assertIn('err: release "a" in "quaydeck.yaml" failed: exit status 1\n', out)
+
+    def test_a_run_failing_before_any_release_carries_a_top_level_error(self):
+        self.write("quaydeck.yaml", "releases: [\n")
+        code, out, err, rep = self.run_reported("sync")
+        self.assertEqual(code, 1, out + err)
+        self.assertEqual(rep["releases"], [])
+        self.assertTrue(rep["error"].startswith(
+            "failed to read quaydeck.yaml: reading document at index 1: yaml: "), rep)
+
 
 ENVIRONMENTS = """\
 environments:

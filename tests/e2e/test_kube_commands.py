@@ -110,7 +110,9 @@ class Commands(kube.KubeTest):
                     rows = {r["name"]: r for r in rep["releases"]}
                     self.assertEqual(rows["web"]["action"], want["web"], out)
                     self.assertEqual(rows["invalid"]["result"], "failed")
-                    self.assertEqual(rows["invalid"]["error"], "exit status 1")
+                    # Helm's own last error line follows the exit status
+                    self.assertTrue(rows["invalid"]["error"].startswith("exit status 1\nError: "), out)
+                    self.assertIn("resource name may not be empty", rows["invalid"]["error"])
                     self.assertIn('release "invalid" in "quaydeck.yaml" failed', out)
                     upgrade = [r for r in rows["web"]["helmRuns"] if r["args"][1:3] == ["upgrade", "--install"]]
                     self.assertEqual([r["exitStatus"] for r in upgrade], [0])

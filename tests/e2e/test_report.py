@@ -116,7 +116,8 @@ class Report(ReleaseTest):
                 self.assertEqual(row[at - 2:at], "  ", (col, row))
         self.assertRegex(rows[4], r"^3 releases: (2 installed, 1 failed|1 failed, 2 installed); "
                                   r"\d+\.\ds; exit code 1$")
-        self.assertEqual(len(rows), 5)
+        # then why web failed, in Helm's words too
+        self.assertEqual(rows[5:], ["web: exit status 1", "  Error: injected failure for upgrade web"])
         # the summary goes to standard error only
         self.assertNotIn("RELEASE", out)
 
@@ -169,11 +170,14 @@ releases:
         self.assertNotIn("PW@", term)
         self.assertRegex(term, r"\r\x1b\[K\[\d/4\] upgrading evil\\e\]0;owned\\x07, ")
         # the last error line starts a line of its own, the progress line erased
-        last = term.rindex("exit status 1\r\n")
+        # (the final error line, not the summary's "plain: exit status 1")
+        last = [m.start(1) for m in re.finditer(r"(?:^|\n|\x1b\[K)(exit status 1\r\n)", term)][-1]
         self.assertTrue(term[:last].endswith(("\r\x1b[K", "\n")), repr(term[last - 40:last]))
         summary = term[last:].split("\r\n", 1)[1]
         rows = [l for l in summary.split("\r\n") if l]
-        self.assertEqual(len(rows), 6, rows)  # heading, four releases, totals
+        # heading, four releases, totals, why plain failed
+        self.assertEqual(len(rows), 8, rows)
+        self.assertEqual(rows[6:], ["plain: exit status 1", "  Error: injected failure for upgrade plain"])
         self.assertIn("  evil\\e]0;owned\\x07  ", rows[1])
         self.assertIn("  two\\nlines  ", rows[2])
         self.assertIn("  https://carol:********@charts.example.com/app-1.0.tgz  ", rows[4])
