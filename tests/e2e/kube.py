@@ -126,12 +126,7 @@ class Cluster:
 
     def helm_env(self, home):
         """Helm's homes below home (created) and this cluster's kubeconfig."""
-        env = {k: os.path.join(home, k.lower()) for k in
-               ("HELM_CONFIG_HOME", "HELM_CACHE_HOME", "HELM_DATA_HOME")}
-        for d in env.values():
-            os.makedirs(d, exist_ok=True)
-        env["KUBECONFIG"] = self.kubeconfig
-        return env
+        return real_helm.helm_env(home, self.kubeconfig)
 
     def stop(self):
         if self.proc is not None:

@@ -48,11 +48,15 @@ def require_programs():
     sys.exit(SKIPPED)
 
 
-def helm_env(root):
-    """Helm's homes and kubeconfig below root (created)."""
+def helm_env(root, kubeconfig=None):
+    """Helm's homes below root (created), and the kubeconfig given or else one
+    below root for the cluster where nothing answers."""
     env = {k: os.path.join(root, k.lower()) for k in ("HELM_CONFIG_HOME", "HELM_CACHE_HOME", "HELM_DATA_HOME")}
     for d in env.values():
         os.makedirs(d, exist_ok=True)
+    if kubeconfig:
+        env["KUBECONFIG"] = kubeconfig
+        return env
     env["KUBECONFIG"] = os.path.join(root, "kubeconfig")
     with open(env["KUBECONFIG"], "w") as f:
         f.write(KUBECONFIG)
