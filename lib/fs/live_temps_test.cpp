@@ -81,7 +81,9 @@ TEST_F(TempFilesTest, SweepRemovesEachLivePathByItsKind) {
     } else {
       path = dir + "/" + c.name;
       record.expect(path);
-      if (!c.goneBefore) ASSERT_TRUE(fs::writeFile(path, "clear text", 0600));
+      if (!c.goneBefore) {
+        ASSERT_TRUE(fs::writeFile(path, "clear text", 0600));
+      }
     }
     if (c.goneBefore) (void)fs::removeAllUntracked(path);
     auto errs = messages(record.removeSealed());

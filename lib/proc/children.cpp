@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -23,7 +24,10 @@ struct Registry {
   std::shared_mutex mu;
   std::mutex liveMu;
   std::condition_variable_any ended;
-  std::set<pid_t> live;   // started and not yet reaped, so each id is still ours
+  std::set<pid_t> live;                // started and not yet reaped, so each id is still ours
+  std::map<pid_t, int> stoppedStatus;  // wait statuses of the children reaped during a stop
+  uint64_t reaped = 0;                 // under liveMu
+  std::condition_variable_any reapedOne;
   bool stopping = false;  // written under mu held alone
   // Set before a stop asks for mu: new starts keep off it, so a stream of
   // them cannot hold a stop out.
@@ -83,7 +87,10 @@ int waitAndReap(pid_t pid, int& wstatus) {
   {
     std::lock_guard liveLock(r.liveMu);
     r.live.erase(pid);
+    ++r.reaped;
+    if (r.stopping && rc == pid) r.stoppedStatus[pid] = wstatus;
   }
+  r.reapedOne.notify_all();
   if (r.stopping) {
     r.ended.notify_all();
     lock.unlock();
@@ -93,7 +100,43 @@ int waitAndReap(pid_t pid, int& wstatus) {
   return rc;
 }
 
+thread_local std::function<void(pid_t)>* observer = nullptr;
+
+void observeStart(pid_t pid) {
+  if (observer && *observer) (*observer)(pid);
+}
+
+uint64_t reapCount() {
+  Registry& r = registry();
+  std::lock_guard lock(r.liveMu);
+  return r.reaped;
+}
+
+bool awaitAnEnd(uint64_t seen, std::chrono::milliseconds wait) {
+  Registry& r = registry();
+  std::unique_lock lock(r.liveMu);
+  if (r.reaped != seen) return true;
+  if (r.live.empty()) return false;
+  r.reapedOne.wait_for(lock, wait, [&] { return r.reaped != seen; });
+  return true;
+}
+
 }  // namespace detail
+
+StartObserver::StartObserver(std::function<void(pid_t)> fn)
+    : fn_(std::move(fn)), previous_(detail::observer) {
+  detail::observer = &fn_;
+}
+
+StartObserver::~StartObserver() { detail::observer = previous_; }
+
+std::optional<int> statusAfterStop(pid_t pid) {
+  Registry& r = registry();
+  std::lock_guard lock(r.liveMu);
+  auto it = r.stoppedStatus.find(pid);
+  if (it == r.stoppedStatus.end()) return std::nullopt;
+  return it->second;
+}
 
 int stopChildren(int sig, std::chrono::milliseconds grace) {
   Registry& r = registry();

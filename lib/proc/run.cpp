@@ -16,6 +16,7 @@
 #include "chan/thread.h"
 #include "fs/error.h"
 #include "fs/file.h"
+#include "fs/private_file.h"
 #include "proc/children.h"
 #include "proc/exit_error.h"
 #include "proc/look_path.h"
@@ -87,8 +88,9 @@ sigset_t defaultedSignals() {
     constexpr size_t bits = 8 * sizeof(all.__val[0]);
     all.__val[(sig - 1) / bits] |= 1UL << ((sig - 1) % bits);
   }
-  // The tool never handles SIGHUP, so an ignored one was arranged by whoever
-  // started us (nohup): Helm must survive the hangup as the tool does.
+  // The tool handles SIGHUP only when it was not ignored at its start, so an
+  // ignored one was arranged by whoever started us (nohup): Helm must
+  // survive the hangup as the tool does.
   struct sigaction hup {};
   if (::sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler == SIG_IGN) sigdelset(&all, SIGHUP);
   return all;
@@ -98,6 +100,7 @@ sigset_t defaultedSignals() {
 struct ChildIo {
   int in = -1, out = -1, err = -1;
   const char* dir = nullptr;
+  const std::vector<int>* inherit = nullptr;  // private files its arguments name, kept open
 };
 
 errors::Error startError(const std::string& path, int err) {
@@ -123,20 +126,26 @@ errors::Result<pid_t> posixSpawn(const std::string& path, char* const* argv, con
   else
     posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
   if (io.dir) posix_spawn_file_actions_addchdir_np(&s.actions, io.dir);
+  // A descriptor duplicated onto itself loses close-on-exec in the child only.
+  if (io.inherit)
+    for (int fd : *io.inherit) posix_spawn_file_actions_adddup2(&s.actions, fd, fd);
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv, environ);
   if (rc != 0) return errors::fail(startError(path, rc));
   return pid;
 }
 
+// In the forked child: tells the parent why the start failed and ends.
+[[noreturn]] void failChild(int report) {
+  int e = errno;
+  (void)!::write(report, &e, sizeof e);
+  ::_exit(127);
+}
+
 // In the forked child: only async-signal-safe calls, no allocation.
 [[noreturn]] void execChild(const char* path, char* const* argv, const ChildIo& io, mode_t mask,
                             const sigset_t& defaulted, int report) {
-  auto fail = [report] {
-    int e = errno;
-    (void)!::write(report, &e, sizeof e);
-    ::_exit(127);
-  };
+  auto fail = [report] { failChild(report); };
   ::setpgid(0, 0);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -149,9 +158,12 @@ errors::Result<pid_t> posixSpawn(const std::string& path, char* const* argv, con
   int err = io.err >= 0 ? io.err : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(io.out, 1) < 0 || ::dup2(err, 2) < 0) fail();
   if (io.dir && ::chdir(io.dir) != 0) fail();
+  if (io.inherit)
+    for (int fd : *io.inherit)
+      if (::fcntl(fd, F_SETFD, 0) != 0) fail();
   ::umask(mask);
   ::execve(path, argv, environ);
-  fail();
+  failChild(report);
 }
 
 // posix_spawn cannot set a umask, so a child that needs one is forked; the
@@ -211,7 +223,39 @@ std::string drain(int fd) {
   return out;
 }
 
+// Both of a child's streams, each into its own capture, until both close.
+void drainSplit(int outFd, int errFd, std::string& out, std::string& err) {
+  char buf[65536];
+  pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* into[2] = {&out, &err};
+  for (int open = 2; open > 0;) {
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        p[i].fd = -1;
+        --open;
+        continue;
+      }
+      into[i]->append(buf, static_cast<size_t>(n));
+    }
+  }
+}
+
 using Clock = std::chrono::steady_clock;
+
+// How long a start that failed for lack of processes is retried while other
+// children run (each end frees one), before the failure stands.
+constexpr std::chrono::seconds kStartRetryFor{60};
+
+bool lackOfProcesses(const errors::Error& e) {
+  return e.message().ends_with(": " + fs::errnoText(EAGAIN));
+}
 
 // Milliseconds left until deadline, for poll; 0 once it has passed.
 int msLeft(Clock::time_point deadline) {
@@ -319,8 +363,9 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
       return res;
     }
   }
-  Pipe out, in;
-  if (!out.open() || (opts.input && !in.open())) {
+  Pipe out, in, err;
+  const bool split = opts.capture == Capture::Split;
+  if (!out.open() || (opts.input && !in.open()) || (split && !err.open())) {
     res.status = errors::fail(errors::New("pipe: " + fs::errnoText(errno)));
     return res;
   }
@@ -335,18 +380,34 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
   }
   ChildIo io{.in = opts.input ? in.rd : -1,
              .out = out.wr,
-             .err = opts.capture == Capture::Merged ? out.wr : -1,
+             .err = opts.capture == Capture::Merged ? out.wr
+                    : split                         ? err.wr
+                                                    : -1,
              .dir = opts.dir.empty() ? nullptr : opts.dir.c_str()};
+  const std::vector<int> inherit = fs::descriptorsNamedIn(args);
+  if (!inherit.empty()) io.inherit = &inherit;
   auto argv = argvOf(command, args);
-  auto pid = [&] {
+  auto start = [&] {
     detail::StartGuard guard;  // a stop waits for the start and then sees the child
     auto p = opts.umask ? forkExec(*path, argv.data(), io, *opts.umask)
                         : posixSpawn(*path, argv.data(), io);
     if (p) guard.started(*p);
     return p;
-  }();
+  };
+  // Under a process limit, a start fails while our other children hold the
+  // processes it allows: one of them ending makes room, so wait for that.
+  const auto giveUp = Clock::now() + kStartRetryFor;
+  uint64_t seen = detail::reapCount();
+  auto pid = start();
+  while (!pid && lackOfProcesses(pid.error()) && Clock::now() < giveUp &&
+         detail::awaitAnEnd(seen, std::chrono::milliseconds(200))) {
+    seen = detail::reapCount();
+    pid = start();
+  }
+  if (pid) detail::observeStart(*pid);
   out.closeWrite();  // only the child may hold the write end, or we never see EOF
-  in.closeRead();    // a feeder of a child that never started sees a broken pipe
+  err.closeWrite();
+  in.closeRead();  // a feeder of a child that never started sees a broken pipe
   if (!pid) {
     if (feeder.joinable()) feeder.join();
     res.inputError.reset();
@@ -356,7 +417,10 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
   // Entered once the child runs, not before the start: a start held for good
   // by a shutdown must not have the pool start threads that it holds too.
   chan::Blocking waiting;
-  if (!opts.timeout && !opts.maxOutput) {
+  if (split) {
+    drainSplit(out.rd, err.rd, res.output, res.errOutput);
+    res.status = waitFor(*pid);
+  } else if (!opts.timeout && !opts.maxOutput) {
     res.output = drain(out.rd);
     res.status = waitFor(*pid);
   } else {

@@ -26,6 +26,7 @@ namespace proc {
 enum class Capture {
   Merged,      ///< stdout and stderr into one capture, in the order they were written
   StdoutOnly,  ///< stdout captured, stderr discarded
+  Split,       ///< stdout into Outcome::output, stderr into Outcome::errOutput (no bounds)
 };
 
 struct Options {
@@ -49,12 +50,16 @@ struct CutShort : errors::Kind {};
 
 struct Outcome {
   std::string output;     ///< the captured bytes; empty when the child did not start
+  std::string errOutput;  ///< stderr, with Capture::Split only
   errors::Status status;  ///< ExitError for a failing child, a plain error when it could not start
   /// Set when feeding `input` failed ("write |1: broken pipe"); the child ran regardless.
   std::optional<errors::Error> inputError;
 };
 
-/// Runs `command` with `args` (argv[1..]) and waits for it to end.
+/// Runs `command` with `args` (argv[1..]) and waits for it to end. An
+/// argument naming a private file (fs/private_file.h) hands it to the child.
+/// A start that fails for lack of processes while other children run is
+/// retried as they end, for up to a minute.
 Outcome run(const std::string& command, const std::vector<std::string>& args,
             const Options& opts = {});
 

@@ -13,6 +13,7 @@
 
 #include "chan/blocking.h"
 #include "fs/file.h"
+#include "fs/private_file.h"
 #include "fs/temp.h"
 #include "proc/exit_error.h"
 
@@ -37,6 +38,38 @@ TEST(Run, StdoutOnlyDiscardsStderr) {
   auto r = sh("echo out; echo err >&2", o);
   ASSERT_TRUE(r.status);
   EXPECT_EQ(r.output, "out\n");
+}
+
+TEST(Run, SplitCaptureKeepsTheStreamsApart) {
+  proc::Options o;
+  o.capture = proc::Capture::Split;
+  // Large enough on both streams to fill either pipe while the other waits.
+  auto r =
+      sh("head -c 200000 /dev/zero | tr '\\0' o; head -c 200000 /dev/zero | tr '\\0' e >&2; "
+         "echo; echo tail >&2",
+         o);
+  ASSERT_TRUE(r.status) << r.status.error().message();
+  EXPECT_EQ(r.output, std::string(200000, 'o') + "\n");
+  EXPECT_EQ(r.errOutput, std::string(200000, 'e') + "tail\n");
+}
+
+// A private file reaches exactly the children whose arguments name it, on
+// both ways of starting one, and reads from the start every time.
+TEST(Run, PrivateFilesReachOnlyTheChildrenThatNameThem) {
+  auto path = fs::makePrivateFile("secret", "token: s3cret\n");
+  ASSERT_TRUE(path) << path.error().message();
+  const std::string fd = path->substr(std::string("/dev/fd/").size());
+  for (auto mask : kStartPaths) {
+    proc::Options o;
+    o.umask = mask;
+    auto twice = proc::run("sh", {"-c", "cat \"$1\"; cat \"$1\"", "sh", *path}, o);
+    ASSERT_TRUE(twice.status) << twice.status.error().message();
+    EXPECT_EQ(twice.output, "token: s3cret\ntoken: s3cret\n");
+    auto assigned = proc::run("sh", {"-c", "cat \"${1#*=}\"", "sh", "--values=" + *path}, o);
+    EXPECT_EQ(assigned.output, "token: s3cret\n");
+    auto other = sh("test -e /dev/fd/" + fd + " && echo open || echo closed", o);
+    EXPECT_EQ(other.output, "closed\n") << "a child that is not handed it";
+  }
 }
 
 TEST(Run, LargeOutputOnBothStreamsDoesNotDeadlock) {

@@ -22,12 +22,46 @@ namespace {
 // How long the children get to end on the forwarded signal before they are killed.
 constexpr std::chrono::seconds kChildGrace{10};
 
-sigset_t shutdownSignals() {
+// The signals that end a run cleanly. A hangup or quit that whoever started
+// us set to be ignored (nohup, a background job) stays ignored: blocked, it
+// would be queued for us instead of discarded.
+sigset_t computeShutdownSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  for (int sig : {SIGHUP, SIGQUIT}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+  }
   return set;
+}
+
+sigset_t& shutdownSignalSet() {
+  static sigset_t set = computeShutdownSignals();
+  return set;
+}
+
+sigset_t shutdownSignals() { return shutdownSignalSet(); }
+
+const char* shutdownName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "interrupt";
+    case SIGHUP:
+      return "hangup";
+    case SIGQUIT:
+      return "quit";
+    default:
+      return "terminated";
+  }
+}
+
+bool anyPending(const sigset_t& pending) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    if (::sigismember(&shutdownSignalSet(), sig) == 1 && ::sigismember(&pending, sig) == 1)
+      return true;
+  return false;
 }
 
 // Waits up to `wait` for one of the signals (nullptr: for good); 0 on timeout.
@@ -55,6 +89,7 @@ int waitForSignal(const timespec* wait) {
 }  // namespace
 
 void blockShutdownSignals() {
+  shutdownSignalSet() = computeShutdownSignals();  // the dispositions we were started with
   sigset_t set = shutdownSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
@@ -84,23 +119,27 @@ void SignalWatcher::handleLocked(int sig) {
   // starts; the ones running get the signal and a grace period. Only then is
   // the sweep safe: a decryption ending now could still write its copy.
   temps_.seal();
-  proc::stopChildren(sig, kChildGrace);
-  if (!armed_.load()) {
-    // Before any state is loaded the signal ends us as it would by default,
-    // but what was made so far (an environment's decrypted copy) goes first.
-    (void)temps_.removeSealed();
-    defaultAction(sig);
-  }
-  errors::Errors errs;
-  errs.emplace_back(
-      fmt::format("Received [{}] to shutdown ", sig == SIGINT ? "interrupt" : "terminated"));
-  for (auto& e : temps_.removeSealed()) errs.push_back(std::move(e));
-  const int code = sig == SIGINT ? 130 : 143;
+  // Children get SIGINT or SIGTERM: a hangup is ours (they run in groups of
+  // their own, away from the terminal), and a quit would make Go programs
+  // such as Helm dump every goroutine's stack.
+  proc::stopChildren(sig == SIGINT ? SIGINT : SIGTERM, kChildGrace);
+  const int code = 128 + sig;
   std::function<void(int)> hook;
   {
     std::lock_guard lock(hookMu_);
     hook = onShutdown_;
   }
+  if (!armed_.load()) {
+    // Before any state is loaded the signal ends us as it would by default,
+    // but what was made so far (an environment's decrypted copy) goes first,
+    // and a report that was asked for is written with what is known.
+    (void)temps_.removeSealed();
+    if (hook) hook(code);
+    defaultAction(sig);
+  }
+  errors::Errors errs;
+  errs.emplace_back(fmt::format("Received [{}] to shutdown ", shutdownName(sig)));
+  for (auto& e : temps_.removeSealed()) errs.push_back(std::move(e));
   if (hook) hook(code);
   std::fflush(stdout);
   for (const auto& e : errs) fs::writeAll(out_, fmt::format("err: {}\n", e.message()));
@@ -116,7 +155,7 @@ void SignalWatcher::beforeExit() {
   ending_.lock();  // kept: the process is ending
   sigset_t pending;
   ::sigpending(&pending);
-  if (!::sigismember(&pending, SIGINT) && !::sigismember(&pending, SIGTERM)) return;
+  if (!anyPending(pending)) return;
   const timespec now{0, 0};
   if (int sig = waitForSignal(&now); sig > 0) handleLocked(sig);
 }

@@ -1,7 +1,8 @@
-// Interrupt and termination signals: one thread waits for them (they are
-// blocked everywhere else). Before any state file is loaded a signal keeps
-// its default effect; afterwards it removes every temporary file the process
-// still holds, prints the shutdown error and ends the run with 130 or 143.
+// Interrupt, termination, hangup and quit signals: one thread waits for them
+// (they are blocked everywhere else). Before any state file is loaded a
+// signal keeps its default effect; afterwards it removes every temporary
+// file the process still holds, prints the shutdown error and ends the run
+// with 128 + the signal's number (130, 143, 129, 131).
 #pragma once
 
 #include <atomic>
@@ -14,8 +15,9 @@
 
 namespace app {
 
-/// Blocks SIGINT and SIGTERM in the calling thread; every thread started
-/// afterwards inherits the mask. Call first in main, before any thread exists.
+/// Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT (the last two unless ignored
+/// when we started) in the calling thread; every thread started afterwards
+/// inherits the mask. Call first in main, before any thread exists.
 void blockShutdownSignals();
 
 class SignalWatcher {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,9 +45,12 @@ class SignalWatcherTest : public ::testing::Test {
 };
 
 TEST_F(SignalWatcherTest, BeforeAnyStateTheSignalKeepsItsDefaultEffect) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     EXPECT_EXIT(
         {
+          rlimit noCore;  // SIGQUIT's default would dump one
+          noCore.rlim_cur = noCore.rlim_max = 0;
+          ::setrlimit(RLIMIT_CORE, &noCore);
           startWatcher();
           ::kill(::getpid(), sig);
           std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -61,7 +65,9 @@ TEST_F(SignalWatcherTest, ArmedSignalRemovesTemporaryFilesAndExits) {
     const char* line;
   };
   const Case cases[] = {{SIGINT, 130, "^err: Received \\[interrupt\\] to shutdown \n$"},
-                        {SIGTERM, 143, "^err: Received \\[terminated\\] to shutdown \n$"}};
+                        {SIGTERM, 143, "^err: Received \\[terminated\\] to shutdown \n$"},
+                        {SIGHUP, 129, "^err: Received \\[hangup\\] to shutdown \n$"},
+                        {SIGQUIT, 131, "^err: Received \\[quit\\] to shutdown \n$"}};
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
@@ -121,6 +127,34 @@ TEST_F(SignalWatcherTest, FilesBeingCreatedByWorkersDoNotSurvive) {
       },
       ::testing::ExitedWithCode(130), "Received \\[interrupt\\]");
   EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
+// A hangup that whoever started us ignored (nohup) is not ours to handle.
+TEST_F(SignalWatcherTest, AnIgnoredHangupStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        app::SignalWatcher& w = startWatcher();
+        w.arm();
+        ::kill(::getpid(), SIGHUP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      ::testing::ExitedWithCode(143), "^err: Received \\[terminated\\] to shutdown \n$");
+}
+
+// Asked for, a report is written even when the signal comes before any state
+// file is loaded; the signal then still ends the process.
+TEST_F(SignalWatcherTest, BeforeAnyStateTheShutdownHookStillRuns) {
+  EXPECT_EXIT(
+      {
+        app::SignalWatcher& w = startWatcher();
+        w.onShutdown([](int code) { fs::writeAll(2, "hook " + std::to_string(code) + "\n"); });
+        ::kill(::getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      ::testing::KilledBySignal(SIGTERM), "^hook 143\n$");
 }
 
 TEST_F(SignalWatcherTest, PendingSignalDecidesTheExitOfAFinishedRun) {

@@ -16,14 +16,10 @@ struct DecryptedCopy {
   explicit DecryptedCopy(const std::string& p) : path(p) { fs::liveTemps().expect(path); }
   ~DecryptedCopy() { fs::liveTemps().removeExpected(path); }
 };
-}  // namespace
 
-errors::Result<std::string> decryptSecret(Helm& helm, host::FileSystem& files,
+// `secrets dec`: the plug-in writes FILE.dec, read into memory and removed at once.
+errors::Result<std::string> decryptBeside(Helm& helm, host::FileSystem& files,
                                           const std::string& release, const std::string& name) {
-  // One at a time: the plug-in writes its copy beside the input, and two
-  // releases may decrypt the same file.
-  static std::mutex decryptionMutex;
-  std::lock_guard lock(decryptionMutex);
   const std::string decrypted = name + ".dec";
   DecryptedCopy decGuard{decrypted};
   if (auto st = helm.run(decryptForm(helm.dialect(), release, name)); !st)
@@ -31,8 +27,52 @@ errors::Result<std::string> decryptSecret(Helm& helm, host::FileSystem& files,
   auto content = files.readFile(decrypted);
   if (!content) return errors::fail(content.error());
   if (auto st = files.remove(decrypted); !st) return errors::fail(st.error());
-  // A fresh 0600 file, removed again by writeTemp when it cannot be written.
-  return files.writeTemp("secret", *content);
+  return files.writePrivate("secret", *content);
+}
+
+// `secrets decrypt` (4.0.0 on): the clear text comes on standard output.
+errors::Result<std::string> decryptToMemory(Helm& helm, host::FileSystem& files,
+                                            const std::string& release, const std::string& name) {
+  auto outcome = helm.executor().run(decryptToStdoutForm(helm.dialect(), release, name));
+  if (!outcome.status) return errors::fail(outcome.status.error());
+  return files.writePrivate("secret", outcome.out);
+}
+
+// The major version of the installed secrets plug-in (none: not installed).
+errors::Result<std::optional<int>> secretsPlugin(Helm& helm) {
+  // A run has one Helm program (--helm-binary, else helm), so once a run.
+  return helm.decryptions().pluginMajor("", [&]() -> errors::Result<std::string> {
+    auto outcome = helm.executor().run(pluginListForm());
+    if (outcome.status) return outcome.out;
+    return errors::fail(
+        errors::Errorf("cannot list Helm's plug-ins: {}", outcome.status.error().message()));
+  });
+}
+
+errors::Result<std::string> decryptNow(Helm& helm, host::FileSystem& files,
+                                       const std::string& release, const std::string& name) {
+  // Helm 2's forms stay as they always were: the plug-in of that time.
+  if (helm.version() == 2) return decryptBeside(helm, files, release, name);
+  auto major = secretsPlugin(helm);
+  if (!major) return errors::fail(major.error());
+  if (!*major)
+    return errors::fail(
+        errors::Errorf("cannot decrypt secrets file \"{}\": the secrets plug-in is not installed "
+                       "(\"helm plugin list\" does not list it)",
+                       name));
+  return **major >= 4 ? decryptToMemory(helm, files, release, name)
+                      : decryptBeside(helm, files, release, name);
+}
+}  // namespace
+
+errors::Result<std::string> decryptSecret(Helm& helm, host::FileSystem& files,
+                                          const std::string& release, const std::string& name) {
+  // One at a time: the plug-in writes its copy beside the input, and two
+  // releases may decrypt the same file. The clear text is kept in memory
+  // and each file decrypted once a run.
+  static std::mutex decryptionMutex;
+  std::lock_guard lock(decryptionMutex);
+  return helm.decryptions().once(name, [&] { return decryptNow(helm, files, release, name); });
 }
 
 }  // namespace helmexec

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fs/fs.h"
+#include "fs/private_file.h"
 #include "helmexec/test_doubles.h"
 #include "host/files/file_system.h"
 #include "proc/exit_error.h"
@@ -64,7 +65,7 @@ struct OwnerOnlyProbe : FakeRunner {
   int ownerOnlyRuns = 0;
 };
 
-TEST_F(DecryptSecretTest, ReturnsOwnerOnlyCopyAndRemovesDec) {
+TEST_F(DecryptSecretTest, ReturnsAPrivateFileAndRemovesDec) {
   LogCapture log(Level::Info, work);
   auto runner = std::make_shared<OwnerOnlyProbe>(writesDec("password: hunter2\n"));
   auto helm = testing::helmOn(runner, log.logger, 2, "c1");
@@ -74,12 +75,111 @@ TEST_F(DecryptSecretTest, ReturnsOwnerOnlyCopyAndRemovesDec) {
   EXPECT_EQ(runner->calls().at(0).args,
             (Flags{"secrets", "dec", secret, "--x", "--kube-context", "c1"}));
   EXPECT_EQ(runner->ownerOnlyRuns, 1) << "the plug-in writes the clear text with umask 077";
-  EXPECT_EQ(fs::dir(*path), fs::clean(tmp));
-  EXPECT_TRUE(fs::base(*path).starts_with("secret"));
-  EXPECT_EQ(fs::stat(*path)->mode & 07777, 0600u);
+  EXPECT_TRUE(path->starts_with("/dev/fd/")) << *path;
+  EXPECT_TRUE(fs::isPrivateFile(*path));
   EXPECT_EQ(*fs::readFile(*path), "password: hunter2\n");
   EXPECT_FALSE(fs::pathExists(secret + ".dec"));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "nothing of it in TMPDIR";
   EXPECT_EQ(log.text(), "Decrypting secret " + secret + "\nDecrypting " + secret + "\n\n");
+}
+
+// From Helm 3 on the installed plug-in decides the form: before 4.0.0 `dec`
+// and FILE.dec, from 4.0.0 `decrypt` with the clear text on standard output.
+TEST_F(DecryptSecretTest, ThePluginGenerationDecidesTheForm) {
+  const std::string header = "NAME   \tVERSION\tDESCRIPTION\n";
+  const std::string missing = "cannot decrypt secrets file \"" + secret +
+                              "\": the secrets plug-in is not installed (\"helm plugin list\" "
+                              "does not list it)";
+  const struct {
+    std::string label, pluginList;
+    std::vector<Flags> calls;
+    std::string error;
+  } cases[] = {
+      {"generation 3",
+       header + "secrets\t3.15.0 \tsecrets\ndiff   \t3.9.14\tdiff\n",
+       {{"plugin", "list"}, {"secrets", "dec", secret}},
+       ""},
+      {"generation 4",
+       header + "diff   \t3.9.14\tdiff\nsecrets\t4.6.0  \tsecrets\n",
+       {{"plugin", "list"}, {"secrets", "decrypt", secret}},
+       ""},
+      {"a v in front",
+       header + "secrets\tv4.0.0\tsecrets\n",
+       {{"plugin", "list"}, {"secrets", "decrypt", secret}},
+       ""},
+      {"no plug-in", header + "diff   \t3.9.14\tdiff\n", {{"plugin", "list"}}, missing},
+      {"a plug-in named like it",
+       header + "secrets-getter\t4.6.0\tx\n",
+       {{"plugin", "list"}},
+       missing},
+  };
+  for (const auto& c : cases) {
+    LogCapture log(Level::Info, work);
+    auto runner = std::make_shared<FakeRunner>([&](const Call& call) {
+      if (call.args.at(0) == "plugin") return Output{c.pluginList, {}};
+      if (call.args.at(1) == "dec") return writesDec("token: t3\n")(call);
+      return Output{"token: t4\n", {}, "[helm-secrets] decrypting\n"};
+    });
+    auto helm = testing::helmOn(runner, log.logger, 3);
+    auto r = decryptSecret(*helm, *host::machineFiles(), "", secret);
+    std::vector<Flags> calls;
+    for (const auto& call : runner->calls()) calls.push_back(call.args);
+    EXPECT_EQ(calls, c.calls) << c.label;
+    if (!c.error.empty()) {
+      ASSERT_FALSE(r) << c.label;
+      EXPECT_EQ(r.error().message(), c.error) << c.label;
+      continue;
+    }
+    ASSERT_TRUE(r) << c.label << ": " << r.error().message();
+    const bool four = c.calls.back().at(1) == "decrypt";
+    EXPECT_EQ(*fs::readFile(*r), four ? "token: t4\n" : "token: t3\n") << c.label;
+    EXPECT_FALSE(fs::pathExists(secret + ".dec")) << c.label;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << c.label;
+    // What the plug-in printed besides is shown; the clear text never is.
+    EXPECT_EQ(log.text().find("t4"), std::string::npos) << c.label;
+    if (four) {
+      EXPECT_NE(log.text().find("[helm-secrets] decrypting\n"), std::string::npos);
+    }
+  }
+}
+
+// Each file is decrypted once a run and the plug-ins are listed once, across
+// all Helms of the run; a failure stands for the rest of the run too.
+TEST_F(DecryptSecretTest, EachFileOnceARun) {
+  const std::string other = work + "/other.yaml", bad = work + "/bad.yaml";
+  ASSERT_TRUE(fs::writeFile(other, "encrypted"));
+  auto runner = std::make_shared<FakeRunner>([&](const Call& call) {
+    if (call.args.at(0) == "plugin") return Output{"secrets\t4.1.0\tx\n", {}};
+    if (call.args.at(2) == bad)
+      return Output{"",
+                    errors::fail(errors::WithKind<proc::ExitError>("exit status 1", 1, false, 0)),
+                    "Error: sops failed\n"};
+    return Output{"from " + call.args.at(2) + "\n", {}};
+  });
+  LogCapture log(Level::Info, work);
+  auto versions = std::make_shared<HelmVersions>(4);
+  auto first = testing::helmOn(runner, log.logger, 4, "", "helm", nullptr, versions);
+  auto second = testing::helmOn(runner, log.logger, 4, "", "helm", nullptr, versions);
+  auto& files = *host::machineFiles();
+  auto a = decryptSecret(*first, files, "a", secret);
+  auto b = decryptSecret(*second, files, "b", secret);
+  auto c = decryptSecret(*second, files, "b", other);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(*a, *b);
+  EXPECT_NE(*a, *c);
+  EXPECT_EQ(*fs::readFile(*b), "from " + secret + "\n");
+  for (int i = 0; i < 2; ++i) {
+    auto failed = decryptSecret(*first, files, "a", bad);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "exit status 1");
+  }
+  std::vector<Flags> calls;
+  for (const auto& call : runner->calls()) calls.push_back(call.args);
+  EXPECT_EQ(calls, (std::vector<Flags>{{"plugin", "list"},
+                                       {"secrets", "decrypt", secret},
+                                       {"secrets", "decrypt", other},
+                                       {"secrets", "decrypt", bad}}));
+  EXPECT_EQ(log.text().find("from "), std::string::npos) << "clear text shown";
 }
 
 TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
@@ -136,15 +236,15 @@ TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
   }
 }
 
-// The plug-in has written the clear text; when no copy can be made, that
-// clear text must go as well.
-TEST_F(DecryptSecretTest, NoDecLeftWhenTheCopyCannotBeMade) {
+// The clear text never goes through the temporary directory: one that is
+// unusable does not matter.
+TEST_F(DecryptSecretTest, TheTemporaryDirectoryIsNotUsed) {
   ::setenv("TMPDIR", secret.c_str(), 1);  // a regular file: no temporary file can be made in it
   LogCapture log(Level::Info, work);
   auto helm = testing::helmOn(std::make_shared<FakeRunner>(writesDec("k: v\n")), log.logger);
   auto r = decryptSecret(*helm, *host::machineFiles(), "", secret);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "open " + secret + "/secret*: not a directory");
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(*fs::readFile(*r), "k: v\n");
   EXPECT_FALSE(fs::pathExists(secret + ".dec"));
 }
 
@@ -174,9 +274,9 @@ TEST_F(DecryptSecretTest, ConcurrentCallsRunOneAfterAnother) {
     }
   }
   EXPECT_EQ(maxInside.load(), 1);
-  std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end()) << "each call has its own file";
-  for (const auto& p : paths) EXPECT_EQ(*fs::readFile(p), "k: v\n");
+  EXPECT_EQ(runner->calls().size(), 1u) << "decrypted once, then shared";
+  for (const auto& p : paths) EXPECT_EQ(p, paths[0]);
+  EXPECT_EQ(*fs::readFile(paths[0]), "k: v\n");
 }
 
 }  // namespace

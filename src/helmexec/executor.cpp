@@ -34,9 +34,10 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   // joined line again would cut secrets out of option names ("--install").
   if (tracing) logger_->debug("exec: " + fmt::format("{}", fmt::join(shown, " ")));
   Output r = inv.bounds          ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
+             : inv.stdoutApart   ? runner_->ExecuteStdoutApart(binary_, inv.args)
              : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)
                                  : runner_->Execute(binary_, inv.args);
-  Outcome outcome{std::move(r.out), std::move(r.status)};
+  Outcome outcome{std::move(r.out), std::move(r.status), std::move(r.err)};
   // A run of Helm 2 forms that Helm rejected as such gets a hint line on its
   // error (same kind, so exit statuses still count).
   if (!outcome.status && inv.helm2Forms) {
@@ -46,13 +47,15 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
     }
   }
   if (observer_) observer_->finished(inv, shown, outcome, start);
-  if (inv.showOutput && !outcome.out.empty()) {
+  // A decryption's standard output is clear text: only its standard error is shown.
+  const std::string& shownOutput = inv.stdoutApart ? outcome.err : outcome.out;
+  if (inv.showOutput && !shownOutput.empty()) {
     // What a successful template run prints is the command's result, data;
     // anything else (a failed run says why) is a message.
     if (inv.purpose == Purpose::Template && outcome.status)
-      logger_->logData(Level::Info, outcome.out);
+      logger_->logData(Level::Info, shownOutput);
     else
-      logger_->logVerbatim(Level::Info, outcome.out);
+      logger_->logVerbatim(Level::Info, shownOutput);
   }
   return outcome;
 }

@@ -156,6 +156,20 @@ TEST(ProcessExecutor, RunsItsOwnProgramOwnerOnlyWhenTheChildWritesSecrets) {
   EXPECT_EQ(runner->ownerOnly, 1);
 }
 
+// A decryption's clear text comes on standard output: read apart, never
+// shown; what the plug-in says on standard error is shown.
+TEST(ProcessExecutor, StandardOutputApartIsReadNotShown) {
+  LogCapture log(Level::Info);
+  auto helm = helmOn(std::make_shared<ShellRunner>(), log.logger, 3, "", "sh");
+  Invocation inv{Purpose::Decrypt, {"-c", "echo token: s3cret; echo decrypting >&2"}};
+  inv.stdoutApart = true;
+  auto outcome = helm->executor().run(inv);
+  ASSERT_TRUE(outcome.status) << outcome.status.error().message();
+  EXPECT_EQ(outcome.out, "token: s3cret\n");
+  EXPECT_EQ(outcome.err, "decrypting\n");
+  EXPECT_EQ(log.text(), "decrypting\n\n");
+}
+
 TEST(ProcessExecutor, RealRunnerStartErrorIsReturnedNotACrash) {
   LogCapture log(Level::Info);
   auto helm = helmOn(std::make_shared<ShellRunner>(), log.logger, 2, "", "quaydeck-no-such-helm");

@@ -85,6 +85,13 @@ Invocation addRepoForm(const Dialect& d, const std::string& name, const std::str
 Invocation updateRepoForm(const Dialect& d);
 /// The secrets plug-in writes the clear text beside `file` as FILE.dec.
 Invocation decryptForm(const Dialect& d, const std::string& release, const std::string& file);
+/// The secrets plug-in from its 4.0.0 on: the clear text of `file` on
+/// standard output, read apart and never shown (its standard error is).
+Invocation decryptToStdoutForm(const Dialect& d, const std::string& release,
+                               const std::string& file);
+/// The installed plug-ins, read (not shown) within the probe's bounds; the
+/// same in every version, with no extra options.
+Invocation pluginListForm();
 /// What the program is, asked without reaching a cluster (`client`: with
 /// --client, which Helm 2 needs and Helm 4 lacks): the same in every
 /// version, with no extra options.

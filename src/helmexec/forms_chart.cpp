@@ -53,4 +53,12 @@ Invocation decryptForm(const Dialect& d, const std::string& release, const std::
   return finished(d, std::move(inv));
 }
 
+Invocation decryptToStdoutForm(const Dialect& d, const std::string& release,
+                               const std::string& file) {
+  Invocation inv{
+      Purpose::Decrypt, {"secrets", "decrypt", file}, release, "Decrypting secret " + file};
+  inv.stdoutApart = true;
+  return finished(d, std::move(inv));
+}
+
 }  // namespace helmexec

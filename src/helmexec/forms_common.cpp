@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "helmexec/forms.h"
+#include "helmexec/helm_version.h"
 #include "proc/exit_error.h"
 
 namespace helmexec {
@@ -48,6 +49,13 @@ bool answered(const Invocation& inv, const errors::Status& s) {
   for (int code : inv.answers)
     if (exitedWith(s, code)) return true;
   return false;
+}
+
+Invocation pluginListForm() {
+  Invocation inv{Purpose::Version, {"plugin", "list"}};
+  inv.showOutput = false;  // read, not shown
+  inv.bounds = kProbeBounds;
+  return inv;
 }
 
 Invocation versionForm(bool client) {

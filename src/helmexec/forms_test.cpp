@@ -136,6 +136,11 @@ TEST(Forms, ArgumentListsPerHelmVersion) {
        {"secrets", "dec", "/s.yaml"},
        {"secrets", "dec", "/s.yaml"},
        {"secrets", "dec", "/s.yaml"}},
+      {"secrets from the plug-in's 4.0.0",
+       [](const Dialect& d) { return decryptToStdoutForm(d, "web", "/s.yaml"); },
+       {"secrets", "decrypt", "/s.yaml"},
+       {"secrets", "decrypt", "/s.yaml"},
+       {"secrets", "decrypt", "/s.yaml"}},
   };
   for (int version : {2, 3, 4}) {
     for (const auto& c : cases) {
@@ -198,6 +203,17 @@ TEST(Forms, PurposeReleaseAndAnswers) {
   EXPECT_EQ(versionForm(true).args, (Flags{"version", "--short", "--client"}));
   EXPECT_EQ(versionForm(false).args, (Flags{"version", "--short"}));
   EXPECT_FALSE(versionForm(true).showOutput) << "the probe's answer is read, not shown";
+  // The clear text on standard output is read apart, never shown.
+  const Invocation decrypt = decryptToStdoutForm(d, "web", "/s");
+  EXPECT_EQ(decrypt.purpose, Purpose::Decrypt);
+  EXPECT_EQ(decrypt.announce, "Decrypting secret /s");
+  EXPECT_TRUE(decrypt.stdoutApart);
+  EXPECT_FALSE(decrypt.writesSecrets) << "it writes no file";
+  // The plug-in list is a probe: no extra options, read, bounded.
+  const Invocation plugins = pluginListForm();
+  EXPECT_EQ(plugins.args, (Flags{"plugin", "list"}));
+  EXPECT_FALSE(plugins.showOutput);
+  EXPECT_TRUE(plugins.bounds.has_value());
 }
 
 TEST(Forms, ExtraOptionsAndKubeContextCloseEveryForm) {

@@ -34,6 +34,8 @@ class Helm {
   /// Logs `msg` at warn level unless this run has shown it already.
   void warnOnce(const std::string& msg);
   Executor& executor() { return *exec_; }
+  /// What the run has decrypted (shared by the run's Helms).
+  Decryptions& decryptions() { return versions_->decryptions(); }
   const LoggerPtr& logger() const { return logger_; }
 
  private:

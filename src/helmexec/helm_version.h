@@ -9,6 +9,7 @@
 #include <string>
 
 #include "errors/error.h"
+#include "helmexec/decryptions.h"
 #include "helmexec/logger.h"
 #include "helmexec/runner.h"
 
@@ -55,6 +56,8 @@ class HelmVersions {
   errors::Result<int> forProgram(const std::string& binary, Executor& exec);
   /// Logs `msg` at warn level the first time this run meets it.
   void warnOnce(Logger& logger, const std::string& msg);
+  /// The run's secrets files decrypted so far, and its secrets plug-ins.
+  Decryptions& decryptions() { return decryptions_; }
 
  private:
   const int requested_;
@@ -62,6 +65,7 @@ class HelmVersions {
   std::mutex mu_;
   std::map<std::string, errors::Result<int>> asked_;
   std::set<std::string> warned_;
+  Decryptions decryptions_;
 };
 
 using HelmVersionsPtr = std::shared_ptr<HelmVersions>;

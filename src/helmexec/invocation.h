@@ -37,25 +37,28 @@ struct Invocation {
   /// The whole argument list after the program's name, exactly as Helm gets it.
   Flags args;
   /// The release it serves; empty for repositories, dependencies and the probe.
-  std::string release;
+  std::string release = {};
   /// The info line logged before it runs; empty for none.
-  std::string announce;
+  std::string announce = {};
   /// Non-zero exit statuses that answer the question asked rather than fail
   /// it: 1 of a status (no such release), 2 of a detailed diff (changes).
-  std::vector<int> answers;
+  std::vector<int> answers = {};
   /// The child writes secrets in the clear: the files it creates are its
   /// owner's only.
   bool writesSecrets = false;
+  /// Standard output is clear text (a decryption's): captured apart from
+  /// standard error, never shown or kept; only standard error is shown.
+  bool stdoutApart = false;
   /// Whether Helm's output is shown (at info level) when it ends.
   bool showOutput = true;
   /// Texts among the arguments that no log may show (a repository password).
-  Flags secrets;
+  Flags secrets = {};
   /// A run that must neither hang nor flood the tool: killed past these.
-  std::optional<Bounds> bounds;
+  std::optional<Bounds> bounds = {};
   /// Written in Helm 2's forms: a refusal of those forms gets a hint.
   bool helm2Forms = false;
   /// Options this Helm has no form for, dropped: each warned of once per run.
-  std::vector<std::string> dropped;
+  std::vector<std::string> dropped = {};
 };
 
 /// What a run produced: stdout and stderr merged, and its status (an
@@ -64,6 +67,7 @@ struct Invocation {
 struct Outcome {
   std::string out;
   errors::Status status;
+  std::string err = {};  ///< standard error, for an invocation with stdoutApart only
 };
 
 /// The exit status of a run: 0 for success, 128+N for a signal, -1 for none.

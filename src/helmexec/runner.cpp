@@ -7,17 +7,17 @@ namespace helmexec {
 namespace {
 Output runIn(const std::string& dir, const std::string& command,
              const std::vector<std::string>& args, std::optional<mode_t> umask,
-             const Bounds* bounds = nullptr) {
+             const Bounds* bounds = nullptr, proc::Capture capture = proc::Capture::Merged) {
   proc::Options opts;
   if (bounds) {
     opts.timeout = bounds->timeout;
     opts.maxOutput = bounds->maxOutput;
   }
   opts.dir = dir;
-  opts.capture = proc::Capture::Merged;
+  opts.capture = capture;
   opts.umask = umask;
   auto r = proc::run(command, args, opts);
-  return Output{std::move(r.output), std::move(r.status)};
+  return Output{std::move(r.output), std::move(r.status), std::move(r.errOutput)};
 }
 }  // namespace
 
@@ -28,6 +28,11 @@ Output ShellRunner::Execute(const std::string& command, const std::vector<std::s
 Output ShellRunner::ExecuteOwnerOnly(const std::string& command,
                                      const std::vector<std::string>& args) {
   return runIn(Dir, command, args, 077);
+}
+
+Output ShellRunner::ExecuteStdoutApart(const std::string& command,
+                                       const std::vector<std::string>& args) {
+  return runIn(Dir, command, args, std::nullopt, nullptr, proc::Capture::Split);
 }
 
 Output ShellRunner::ExecuteBounded(const std::string& command, const std::vector<std::string>& args,

@@ -18,6 +18,7 @@ namespace helmexec {
 struct Output {
   std::string out;
   errors::Status status;
+  std::string err = {};  ///< standard error, from ExecuteStdoutApart only
 };
 
 /// Bounds for a run that must neither hang nor flood the tool.
@@ -36,6 +37,12 @@ class Runner {
   /// 077): for a child that writes secrets in the clear.
   virtual Output ExecuteOwnerOnly(const std::string& command,
                                   const std::vector<std::string>& args) {
+    return Execute(command, args);
+  }
+  /// As Execute, but standard output alone is `out` and standard error is
+  /// `err`: for a child whose output is clear text that must not be shown.
+  virtual Output ExecuteStdoutApart(const std::string& command,
+                                    const std::vector<std::string>& args) {
     return Execute(command, args);
   }
   /// As Execute, but a program still running after bounds.timeout, or printing
@@ -59,6 +66,8 @@ struct ShellRunner : Runner {
   Output Execute(const std::string& command, const std::vector<std::string>& args) override;
   Output ExecuteOwnerOnly(const std::string& command,
                           const std::vector<std::string>& args) override;
+  Output ExecuteStdoutApart(const std::string& command,
+                            const std::vector<std::string>& args) override;
   Output ExecuteBounded(const std::string& command, const std::vector<std::string>& args,
                         const Bounds& bounds) override;
 };

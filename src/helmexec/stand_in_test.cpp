@@ -59,7 +59,6 @@ TEST_F(StandInTest, DecryptSecretLeavesOnlyItsOwnCopy) {
   ASSERT_TRUE(path) << path.error().message();
   EXPECT_EQ(*fs::readFile(*path), "db:\n  password: hunter2\n");
   EXPECT_FALSE(fs::pathExists(secret + ".dec"));
-  ASSERT_TRUE(fs::remove(*path));
 
   auto missing = decryptSecret(*helm, *host::machineFiles(), "", root + "/nope.yaml");
   ASSERT_FALSE(missing);

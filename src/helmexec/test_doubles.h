@@ -46,17 +46,18 @@ class FakeRunner : public Runner {
 };
 
 /// The Helm of a state file writing `version`'s forms for `kubeContext`,
-/// running `binary` through `runner`.
+/// running `binary` through `runner`; `versions`: the run's (null: its own).
 inline std::shared_ptr<Helm> helmOn(RunnerPtr runner, LoggerPtr logger, int version = 2,
                                     const std::string& kubeContext = "",
                                     const std::string& binary = "helm",
-                                    std::shared_ptr<Observer> observer = nullptr) {
+                                    std::shared_ptr<Observer> observer = nullptr,
+                                    HelmVersionsPtr versions = nullptr) {
   Dialect d;
   d.version = version;
   d.kubeContext = kubeContext;
   return std::make_shared<Helm>(
       std::make_shared<ProcessExecutor>(binary, logger, std::move(runner), std::move(observer)), d,
-      nullptr, logger);
+      std::move(versions), logger);
 }
 
 /// A logger writing into a temporary file that the test reads back.

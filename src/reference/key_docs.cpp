@@ -46,7 +46,7 @@ std::span<const KeyDoc> keyDocs() {
        "values files of the environment, merged in order (a later file wins key by key); a "
        "path ending in .gotmpl is rendered first, seeing no environment values"},
       {"state.EnvironmentSpec", "secrets",
-       "encrypted values files, decrypted with helm secrets dec and merged over the values"},
+       "encrypted values files, decrypted with the secrets plug-in and merged over the values"},
 
       // repositories[]
       {"state.RepositorySpec", "name", "the repository's name, as charts refer to it (name/chart)"},
@@ -89,7 +89,7 @@ std::span<const KeyDoc> keyDocs() {
        "values for Helm, in order: a text is a values file (rendered first when it ends in "
        ".gotmpl; a release template), a mapping is inline values"},
       {"state.ReleaseSpec", "secrets",
-       "encrypted values files, decrypted with helm secrets dec; each a release template"},
+       "encrypted values files, decrypted with the secrets plug-in; each a release template"},
       {"state.ReleaseSpec", "set", "single values for Helm (--set, or --set-file with file)"},
       {"state.ReleaseSpec", "env",
        "single values taken from environment variables: value names the variable"},

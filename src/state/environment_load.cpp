@@ -92,10 +92,10 @@ std::string undecodableSecret(std::string_view readerMessage) {
 }
 
 // Reads the decrypted copy and removes it at once, whatever the read gave, so
-// no decrypted secret stays on disk.
+// no decrypted secret stays on disk; a private file stays the run's.
 errors::Result<std::string> readAndRemove(const std::string& decrypted, host::FileSystem& files) {
   auto bytes = files.readFile(decrypted);
-  (void)files.remove(decrypted);
+  if (!files.isPrivate(decrypted)) (void)files.remove(decrypted);
   return bytes;
 }
 

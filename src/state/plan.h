@@ -23,7 +23,7 @@ enum class PlanFor { Cluster, Chart };
 struct PlanRequest {
   PlanFor purpose = PlanFor::Cluster;
   /// Values files appended after the release's own (--values ABS each).
-  std::vector<std::string> additionalValues;
+  std::vector<std::string> additionalValues = {};
   /// Only a missing additional file is an error (one that cannot be examined
   /// is left to Helm); otherwise any failure to examine it is.
   bool onlyMissingAdditional = false;

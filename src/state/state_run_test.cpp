@@ -154,10 +154,12 @@ TEST(ScatterGatherReleases, ManyReleasesBoundedConcurrency) {
       --running;
       return errs.empty() ? errors::Status{} : errors::fail(errs.front());
     });
-    EXPECT_EQ(errs.size(), 29u);           // r0, r7, ..., r196
-    EXPECT_EQ(helm.calls().size(), 400u);  // one decryption and one upgrade each
+    EXPECT_EQ(errs.size(), 29u);  // r0, r7, ..., r196
+    // The shared secrets file is decrypted once for the run, then one upgrade each.
+    EXPECT_EQ(helm.calls().size(), 201u);
     EXPECT_LE(peak.load(), 8);
-    for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 2u);
+    // The inline values; the decrypted copy is the run's, not the release's.
+    for (const auto& r : st.Releases) EXPECT_EQ(r.generatedValues->snapshot().size(), 1u);
     EXPECT_TRUE(Clean(st).empty());
     EXPECT_EQ(files->namesIn(tmp), std::vector<std::string>{"secrets.yaml"});
   }

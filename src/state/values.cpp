@@ -101,9 +101,11 @@ errors::Status secretsEntry(const HelmState& st, helmexec::Helm& helm, const Rel
                             const std::string& entry, Flags& flags) {
   std::string path = normalizePath(st, r.ValuesPathPrefix + entry);
   if (isMissing(st, path)) return onMissing(st, r, path, "secrets");
-  auto decrypted = helmexec::decryptSecret(helm, *model::filesOf(st), r.Name, path);
+  host::FileSystem& files = *model::filesOf(st);
+  auto decrypted = helmexec::decryptSecret(helm, files, r.Name, path);
   if (!decrypted) return errors::fail(decrypted.error());
-  r.generatedValues->add(*decrypted);
+  // A private file is the run's to keep (and reuse), not the release's.
+  if (!files.isPrivate(*decrypted)) r.generatedValues->add(*decrypted);
   flags.push_back("--values");
   flags.push_back(std::move(*decrypted));
   return {};

@@ -69,11 +69,16 @@ TEST_F(Values, OrderIsValuesSecretsSetEnv) {
   release.EnvValues = {{"token", "QD_TEST_TOKEN", "", {}}};
   auto got = build();
   ASSERT_TRUE(got.has_value()) << got.error().message();
+  // The decrypted secret is a private file of the run, not the release's to remove.
   auto generated = st.Releases[0].generatedValues->snapshot();
-  ASSERT_EQ(generated.size(), 3u);
+  ASSERT_EQ(generated.size(), 2u);
+  ASSERT_EQ(got->size(), 10u);
+  const std::string secret = got->at(5);
+  EXPECT_TRUE(files->isPrivate(secret)) << secret;
+  EXPECT_EQ(*files->readFile(secret), "dec: " + base + "/secrets.yaml");
   // The namespace is the forms' to place.
-  EXPECT_EQ(*got, (Flags{"--values", generated[0], "--values", generated[1], "--values",
-                         generated[2], "--set", "a.b=x\\,y", "--set", "token=t\\,1"}));
+  EXPECT_EQ(*got, (Flags{"--values", generated[0], "--values", generated[1], "--values", secret,
+                         "--set", "a.b=x\\,y", "--set", "token=t\\,1"}));
   EXPECT_EQ(helm.calls(), (std::vector<testing::Call>{{"secrets", "dec", base + "/secrets.yaml"}}));
 
   // A plain values file goes through byte for byte, via an owner-only "values…" file.
@@ -95,7 +100,7 @@ TEST_F(Values, OrderIsValuesSecretsSetEnv) {
   EXPECT_TRUE(tmpNames().empty());
   // Records are kept, so a second Clean reports every file as gone.
   auto again = Clean(st);
-  ASSERT_EQ(again.size(), 3u);
+  ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].message(), "remove " + generated[0] + ": no such file or directory");
   ::unsetenv("QD_TEST_TOKEN");
 }

@@ -49,13 +49,15 @@ def plain_releases(*names):
 class ReleaseTest(harness.QuaydeckTest):
     def calls(self):
         """The recorded argument lists; a path in TMPDIR reads TMP/values or
-        TMP/secret (its random part dropped), the work directory reads WORK."""
+        TMP/secret (its random part dropped), a decrypted secret handed over
+        as /dev/fd/N reads FD/secret, the work directory reads WORK."""
         tmp_file = re.compile(re.escape(self.tmp) + r"/(values|secret)\w*$")
         out = []
         for c in self.helm_calls():
             args = []
             for a in c["args"]:
                 a = tmp_file.sub(r"TMP/\1", a)
+                a = re.sub(r"^/dev/fd/\d+$", "FD/secret", a)
                 args.append(a.replace(self.work, "WORK"))
             out.append(args)
         return out

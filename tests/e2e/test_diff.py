@@ -27,7 +27,7 @@ class Diff(ReleaseTest):
         self.assertEqual(self.diff_calls(), [
             ["diff", "upgrade", "--allow-unreleased", "a", "stable/a", "--values", "TMP/values",
              "--detailed-exitcode"],
-            ["diff", "upgrade", "--allow-unreleased", "b", "stable/b", "--values", "TMP/secret",
+            ["diff", "upgrade", "--allow-unreleased", "b", "stable/b", "--values", "FD/secret",
              "--detailed-exitcode"],
         ])
 

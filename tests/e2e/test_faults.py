@@ -265,10 +265,11 @@ class TempDirFaults(FaultTest):
         secrets = "releases:\n- name: web\n  chart: ./charts/web\n  secrets: [secrets/web.yaml]\n"
         env_secrets = ("environments:\n  default:\n    secrets: [secrets/web.yaml]\n"
                        "releases:\n- name: web\n  chart: ./charts/web\n")
+        # Decrypted secrets never go through TMPDIR: they do not care.
         return [
             ("inline values", inline, "sync", f"open {tmpdir}/values*: not a directory"),
-            ("release secrets", secrets, "sync", f"open {tmpdir}/secret*: not a directory"),
-            ("environment secrets", env_secrets, "sync", f"open {tmpdir}/secret*: not a directory"),
+            ("release secrets", secrets, "sync", None),
+            ("environment secrets", env_secrets, "sync", None),
             ("chart downloads", inline, "template", f"mkdir {tmpdir}/charts*: not a directory"),
         ]
 
@@ -278,7 +279,13 @@ class TempDirFaults(FaultTest):
         for label, state, cmd, msg in self.cases(tmpdir):
             with self.subTest(label):
                 self.write("quaydeck.yaml", state)
-                self.assertFailsWith(self.qd(cmd, env={"TMPDIR": tmpdir}), 1, msg)
+                open(self.helm_log, "w").close()
+                result = self.qd(cmd, env={"TMPDIR": tmpdir})
+                if msg is None:
+                    self.assertEqual(result[0], 0, result[1] + result[2])
+                    self.assertIn("upgrade", [c[0] for c in self.calls()])
+                    continue
+                self.assertFailsWith(result, 1, msg)
                 self.assertNotIn("upgrade", [c[0] for c in self.calls()])
 
     def test_tmpdir_on_a_full_filesystem(self):
@@ -291,17 +298,21 @@ class TempDirFaults(FaultTest):
         big = "blob: " + "x" * (256 << 10) + "\n"
         self.write("values/big.yaml", big)
         self.write("secrets/big.yaml", encrypted(big))
-        cases = [
-            ("values file", "values: [values/big.yaml]"),
-            ("secrets file", "secrets: [secrets/big.yaml]"),
+        cases = [  # a decrypted secret is kept in memory, never in TMPDIR
+            ("values file", "values: [values/big.yaml]", False),
+            ("secrets file", "secrets: [secrets/big.yaml]", True),
         ]
-        for label, entry in cases:
+        for label, entry, fits in cases:
             with self.subTest(label):
                 self.write("quaydeck.yaml",
                            f"releases:\n- name: web\n  chart: ./charts/web\n  {entry}\n")
-                self.assertFailsWith(self.qd("sync", env={"TMPDIR": full}), 1,
-                                     "no space left on device")
+                open(self.helm_log, "w").close()
+                result = self.qd("sync", env={"TMPDIR": full})
                 self.assertEqual(os.listdir(full), [], "partial temporary file left")
+                if fits:
+                    self.assertEqual(result[0], 0, result[1] + result[2])
+                    continue
+                self.assertFailsWith(result, 1, "no space left on device")
                 self.assertNotIn("upgrade", [c[0] for c in self.calls()])
 
 

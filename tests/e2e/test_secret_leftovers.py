@@ -2,8 +2,13 @@
 secrets file, for release and environment secrets alike, and the copy that
 the plug-in writes is private to its owner while it exists."""
 
+import base64
 import glob
 import os
+import resource
+import signal
+import subprocess
+import time
 
 import harness
 from release_helpers import ReleaseTest
@@ -72,6 +77,63 @@ class SecretLeftovers(ReleaseTest):
                     self.assertEqual(f.read(), "0022\n", "other helm runs keep the tool's mask")
                 self.assertEqual(self.decs(), [])
                 self.assertNotEqual(self.installed("web"), None)
+
+
+class WhateverEndsTheTool(ReleaseTest):
+    """The decrypted text lives in the tool's memory and reaches Helm as
+    /dev/fd/N: a crash or SIGKILL of the tool, which no clean-up can follow,
+    leaves it nowhere on disk, while the Helm run it started still reads it."""
+
+    CLEAR = "clear-text-7Wq"
+
+    def clear_text_on_disk(self):
+        found = []
+        for d, _, files in os.walk(self.root):
+            if d.startswith(self.helm_home):
+                continue  # the cluster's record of what Helm installed
+            for n in files:
+                path = os.path.join(d, n)
+                try:
+                    with open(path, errors="replace") as f:
+                        if self.CLEAR in f.read():
+                            found.append(path)
+                except OSError:
+                    pass
+        return found
+
+    def test_a_crash_or_sigkill_leaves_no_clear_text(self):
+        cases = [(plugins, sig) for plugins in ("secrets=3.15.0", "secrets=4.6.0")
+                 for sig in (signal.SIGKILL, signal.SIGSEGV, signal.SIGABRT)]
+        for plugins, sig in cases:
+            with self.subTest(plugins=plugins, sig=sig.name):
+                self.setUp()
+                self.tree({"quaydeck.yaml": RELEASE,
+                           "s.yaml": "#stand-in-encrypted\n"
+                           + base64.b64encode(f"token: {self.CLEAR}\n".encode()).decode() + "\n"})
+                env = self.env({"QUAYDECK_HELM_VERSION": "3", "HELM_STAND_IN_VERSION": "v3.17.3",
+                                "HELM_STAND_IN_PLUGINS": plugins, "HELM_STAND_IN_DELAY": "upgrade=3"})
+                p = subprocess.Popen([harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN,
+                                      "sync"], cwd=self.work, env=env, start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                self.addCleanup(lambda p=p: (p.poll() is None and p.kill(), p.wait()))
+                deadline = time.monotonic() + 30
+                while not any(c[0] == "upgrade" for c in self.calls()):
+                    self.assertLess(time.monotonic(), deadline)
+                    time.sleep(0.02)
+                os.kill(p.pid, sig)
+                p.wait(timeout=30)
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual(self.clear_text_on_disk(), [])
+                # The orphaned Helm run still had the values and installs them.
+                deadline = time.monotonic() + 30
+                while self.installed("web") is None:
+                    self.assertLess(time.monotonic(), deadline, "the upgrade never finished")
+                    time.sleep(0.05)
+                self.assertIn(self.CLEAR, self.installed("web"))
+                # What only a clean exit removes (values files) is the harness's concern.
+                for left in os.listdir(self.tmp):
+                    os.remove(os.path.join(self.tmp, left))
 
 
 if __name__ == "__main__":

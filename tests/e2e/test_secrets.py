@@ -7,7 +7,9 @@ import base64
 import json
 import os
 import re
+import signal
 import subprocess
+import time
 import unittest
 
 import harness
@@ -147,8 +149,9 @@ class SecretsInLogs(ReleaseTest):
 
 
 # A helm that records the mode of every path below TMPDIR it is handed
-# (values files, decrypted secrets, the chart download directory), and does
-# the least that secrets dec and fetch must do for the run to go on.
+# (values files, the chart download directory) and of every decrypted secret
+# handed over as /dev/fd/N, and does the least that secrets dec and fetch
+# must do for the run to go on.
 MODE_HELM = """#!/usr/bin/env python3
 import json, os, sys
 args = sys.argv[1:]
@@ -159,6 +162,9 @@ for a in args:
         # what we made: the file itself, or the directory the path lies in
         top = os.path.join(tmp, a[len(tmp) + 1:].split("/")[0])
         seen[top] = oct(os.stat(top).st_mode & 0o7777)
+    elif a.startswith("/dev/fd/"):
+        st = os.stat(a)  # open in this process: it was handed over
+        seen["fd-secret"] = oct(st.st_mode & 0o777) + (" unlinked" if st.st_nlink == 0 else "")
 with open(os.environ["HELM_STAND_IN_LOG"], "a") as f:
     f.write(json.dumps({"args": args, "modes": seen}) + "\\n")
 if args[:2] == ["secrets", "dec"]:
@@ -198,10 +204,145 @@ class TemporaryFileModes(ReleaseTest):
                     for path, mode in seen.items():
                         kind = re.sub(r"\d+$", "", os.path.basename(path))
                         modes.setdefault(kind, set()).add(mode)
-                want = {"values": {"0o600"}, "secret": {"0o600"}}
+                # the decrypted secret lives in memory only, named by no directory
+                want = {"values": {"0o600"}, "fd-secret": {"0o600 unlinked"}}
                 if cmd == "template":
                     want["charts"] = {"0o700"}
                 self.assertEqual(modes, want)
+
+
+GEN3 = {"HELM_STAND_IN_PLUGINS": "diff=3.9.14,secrets=3.15.0"}
+GEN4 = {"HELM_STAND_IN_PLUGINS": "diff=3.9.14,secrets=4.6.0"}
+NO_PLUGIN = {"HELM_STAND_IN_PLUGINS": "diff=3.9.14"}
+DB_PASSWORD = "db-pw-Xq81"
+
+
+class SecretsPluginGenerations(ReleaseTest):
+    """From Helm 3 on, the installed secrets plug-in decides the form: `dec`
+    and FILE.dec before 4.0.0, `decrypt` with the clear text on standard
+    output from 4.0.0. Each secrets file is decrypted once a run; nothing
+    is ever left beside it."""
+
+    STATE = """\
+        environments:
+          default:
+            secrets: [env.yaml]
+        releases:
+        - name: a
+          chart: ./charts/a
+          secrets: [shared.yaml]
+        - name: b
+          chart: ./charts/b
+          secrets: [shared.yaml, own.yaml]
+        """
+
+    def setUp(self):
+        super().setUp()
+        bindir = os.path.join(self.root, "bin")
+        os.makedirs(bindir)
+        os.symlink(harness.HELM_STAND_IN, os.path.join(bindir, "helm"))  # environment secrets
+        self.path = bindir + os.pathsep + os.environ["PATH"]
+        self.chart("charts/a")
+        self.chart("charts/b")
+        self.write("env.yaml", encrypted("region: eu\n"))
+        self.write("shared.yaml", encrypted(f"db:\n  password: {DB_PASSWORD}\n"))
+        self.write("own.yaml", encrypted("token: own-9\n"))
+        self.write("quaydeck.yaml", self.STATE)
+
+    def qd(self, *args, plugins, version="3"):
+        env = {"PATH": self.path, "QUAYDECK_HELM_VERSION": version,
+               "HELM_STAND_IN_VERSION": {"2": None, "3": "v3.17.3", "4": "v4.1.4"}[version],
+               **plugins}
+        # helm on PATH for all, the environment loader's included: one program
+        return self.run_qd(*args, env=env)
+
+    def secrets_calls(self):
+        return [c for c in self.calls() if c[0] in ("secrets", "plugin")]
+
+    def beside(self):
+        """What is in the work directory besides what the test wrote."""
+        return sorted(set(os.listdir(self.work)) - {"quaydeck.yaml", "charts", "env.yaml",
+                                                     "shared.yaml", "own.yaml"})
+
+    def test_each_generation_has_its_form_and_decrypts_each_file_once(self):
+        cases = [  # (plug-ins, Helm version, command, the word)
+            (GEN3, "3", "sync", "dec"),
+            (GEN4, "3", "sync", "decrypt"),
+            (GEN4, "4", "sync", "decrypt"),
+            (GEN4, "3", "apply", "decrypt"),
+            (GEN3, "4", "apply", "dec"),
+            (GEN4, "3", "diff", "decrypt"),
+            (GEN4, "3", "template", "decrypt"),
+        ]
+        for plugins, version, cmd, word in cases:
+            with self.subTest(plugins=plugins, version=version, cmd=cmd):
+                self.setUp()
+                code, out, err = self.qd(cmd, plugins=plugins, version=version)
+                self.assertEqual(code, 0, out + err)
+                # the plug-ins are listed once, each file decrypted once, in
+                # the order first needed (the environment's before the releases')
+                calls = self.secrets_calls()
+                self.assertEqual(calls[0], ["plugin", "list"])
+                self.assertEqual(sorted(map(tuple, calls[1:])), sorted(
+                    ("secrets", word, f"WORK/{f}") for f in ("env.yaml", "shared.yaml", "own.yaml")))
+                self.assertEqual(calls[1], ["secrets", word, "WORK/env.yaml"])
+                self.assertEqual(self.beside(), [])
+                if cmd == "sync":  # the others show Helm's output, which holds it
+                    self.assertNotIn(DB_PASSWORD, out + err)
+                if cmd in ("sync", "apply"):
+                    self.assertIn(DB_PASSWORD, self.installed("a"))
+                    self.assertIn("own-9", self.installed("b"))
+                    # both releases read the one decrypted copy
+                    ups = {c[3]: c for c in self.calls() if c[0] == "upgrade"}
+                    self.assertEqual(ups["a"].count("FD/secret"), 1)
+                    self.assertEqual(ups["b"].count("FD/secret"), 2)
+
+    def test_helm_2_forms_do_not_list_plug_ins(self):
+        code, out, err = self.qd("sync", plugins=GEN3, version="2")
+        self.assertEqual(code, 0, out + err)
+        self.assertEqual([c[:2] for c in self.secrets_calls()], [["secrets", "dec"]] * 3)
+
+    def test_without_the_plug_in_one_clear_error_per_file(self):
+        self.write("quaydeck.yaml", "releases:\n- name: a\n  chart: ./charts/a\n"
+                   "  secrets: [shared.yaml]\n- name: c\n  chart: ./charts/a\n")
+        code, out, err = self.qd("sync", plugins=NO_PLUGIN)
+        self.assertEqual(code, 1, out + err)
+        self.assertIn(f'cannot decrypt secrets file "{self.work}/shared.yaml": the secrets plug-in '
+                      'is not installed ("helm plugin list" does not list it)', out + err)
+        self.assertEqual(self.secrets_calls(), [["plugin", "list"]])
+        self.assertEqual([c for c in self.calls() if c[0] == "upgrade"], [])
+        self.assertEqual(self.beside(), [])
+
+    def test_nothing_beside_the_secrets_file_after_a_failure_or_a_signal(self):
+        for plugins in (GEN3, GEN4):
+            with self.subTest(plugins=plugins, ending="failure"):
+                self.setUp()
+                fail = {"HELM_STAND_IN_FAIL": f"secrets:{self.work}/own.yaml=1"}
+                code, out, err = self.qd("sync", plugins={**plugins, **fail})
+                self.assertEqual(code, 1, out + err)
+                self.assertEqual(self.beside(), [])
+            for word in ("secrets", "upgrade"):
+                with self.subTest(plugins=plugins, ending="SIGTERM", held_in=word):
+                    self.setUp()
+                    env = self.env({"PATH": self.path, "QUAYDECK_HELM_VERSION": "3",
+                                    "HELM_STAND_IN_VERSION": "v3.17.3",
+                                    "HELM_STAND_IN_DELAY": f"{word}=30", **plugins})
+                    p = subprocess.Popen([harness.QUAYDECK, "sync"], cwd=self.work, env=env, text=True,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         start_new_session=True)
+                    self.addCleanup(lambda p=p: (p.poll() is None and p.kill(), p.wait()))
+                    deadline = time.monotonic() + 30
+                    while not any(c[0] == word for c in self.calls()):
+                        self.assertLess(time.monotonic(), deadline)
+                        time.sleep(0.02)
+                    p.send_signal(signal.SIGTERM)
+                    out, err = p.communicate(timeout=30)
+                    # the environment's file is decrypted before the state file is
+                    # loaded, where the signal keeps its default effect
+                    want = -signal.SIGTERM if word == "secrets" else 143
+                    self.assertEqual(p.returncode, want, out + err)
+                    self.assertEqual(self.beside(), [])
+                    self.assertEqual(os.listdir(self.tmp), [])
 
 
 class NoShell(ReleaseTest):

@@ -1,6 +1,6 @@
-"""Interrupt and termination signals: during a slow sync they remove the
-temporary values files and end the run with 130 or 143; before any state
-file is loaded they keep their default effect."""
+"""Interrupt, termination, hangup and quit signals: during a slow sync they
+stop Helm, remove the temporary values files and end the run with 128+N;
+before any state file is loaded they keep their default effect."""
 
 import os
 import signal
@@ -47,11 +47,27 @@ class Signals(ReleaseTest):
     def upgrading(self):
         return any(c["args"][0] == "upgrade" for c in self.helm_calls())
 
+    @staticmethod
+    def session_members(sid):
+        """The processes still in session sid (the tool's, and its children's)."""
+        pids = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[3]) == sid and fields[0] != "Z":
+                pids.append(int(pid))
+        return pids
+
     def test_signal_during_a_slow_sync(self):
         cases = [  # (signal, exit code, its name, sent to the whole group as a terminal does)
             (signal.SIGINT, 130, "interrupt", False),
             (signal.SIGTERM, 143, "terminated", False),
             (signal.SIGINT, 130, "interrupt", True),
+            (signal.SIGHUP, 129, "hangup", False),
+            (signal.SIGQUIT, 131, "quit", False),
         ]
         for sig, code_want, name, group in cases:
             with self.subTest(sig=sig, group=group):
@@ -60,8 +76,11 @@ class Signals(ReleaseTest):
                            "secrets.yaml": "token: x\n"})
                 p = self.start("sync", env={"HELM_STAND_IN_DELAY": "upgrade=30"})
                 self.wait_for(self.upgrading, "the upgrade to start")
-                # the release's values files are on disk while helm runs
-                self.assertEqual(len(os.listdir(self.tmp)), 3)
+                # the release's values files are on disk while helm runs; the
+                # decrypted secret is not: Helm reads it from memory
+                self.assertEqual(len(os.listdir(self.tmp)), 2)
+                upgrade = [c for c in self.calls() if c[0] == "upgrade"][0]
+                self.assertIn("FD/secret", upgrade)
                 if group:
                     os.killpg(p.pid, sig)
                 else:
@@ -71,6 +90,7 @@ class Signals(ReleaseTest):
                 self.assertTrue(out.endswith(f"err: Received [{name}] to shutdown \n"), out)
                 self.assertEqual(os.listdir(self.tmp), [])
                 self.assertEqual(self.installed("web"), None)
+                self.assertEqual(self.session_members(p.pid), [], "Helm still running")
 
     def test_signal_before_any_state_is_loaded_keeps_its_default_effect(self):
         # exec holds the loading of the state file in its second pass

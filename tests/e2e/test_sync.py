@@ -61,7 +61,7 @@ class Sync(ReleaseTest):
             ["secrets", "dec", "WORK/secrets/web.yaml"],
             ["upgrade", "--install", "--reset-values", "web", "stable/web",
              "--namespace", "forced", "--values", "TMP/values", "--values", "TMP/values",
-             "--values", "TMP/secret", "--set", "ingress.hosts={a.example,b\\,c}",
+             "--values", "FD/secret", "--set", "ingress.hosts={a.example,b\\,c}",
              "--set-file", "config=WORK/files/config.txt", "--set", "motd=\\{hi\\}",
              "--set", "token=t0k"],
             ["upgrade", "--install", "--reset-values", "api", "WORK/charts/api",

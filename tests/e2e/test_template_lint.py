@@ -28,7 +28,7 @@ releases:
 """
 
 WEB_FLAGS = ["--name", "web", "--namespace", "ns1", "--values", "TMP/values",
-             "--values", "TMP/secret"]
+             "--values", "FD/secret"]
 
 
 class TemplateLint(ReleaseTest):

@@ -28,6 +28,7 @@ int fetchCmd(const Call& c);
 int templateCmd(const Call& c);
 int lintCmd(const Call& c);
 int secretsDecCmd(const Call& c);
+int secretsDecryptCmd(const Call& c);
 int secretsEncCmd(const Call& c);
 int getManifestCmd(const Call& c);
 int pluginListCmd(const Call& c);
@@ -35,6 +36,8 @@ int pluginListCmd(const Call& c);
 /// Whether $HELM_STAND_IN_PLUGINS (NAME=VERSION,...; unset: diff and secrets)
 /// lists the plug-in `name`.
 bool pluginInstalled(const std::string& name);
+/// The version listed for plug-in `name` ("" when not installed).
+std::string pluginVersion(const std::string& name);
 
 /// The objects an upgrade of `release` with `chart` and the installed form
 /// `spec` deploys: a ConfigMap RELEASE-values holding `spec`, then every

@@ -46,6 +46,7 @@ const std::vector<Form>& forms() {
       {{"pull"}, fetchCmd, 3},
       {{"template"}, templateCmd},
       {{"lint"}, lintCmd},
+      {{"secrets", "decrypt"}, secretsDecryptCmd},
       {{"secrets", "dec"}, secretsDecCmd},
       {{"secrets", "enc"}, secretsEncCmd},
       {{"version"}, versionCmd},

@@ -50,6 +50,12 @@ bool pluginInstalled(const std::string& name) {
   return std::any_of(all.begin(), all.end(), [&](const auto& p) { return p.first == name; });
 }
 
+std::string pluginVersion(const std::string& name) {
+  for (const auto& [n, version] : plugins())
+    if (n == name) return version;
+  return "";
+}
+
 std::string manifestFor(const std::string& release, const std::string& chart,
                         const std::string& spec) {
   std::string chartName = chartField(chart, "name");

@@ -1,6 +1,9 @@
-// The secrets plug-in's dec, and enc for tests. "Encryption" is base64 below a
-// marker line; a file without the marker is plain YAML and decrypts to itself.
+// The secrets plug-in's dec (before 4.0.0: writes FILE.dec) and decrypt (from
+// 4.0.0: prints the clear text), whichever generation HELM_STAND_IN_PLUGINS
+// lists, and enc for tests. "Encryption" is base64 below a marker line; a
+// file without the marker is plain YAML and decrypts to itself.
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands.h"
 #include "fs/file.h"
@@ -45,6 +48,9 @@ std::optional<std::string> unbase64(std::string_view in) {
   return out;
 }
 
+// The listed plug-in's major version; 0 when it cannot be read.
+int generation() { return std::atoi(pluginVersion("secrets").c_str()); }
+
 std::optional<std::string> readInput(const std::string& path) {
   if (!fs::fileExists(path)) {
     fail("file does not exist: " + path);
@@ -54,19 +60,38 @@ std::optional<std::string> readInput(const std::string& path) {
   if (!content) fail(content.error().message());
   return content ? std::optional(*content) : std::nullopt;
 }
+
+// The clear text of the file at path, or the failure's exit status.
+std::optional<std::string> decrypted(const std::string& path, int& status) {
+  status = 1;
+  auto content = readInput(path);
+  if (!content) return std::nullopt;
+  if (!content->starts_with(kMarker)) return content;
+  auto decoded = unbase64(std::string_view(*content).substr(kMarker.size()));
+  if (!decoded) fail("sops: failed to decrypt " + path);
+  return decoded;
+}
 }  // namespace
 
 int secretsDecCmd(const Call& c) {
+  // Renamed in 4.0.0: what that generation says to the old word.
+  if (generation() >= 4) return fail("unknown command \"dec\" for \"helm\"");
   const std::string path = c.inv.arg(0);
-  auto content = readInput(path);
-  if (!content) return 1;
-  std::string plain = *content;
-  if (content->starts_with(kMarker)) {
-    auto decoded = unbase64(std::string_view(*content).substr(kMarker.size()));
-    if (!decoded) return fail("sops: failed to decrypt " + path);
-    plain = *decoded;
-  }
-  if (auto st = fs::writeFile(path + ".dec", plain, 0600); !st) return fail(st.error().message());
+  int status = 0;
+  auto plain = decrypted(path, status);
+  if (!plain) return status;
+  if (auto st = fs::writeFile(path + ".dec", *plain, 0600); !st) return fail(st.error().message());
+  return 0;
+}
+
+int secretsDecryptCmd(const Call& c) {
+  if (generation() < 4) return fail("unknown command \"decrypt\" for \"helm\"");
+  const std::string path = c.inv.arg(0);
+  int status = 0;
+  auto plain = decrypted(path, status);
+  if (!plain) return status;
+  std::fwrite(plain->data(), 1, plain->size(), stdout);
+  std::fprintf(stderr, "[helm-secrets] Decrypt: %s\n", path.c_str());
   return 0;
 }
 

@@ -49,6 +49,13 @@ class FileSystem {
   virtual errors::Result<std::string> writeTemp(std::string_view prefix, std::string_view data) = 0;
   /// Creates a new owner-only directory "TMPDIR/PREFIXdigits" and returns its path.
   virtual errors::Result<std::string> makeTempDir(std::string_view prefix) = 0;
+  /// Keeps data (clear text) where no disk holds it and nothing outlives the
+  /// process, and returns the path a child reads it by (fs/private_file.h):
+  /// the run's to keep, never to be removed.
+  virtual errors::Result<std::string> writePrivate(std::string_view name,
+                                                   std::string_view data) = 0;
+  /// Whether path is one that writePrivate returned.
+  virtual bool isPrivate(const std::string& path) = 0;
   /// Walks root depth first in lexical order, as fs::walk does.
   virtual errors::Status walk(const std::string& root, const fs::WalkFn& fn) = 0;
 };
@@ -69,6 +76,8 @@ class RealFileSystem : public FileSystem {
   errors::Status removeAll(const std::string& path) override;
   errors::Result<std::string> writeTemp(std::string_view prefix, std::string_view data) override;
   errors::Result<std::string> makeTempDir(std::string_view prefix) override;
+  errors::Result<std::string> writePrivate(std::string_view name, std::string_view data) override;
+  bool isPrivate(const std::string& path) override;
   errors::Status walk(const std::string& root, const fs::WalkFn& fn) override;
 };
 

@@ -239,6 +239,23 @@ errors::Result<std::string> MemoryFileSystem::writeTemp(std::string_view prefix,
   return p;
 }
 
+errors::Result<std::string> MemoryFileSystem::writePrivate(std::string_view name,
+                                                           std::string_view data) {
+  std::lock_guard lock(mu_);
+  if (auto* e = injected("writePrivate", "")) return errors::fail(*e);
+  const std::string dir = "/private-files";
+  if (!entries_.contains(dir)) entries_.insert_or_assign(dir, Entry{true, "", 0700, ""});
+  std::string p = dir + "/" + std::string(name) + std::to_string(nextTemp_++);
+  entries_.insert_or_assign(p, Entry{false, std::string(data), 0600, ""});
+  private_.insert(p);
+  return p;
+}
+
+bool MemoryFileSystem::isPrivate(const std::string& path) {
+  std::lock_guard lock(mu_);
+  return private_.contains(path);
+}
+
 errors::Result<std::string> MemoryFileSystem::makeTempDir(std::string_view prefix) {
   std::lock_guard lock(mu_);
   if (auto* e = injected("makeTempDir", "")) return errors::fail(*e);

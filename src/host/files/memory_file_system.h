@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "host/files/file_system.h"
@@ -50,6 +51,10 @@ class MemoryFileSystem : public FileSystem {
   errors::Status removeAll(const std::string& path) override;
   errors::Result<std::string> writeTemp(std::string_view prefix, std::string_view data) override;
   errors::Result<std::string> makeTempDir(std::string_view prefix) override;
+  /// Kept as a file below /private-files, a directory of its own (so not
+  /// among TMPDIR's entries, as a real private file is not).
+  errors::Result<std::string> writePrivate(std::string_view name, std::string_view data) override;
+  bool isPrivate(const std::string& path) override;
   errors::Status walk(const std::string& root, const fs::WalkFn& fn) override;
 
  private:
@@ -75,6 +80,7 @@ class MemoryFileSystem : public FileSystem {
   std::string cwd_ = "/";
   std::string tempDir_;
   int nextTemp_ = 1;
+  std::set<std::string> private_;
 };
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "fs/glob.h"
 #include "fs/path.h"
+#include "fs/private_file.h"
 #include "fs/temp.h"
 #include "host/files/file_system.h"
 
@@ -29,6 +30,13 @@ errors::Result<std::string> RealFileSystem::getwd() { return fs::getwd(); }
 errors::Status RealFileSystem::chdir(const std::string& dir) { return fs::chdir(dir); }
 errors::Status RealFileSystem::remove(const std::string& path) { return fs::remove(path); }
 errors::Status RealFileSystem::removeAll(const std::string& path) { return fs::removeAll(path); }
+
+errors::Result<std::string> RealFileSystem::writePrivate(std::string_view name,
+                                                         std::string_view data) {
+  return fs::makePrivateFile(name, data);
+}
+
+bool RealFileSystem::isPrivate(const std::string& path) { return fs::isPrivateFile(path); }
 
 errors::Result<std::string> RealFileSystem::writeTemp(std::string_view prefix,
                                                       std::string_view data) {

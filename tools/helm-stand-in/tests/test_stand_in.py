@@ -270,6 +270,26 @@ class StandInTest(unittest.TestCase):
         self.assertEqual((code, err), (1, "Error: file does not exist: missing.yaml\n"))
         self.assertFalse(os.path.exists(os.path.join(self.work, "missing.yaml.dec")))
 
+    def test_secrets_plugin_generations(self):
+        plain = "password: hunter2\n"
+        path = self.write("secrets.yaml", plain)
+        self.assertEqual(self.helm("secrets", "enc", path)[0], 0)
+        four = {"HELM_STAND_IN_PLUGINS": "secrets=4.6.0"}
+        cases = [
+            # (plug-in listed, command word, exit, stdout, stderr)
+            ({}, "decrypt", 1, "", 'Error: unknown command "decrypt" for "helm"\n'),
+            (four, "dec", 1, "", 'Error: unknown command "dec" for "helm"\n'),
+            (four, "decrypt", 0, plain, f"[helm-secrets] Decrypt: {path}\n"),
+            ({"HELM_STAND_IN_PLUGINS": ""}, "decrypt", 1, "",
+             'Error: unknown command "secrets" for "helm"\n'),
+        ]
+        for env, word, code, out, err in cases:
+            with self.subTest(env=env, word=word):
+                self.assertEqual(self.helm("secrets", word, path, env=env), (code, out, err))
+                self.assertEqual(os.listdir(self.work), ["secrets.yaml"], "nothing written beside it")
+        code, out, _ = self.helm("plugin", "list", env=four)
+        self.assertEqual(out.splitlines()[1].split()[:2], ["secrets", "4.6.0"])
+
     # ---- faults ----
 
     def test_injected_failures_match_word_and_release(self):

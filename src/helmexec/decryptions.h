@@ -1,0 +1,46 @@
+// What one run has decrypted: each secrets file once, its clear text kept in
+// memory (a private file, fs/private_file.h) for the rest of the run, and for
+// each Helm program the generation of its secrets plug-in. Shared by every
+// executor of the run (see HelmVersions), so a diff and a sync of one file,
+// both passes of a state file and an environment's secrets all decrypt it once.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+
+namespace helmexec {
+
+/// The major version of the secrets plug-in in the output of `helm plugin
+/// list` (a header line, then name and version first on each line); none
+/// when no plug-in named "secrets" is listed.
+std::optional<int> secretsPluginMajor(std::string_view pluginList);
+
+class Decryptions {
+ public:
+  using Decrypt = std::function<errors::Result<std::string>()>;
+  using ListPlugins = std::function<errors::Result<std::string>()>;
+
+  /// The private path that holds the clear text of `path`: what decrypt()
+  /// returns the first time the run asks for `path`, the same answer (or the
+  /// same failure) every later time. One decryption at a time per run.
+  errors::Result<std::string> once(const std::string& path, const Decrypt& decrypt);
+
+  /// The major version of the secrets plug-in of `binary` (none: not
+  /// installed), from list() the first time the run asks for `binary`.
+  errors::Result<std::optional<int>> pluginMajor(const std::string& binary,
+                                                 const ListPlugins& list);
+
+ private:
+  std::mutex decryptMu_;
+  std::map<std::string, errors::Result<std::string>> decrypted_;
+  std::mutex pluginMu_;
+  std::map<std::string, errors::Result<std::optional<int>>> plugins_;
+};
+
+}  // namespace helmexec
