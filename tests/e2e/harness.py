@@ -39,6 +39,24 @@ sys.exit(int(os.environ.get("FAKE_HELM_EXIT", "0")))
 """
 
 
+def reachable_copies(dest, owner=None):
+    """Copies of the tool and the Helm stand-in in dest (made, mode 0755), for
+    a test that runs them as another user: the build tree may lie below a
+    directory that user cannot enter (root's home, a private CI workspace).
+    Returns (quaydeck, helm-stand-in); owner: a uid given the directory."""
+    os.makedirs(dest, exist_ok=True)
+    os.chmod(dest, 0o755)
+    copies = []
+    for program in (QUAYDECK, HELM_STAND_IN):
+        copy = os.path.join(dest, os.path.basename(program))
+        shutil.copy2(program, copy)
+        os.chmod(copy, 0o755)
+        copies.append(copy)
+    if owner is not None:
+        os.chown(dest, owner, owner)
+    return tuple(copies)
+
+
 class QuaydeckTest(unittest.TestCase):
     """A test case with its own work directory, TMPDIR and helm call log."""
 

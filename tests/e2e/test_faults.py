@@ -181,15 +181,16 @@ class Unreadable(FaultTest):
                 os.chmod(os.path.join(d, n), 0o755)
             for n in files:
                 os.chmod(os.path.join(d, n), 0o644)
-        probe = subprocess.run(self.as_nobody(["test", "-x", harness.QUAYDECK]))
-        if probe.returncode != 0:
-            self.skipTest("the unprivileged user cannot run the build's programs")
+        # Copies the user can run wherever the build lies.
+        self.quaydeck, self.stand_in = harness.reachable_copies(os.path.join(self.root, "progs"))
+        os.remove(os.path.join(self.bin, "helm"))
+        os.symlink(self.stand_in, os.path.join(self.bin, "helm"))
 
     def as_nobody(self, argv):
         return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] + argv
 
     def run_nobody(self, *args):
-        argv = self.as_nobody([harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, *args])
+        argv = self.as_nobody([self.quaydeck, "--helm-binary", self.stand_in, *args])
         p = subprocess.run(argv, cwd=self.work, env=self.env({"PATH": self.path}),
                            capture_output=True, text=True, timeout=120)
         return p.returncode, p.stdout, p.stderr

@@ -42,10 +42,12 @@ class ProcessLimits(ReleaseTest):
         self.uid = 60000 + os.getpid() % 5000
         self.tree({"quaydeck.yaml": state(), "env-secrets.yaml": "region: eu\n",
                    **{f"s{i}.yaml": f"token: t{i}\n" for i in range(RELEASES)}})
+        # Copies the user can run wherever the build lies; helm on PATH too.
         bindir = os.path.join(self.root, "bin")
-        os.makedirs(bindir)
-        os.symlink(harness.HELM_STAND_IN, os.path.join(bindir, "helm"))  # for environment secrets
+        self.quaydeck, self.stand_in = harness.reachable_copies(bindir)
+        os.symlink(self.stand_in, os.path.join(bindir, "helm"))
         self.path = bindir + os.pathsep + os.environ["PATH"]
+        os.chmod(self.root, 0o755)
         for d, _, files in os.walk(self.root):
             for p in [d] + [os.path.join(d, f) for f in files]:
                 os.lchown(p, self.uid, self.uid)
@@ -70,11 +72,12 @@ class ProcessLimits(ReleaseTest):
             time.sleep(0.05)
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
                 f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups",
-                harness.QUAYDECK, "--helm-binary", harness.HELM_STAND_IN, "sync"]
+                self.quaydeck, "--helm-binary", self.stand_in, "sync"]
         # The leak checker of an address-sanitizer build needs a task of its
         # own at exit, which the limit denies to the tool and the stand-in alike.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        p = subprocess.run(argv, cwd=self.work, env=self.env({"PATH": self.path, "ASAN_OPTIONS": asan}),
+        env = self.env({"PATH": self.path, "ASAN_OPTIONS": asan})
+        p = subprocess.run(argv, cwd=self.work, env=env,
                            capture_output=True, text=True, timeout=120)
         return p.returncode, p.stdout, p.stderr
 
