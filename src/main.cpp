@@ -116,7 +116,10 @@ void printError(const std::string& message) {
   std::fprintf(stderr, "%s\n", helmexec::maskUrlPasswords(message).c_str());
 }
 
-int run(int argc, char** argv) {
+// watcher: whether the signal watcher runs; when it could not be started the
+// command does not run, but the options are read first so that a report asked
+// for still tells why.
+int run(int argc, char** argv, const errors::Status& watcher) {
   cli::App app;
   app.Name = "quaydeck";
   app.HelpName = fs::base(argc > 0 ? argv[0] : "quaydeck");
@@ -127,9 +130,11 @@ int run(int argc, char** argv) {
   for (auto& c : cmd::toolingCommands()) app.Commands.push_back(std::move(c));
 
   auto report = std::make_shared<report::RunReport>();
-  app.Before = [report](cli::Context& c) -> errors::Status {
+  app.Before = [report, &watcher](cli::Context& c) -> errors::Status {
     if (auto s = cmd::configureLogging(c); !s) return s;
-    return cmd::configureReport(c, report);
+    if (auto s = cmd::configureReport(c, report); !s) return s;
+    if (!watcher) return errors::fail(cli::NewExitError(watcher.error().message(), 1));
+    return errors::Status{};
   };
 
   StdoutBuf out;
@@ -176,11 +181,8 @@ int main(int argc, char** argv) {
   // releases part-deployed and temporary files left: the writes just fail.
   // Children start with the default again.
   std::signal(SIGPIPE, SIG_IGN);
-  if (auto st = app::startSignalWatcher(); !st) {
-    std::fprintf(stderr, "%s\n", st.error().message().c_str());
-    return 1;
-  }
-  int code = run(argc, argv);
+  const errors::Status watcher = app::startSignalWatcher();
+  int code = run(argc, argv, watcher);
   app::signalWatcher().beforeExit();
   return code;
 }

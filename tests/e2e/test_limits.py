@@ -4,6 +4,7 @@ started; it never ends by a signal, and leaves no temporary file and no
 decrypted copy behind."""
 
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -64,7 +65,7 @@ class ProcessLimits(ReleaseTest):
                 pids.append(pid)
         return pids
 
-    def run_limited(self, nproc):
+    def run_limited(self, nproc, *args):
         # The limit counts every process of the user, the last run's exiting
         # children too: start from none, or even the tool's own start fails.
         deadline = time.monotonic() + 20
@@ -72,7 +73,7 @@ class ProcessLimits(ReleaseTest):
             time.sleep(0.05)
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
                 f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups",
-                self.quaydeck, "--helm-binary", self.stand_in, "sync"]
+                self.quaydeck, "--helm-binary", self.stand_in, *args, "sync"]
         # The leak checker of an address-sanitizer build needs a task of its
         # own at exit, which the limit denies to the tool and the stand-in alike.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
@@ -97,6 +98,23 @@ class ProcessLimits(ReleaseTest):
                 self.assertEqual(glob.glob(os.path.join(self.work, "*.dec")), [])
         self.assertIn(1, outcomes, "no limit was tight enough to fail the run")
         self.assertIn(0, outcomes, "no limit let the run complete")
+
+
+class NoThreadAtAll(ProcessLimits):
+    def test_a_report_tells_why_nothing_ran(self):
+        # With room for the tool's own process only, the signal watcher
+        # cannot start: nothing runs, and the report asked for says why.
+        report = os.path.join(self.tmp, "..", "report.json")
+        code, out, err = self.run_limited(1, "--report", report)
+        self.assertEqual(code, 1, out + err)
+        self.assertIn("cannot start the signal watcher thread: resource temporarily unavailable", err)
+        self.assertTrue(os.path.exists(report), out + err)
+        with open(report) as f:
+            doc = json.load(f)
+        self.assertEqual(doc["exitCode"], 1)
+        self.assertEqual(doc["helmRuns"], [])
+
+    test_exit_one_or_a_complete_run_and_nothing_left = None
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 stop Helm, remove the temporary values files and end the run with 128+N;
 before any state file is loaded they keep their default effect."""
 
+import json
 import os
 import signal
 import subprocess
@@ -91,6 +92,22 @@ class Signals(ReleaseTest):
                 self.assertEqual(os.listdir(self.tmp), [])
                 self.assertEqual(self.installed("web"), None)
                 self.assertEqual(self.session_members(p.pid), [], "Helm still running")
+
+    def test_signal_before_any_state_is_loaded_still_writes_the_report(self):
+        self.write("quaydeck.yaml", """\
+            releases:
+            - name: {{ exec "sh" (list "-c" "touch started; sleep 30") }}web
+              chart: stable/web
+            """)
+        report = os.path.join(self.root, "report.json")
+        p = self.start("--report", report, "sync")
+        self.wait_for(lambda: os.path.exists(os.path.join(self.work, "started")), "exec")
+        p.send_signal(signal.SIGTERM)
+        out, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, -signal.SIGTERM, out + err)
+        with open(report) as f:
+            doc = json.load(f)
+        self.assertEqual((doc["command"], doc["exitCode"], doc["releases"]), ("sync", 143, []))
 
     def test_signal_before_any_state_is_loaded_keeps_its_default_effect(self):
         # exec holds the loading of the state file in its second pass
