@@ -33,10 +33,23 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   // Masked argument by argument, as the report shows them: masking the
   // joined line again would cut secrets out of option names ("--install").
   if (tracing) logger_->debug("exec: " + fmt::format("{}", fmt::join(shown, " ")));
-  Output r = inv.bounds          ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
-             : inv.stdoutApart   ? runner_->ExecuteStdoutApart(binary_, inv.args)
-             : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)
-                                 : runner_->Execute(binary_, inv.args);
+  // A template's standard output is the manifests: Helm's messages on its
+  // standard error must not end up among them.
+  const bool data = inv.purpose == Purpose::Template && !inv.bounds && !inv.writesSecrets;
+  Output r = inv.bounds                ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
+             : inv.stdoutApart || data ? runner_->ExecuteStdoutApart(binary_, inv.args)
+             : inv.writesSecrets       ? runner_->ExecuteOwnerOnly(binary_, inv.args)
+                                       : runner_->Execute(binary_, inv.args);
+  // What Helm said on standard error beside a template's manifests; a failed
+  // template run's whole output says why, as a merged one would.
+  std::string helmSaid;
+  if (data && !inv.stdoutApart) {
+    if (r.status)
+      helmSaid = std::move(r.err);
+    else
+      r.out += r.err;
+    r.err.clear();
+  }
   Outcome outcome{std::move(r.out), std::move(r.status), std::move(r.err)};
   // A run of Helm 2 forms that Helm rejected as such gets a hint line on its
   // error (same kind, so exit statuses still count).
@@ -49,10 +62,11 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   if (observer_) observer_->finished(inv, shown, outcome, start);
   // A decryption's standard output is clear text: only its standard error is shown.
   const std::string& shownOutput = inv.stdoutApart ? outcome.err : outcome.out;
+  if (inv.showOutput && !helmSaid.empty()) logger_->logVerbatim(Level::Info, helmSaid);
   if (inv.showOutput && !shownOutput.empty()) {
     // What a successful template run prints is the command's result, data;
     // anything else (a failed run says why) is a message.
-    if (inv.purpose == Purpose::Template && outcome.status)
+    if (data && outcome.status)
       logger_->logData(Level::Info, shownOutput);
     else
       logger_->logVerbatim(Level::Info, shownOutput);

@@ -47,6 +47,21 @@ class DataStreams(harness.QuaydeckTest):
         self.assertIn("Building dependency", err)
         self.assertNotIn("Building dependency", out)
 
+    def test_helms_warnings_on_its_standard_error_stay_out_of_the_manifests(self):
+        helm = self.write("../bin/helm", """\
+#!/bin/sh
+case "$1" in
+  version) echo v3.17.3 ;;
+  template) echo "WARNING: this chart is deprecated" >&2
+            printf -- '---\\napiVersion: v1\\nkind: ConfigMap\\nmetadata:\\n  name: web\\n' ;;
+esac
+""", mode=0o755)
+        code, out, err = self.run_qd("-e", "staging", "--helm-version", "3", "template",
+                                     "--skip-deps", helm=helm)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, "---\napiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: web\n\n")
+        self.assertIn("WARNING: this chart is deprecated\n", err)
+
     def test_other_commands_keep_their_messages_on_standard_output(self):
         code, out, err = self.run_qd("-e", "staging", "lint", helm="stand-in")
         self.assertEqual((code, err), (0, ""), out)
