@@ -37,7 +37,7 @@ struct twoPassRenderer {
   /// the reason is not the template itself: the environment is not among
   /// those the file defines, or one of its files is missing or does not
   /// decode. A second pass that then fails names it first.
-  mutable std::optional<std::string> environmentCause;
+  mutable std::optional<std::string> environmentCause = {};
 
   /// The selected environment as the first pass can deduce it; when the pass
   /// fails anywhere, the environment name alone (no values). Never fails.

@@ -5,6 +5,7 @@
 
 #include "helmexec/helm_version.h"
 #include "helmexec/redact.h"
+#include "proc/children.h"
 
 namespace helmexec {
 
@@ -33,6 +34,10 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   // Masked argument by argument, as the report shows them: masking the
   // joined line again would cut secrets out of option names ("--install").
   if (tracing) logger_->debug("exec: " + fmt::format("{}", fmt::join(shown, " ")));
+  // The report learns of the child as soon as it runs (see Observer).
+  proc::StartObserver watch([&](pid_t pid) {
+    if (observer_) observer_->childStarted(inv, shown, pid, start);
+  });
   // A template's standard output is the manifests: Helm's messages on its
   // standard error must not end up among them.
   const bool data = inv.purpose == Purpose::Template && !inv.bounds && !inv.writesSecrets;

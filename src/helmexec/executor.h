@@ -31,6 +31,12 @@ class Observer {
   /// first, secrets masked), `start` what started returned.
   virtual void finished(const Invocation& inv, const std::vector<std::string>& shown,
                         const Outcome& outcome, std::chrono::steady_clock::time_point start) = 0;
+  /// In between, once its child process `pid` runs (never for a child that
+  /// did not start): a stop may end the tool before finished is called.
+  virtual void childStarted(const Invocation& inv, const std::vector<std::string>& shown, int pid,
+                            std::chrono::steady_clock::time_point start) {
+    (void)inv, (void)shown, (void)pid, (void)start;
+  }
 };
 
 /// Runs invocations of `binary` as child processes through `runner`: the

@@ -1,6 +1,7 @@
 #include "report/helm_run_recorder.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -8,6 +9,10 @@ namespace report {
 namespace {
 
 using helmexec::Purpose;
+
+// The child of the invocation this thread runs (0: none): each run starts
+// and finishes on one thread.
+thread_local int childPid = 0;
 
 // The progress line's verb while the operation runs; null for a run that is
 // no release operation of its own.
@@ -45,9 +50,16 @@ class recorder final : public helmexec::Observer {
     return report_->clock().steady();
   }
 
+  void childStarted(const helmexec::Invocation& inv, const std::vector<std::string>& shown, int pid,
+                    std::chrono::steady_clock::time_point start) override {
+    report_->runStarted(inv.release, pid, HelmRun{shown, 0, 0}, start);
+    childPid = pid;
+  }
+
   void finished(const helmexec::Invocation& inv, const std::vector<std::string>& shown,
                 const helmexec::Outcome& outcome,
                 std::chrono::steady_clock::time_point start) override {
+    if (childPid) report_->runEnded(std::exchange(childPid, 0));
     HelmRun run{shown, helmexec::exitStatusOf(outcome.status),
                 std::chrono::duration<double>(report_->clock().steady() - start).count()};
     report_->helmRun(inv.release, std::move(run));

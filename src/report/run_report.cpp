@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "funcs/json.h"
 #include "helmexec/logger.h"
 #include "helmexec/redact.h"
+#include "proc/children.h"
 #include "report/table.h"
 #include "value/value.h"
 
@@ -166,6 +169,17 @@ void RunReport::helmRun(const std::string& release, HelmRun run) {
     otherRuns_.push_back(std::move(run));
 }
 
+void RunReport::runStarted(const std::string& release, int pid, HelmRun run,
+                           Clock::time_point start) {
+  std::lock_guard lock(mu_);
+  pending_[pid] = Pending{file_, release, std::move(run), start};
+}
+
+void RunReport::runEnded(int pid) {
+  std::lock_guard lock(mu_);
+  pending_.erase(pid);
+}
+
 void RunReport::releaseFailed(const std::string& release, const std::string& message) {
   std::lock_guard lock(mu_);
   ReleaseRow* row = rowLocked(release);
@@ -269,6 +283,23 @@ errors::Status RunReport::finish(int exitCode) {
     std::lock_guard lock(mu_);
     if (finished_) return {};
     finished_ = true;
+    // The Helm runs a signal cut short, with what ended them; one that no
+    // stop saw end was killed with the rest of its group.
+    for (auto& [pid, p] : pending_) {
+      auto ws = proc::statusAfterStop(pid);
+      p.run.exitStatus = !ws                ? 128 + SIGKILL
+                         : WIFSIGNALED(*ws) ? 128 + WTERMSIG(*ws)
+                                            : WEXITSTATUS(*ws);
+      p.run.seconds = secondsBetween(p.start, clock_->steady());
+      ReleaseRow* row = nullptr;
+      for (auto it = rows_.rbegin(); !p.release.empty() && it != rows_.rend(); ++it)
+        if (it->stateFile == p.file && it->name == p.release) {
+          row = &*it;
+          break;
+        }
+      (row ? row->runs : otherRuns_).push_back(std::move(p.run));
+    }
+    pending_.clear();
     // What a signal cut short did not finish.
     for (auto& row : rows_)
       if (row.running) {

@@ -42,10 +42,10 @@ struct ReleaseRow {
 
 /// How the end of a run is shown.
 struct Options {
-  bool summary = false;    // the table on standard error
-  bool color = false;      // failures and changes coloured in it
-  bool progress = false;   // the status line while releases run
-  std::string reportPath;  // the JSON document; empty: none
+  bool summary = false;         // the table on standard error
+  bool color = false;           // failures and changes coloured in it
+  bool progress = false;        // the status line while releases run
+  std::string reportPath = {};  // the JSON document; empty: none
 };
 
 class RunReport {
@@ -79,6 +79,11 @@ class RunReport {
   /// A Helm run of the current file, for `release` ("" when it served no
   /// single release: repositories, dependencies).
   void helmRun(const std::string& release, HelmRun run);
+  /// A Helm run started as process `pid` and still running: a signal that
+  /// ends the tool meanwhile leaves it listed with its exit status (128+N
+  /// when a signal ended it) by finish. Its end (runEnded) forgets it.
+  void runStarted(const std::string& release, int pid, HelmRun run, Clock::time_point start);
+  void runEnded(int pid);
   /// An error of the current file bound to `release` marks it failed (the
   /// first such error is the one shown).
   void releaseFailed(const std::string& release, const std::string& message);
@@ -111,6 +116,12 @@ class RunReport {
   std::string file_;
   std::vector<ReleaseRow> rows_;
   std::vector<HelmRun> otherRuns_;
+  struct Pending {
+    std::string file, release;
+    HelmRun run;
+    Clock::time_point start;
+  };
+  std::map<int, Pending> pending_;  // by process id
   std::string runError_;
   int done_ = 0, running_ = 0, failed_ = 0;
   std::unique_ptr<helmexec::StatusLine> line_;

@@ -93,6 +93,22 @@ class Signals(ReleaseTest):
                 self.assertEqual(self.installed("web"), None)
                 self.assertEqual(self.session_members(p.pid), [], "Helm still running")
 
+    def test_the_report_lists_the_helm_runs_a_signal_cut_short(self):
+        self.tree({"quaydeck.yaml": STATE, "values.yaml": "color: blue\n",
+                   "secrets.yaml": "token: x\n"})
+        report = os.path.join(self.root, "report.json")
+        p = self.start("--report", report, "sync", env={"HELM_STAND_IN_DELAY": "upgrade=30"})
+        self.wait_for(self.upgrading, "the upgrade to start")
+        p.send_signal(signal.SIGTERM)
+        out, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 143, out + err)
+        with open(report) as f:
+            web = json.load(f)["releases"][0]
+        self.assertEqual((web["result"], web["error"]), ("failed", "interrupted"))
+        runs = [(r["args"][1], r["exitStatus"]) for r in web["helmRuns"]]
+        # the decryption ended on its own; the upgrade was ended by the SIGTERM passed on
+        self.assertEqual(runs, [("secrets", 0), ("upgrade", 128 + signal.SIGTERM)])
+
     def test_signal_before_any_state_is_loaded_still_writes_the_report(self):
         self.write("quaydeck.yaml", """\
             releases:
