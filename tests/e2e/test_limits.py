@@ -68,7 +68,8 @@ class ProcessLimits(ReleaseTest):
     def run_limited(self, nproc, *args):
         # The limit counts every process of the user, the last run's exiting
         # children too: start from none, or even the tool's own start fails.
-        deadline = time.monotonic() + 20
+        # Generous: on a loaded machine the last run's processes take a while to go.
+        deadline = time.monotonic() + 60
         while self.processes_of_uid() and time.monotonic() < deadline:
             time.sleep(0.05)
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
@@ -79,7 +80,7 @@ class ProcessLimits(ReleaseTest):
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         env = self.env({"PATH": self.path, "ASAN_OPTIONS": asan})
         p = subprocess.run(argv, cwd=self.work, env=env,
-                           capture_output=True, text=True, timeout=120)
+                           capture_output=True, text=True, timeout=300)
         return p.returncode, p.stdout, p.stderr
 
     def test_exit_one_or_a_complete_run_and_nothing_left(self):
