@@ -251,7 +251,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long a start that failed for lack of processes is retried while other
 // children run (each end frees one), before the failure stands.
-constexpr std::chrono::seconds kStartRetryFor{60};
+constexpr std::chrono::seconds kStartRetryFor{10};
 
 bool lackOfProcesses(const errors::Error& e) {
   return e.message().ends_with(": " + fs::errnoText(EAGAIN));

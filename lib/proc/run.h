@@ -59,7 +59,7 @@ struct Outcome {
 /// Runs `command` with `args` (argv[1..]) and waits for it to end. An
 /// argument naming a private file (fs/private_file.h) hands it to the child.
 /// A start that fails for lack of processes while other children run is
-/// retried as they end, for up to a minute.
+/// retried as they end, for up to ten seconds.
 Outcome run(const std::string& command, const std::vector<std::string>& args,
             const Options& opts = {});
 
