@@ -123,7 +123,8 @@ class WhateverEndsTheTool(ReleaseTest):
                     time.sleep(0.02)
                 os.kill(p.pid, sig)
                 p.wait(timeout=30)
-                self.assertEqual(p.returncode, -sig)
+                # A sanitizer build's own handler reports a SIGSEGV and exits with 1.
+                self.assertIn(p.returncode, (-sig, 1) if sig == signal.SIGSEGV else (-sig,))
                 self.assertEqual(self.clear_text_on_disk(), [])
                 # The orphaned Helm run still had the values and installs them.
                 deadline = time.monotonic() + 30
