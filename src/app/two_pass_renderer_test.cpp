@@ -38,7 +38,8 @@ class TwoPassTest : public ::testing::Test {
     ASSERT_TRUE(files_->chdir(root_));
   }
   app::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
-    return {files_, env, ns, "quaydeck.yaml", captured_.logger, {}, nullptr, std::nullopt};
+    return {files_, env,     ns,           "quaydeck.yaml", captured_.logger,
+            {},     nullptr, std::nullopt, std::nullopt};
   }
   std::string log() { return captured_.text(); }
 

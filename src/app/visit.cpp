@@ -51,7 +51,8 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
 
   auto content = host.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{host.files, Env, Namespace, file, host.logger, {}, nullptr, std::nullopt};
+  twoPassRenderer r{host.files, Env,     Namespace,    file,        host.logger,
+                    {},         nullptr, std::nullopt, std::nullopt};
   if (host.executor) r.secretsHelm = host.secretsHelm();
   auto rendered = r.renderTemplate(*content);
   if (!rendered) {

@@ -122,7 +122,9 @@ class FailingRunner : public helmexec::Runner {
 
 TEST(RunReport, AFailedReleaseCarriesHelmsWordsMasked) {
   auto rep = std::make_shared<RunReport>();
-  rep->configure({.summary = true});
+  Options shown;
+  shown.summary = true;
+  rep->configure(shown);
   rep->enterStateFile("quaydeck.yaml");
   ReleaseRow row;
   row.name = "web";
