@@ -123,8 +123,12 @@ class WhateverEndsTheTool(ReleaseTest):
                     time.sleep(0.02)
                 os.kill(p.pid, sig)
                 p.wait(timeout=30)
-                # A sanitizer build's own handler reports a SIGSEGV and exits with 1.
-                self.assertIn(p.returncode, (-sig, 1) if sig == signal.SIGSEGV else (-sig,))
+                # A sanitizer build's own handler reports a SIGSEGV and exits
+                # with a status of its own (1 for ASan, 66 for TSan).
+                if sig == signal.SIGSEGV and p.returncode > 0:
+                    self.assertIn(p.returncode, (1, 66))
+                else:
+                    self.assertEqual(p.returncode, -sig)
                 self.assertEqual(self.clear_text_on_disk(), [])
                 # The orphaned Helm run still had the values and installs them.
                 deadline = time.monotonic() + 30
