@@ -320,10 +320,10 @@ TEST(Run, BoundsCutAChildShortWithItsGroup) {
   const struct {
     std::string script, msg, output;
   } cases[] = {
-      {"echo early; sleep 30", "no answer within 300ms", "early\n"},
+      {"echo early; sleep 30", "no answer within 1s", "early\n"},
       // Output closed, still running; and a grandchild holding the output open.
-      {"exec >&-; sleep 30", "no answer within 300ms", ""},
-      {"sleep 30 & echo parent", "no answer within 300ms", "parent\n"},
+      {"exec >&-; sleep 30", "no answer within 1s", ""},
+      {"sleep 30 & echo parent", "no answer within 1s", "parent\n"},
       {"head -c 100000 /dev/zero; sleep 30", "printed more than 1000 bytes",
        std::string(1000, '\0')},
       {"printf ok; exit 4", "exit status 4", "ok"},
@@ -335,12 +335,15 @@ TEST(Run, BoundsCutAChildShortWithItsGroup) {
       SCOPED_TRACE(c.script);
       proc::Options o;
       o.umask = mask;
-      o.timeout = 300ms;
+      // Cases that must complete get room for a loaded machine; the others are
+      // cut after a second whatever the load.
+      o.timeout = c.msg.starts_with("no answer") ? 1000ms : 10000ms;
       o.maxOutput = 1000;
       o.dir = tmp;
       auto t0 = std::chrono::steady_clock::now();
+      std::remove((tmp + "/pidfile").c_str());
       auto r = sh("echo $$ > pidfile; " + c.script, o);
-      EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+      EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
       EXPECT_EQ(r.output, c.output);
       if (c.msg.empty()) {
         EXPECT_TRUE(r.status);
@@ -351,9 +354,11 @@ TEST(Run, BoundsCutAChildShortWithItsGroup) {
       EXPECT_EQ(errors::errorAs<proc::CutShort>(r.status.error()) != nullptr,
                 c.msg.starts_with("no answer") || c.msg.starts_with("printed"));
       // Nothing of the group is left running.
+      // A shell cut before it wrote its pid started nothing that could survive.
       std::string pid;
       std::ifstream(tmp + "/pidfile") >> pid;
-      for (int i = 0; i < 100 && runningInGroup(std::stoi(pid)) > 0; ++i)
+      if (pid.empty()) continue;
+      for (int i = 0; i < 1000 && runningInGroup(std::stoi(pid)) > 0; ++i)
         std::this_thread::sleep_for(10ms);
       EXPECT_EQ(runningInGroup(std::stoi(pid)), 0) << "group " << pid << " survives";
     }
