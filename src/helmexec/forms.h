@@ -98,6 +98,10 @@ Invocation pluginListForm();
 Invocation versionForm(bool client);
 
 // ---- shared pieces ----
+/// An invocation of `purpose` with the command words `words`, for `release`,
+/// announced with `announce`; the rest as Invocation's defaults.
+Invocation invocationOf(Purpose purpose, Flags words, std::string release = "",
+                        std::string announce = "");
 /// Helm 2 takes seconds as a bare number; Helm 3 and 4 a duration with its unit.
 std::string timeoutValue(int64_t seconds, int version);
 /// Appends the dialect's extra options (from Helm 3 on without the Tiller

@@ -12,29 +12,28 @@ Invocation finished(const Dialect& d, Invocation inv) {
 
 Invocation fetchForm(const Dialect& d, const std::string& release, const std::string& chart,
                      const std::string& version, const std::string& untarDir) {
-  Invocation inv{
-      Purpose::Fetch, {d.version == 2 ? "fetch" : "pull", chart}, release, "Fetching " + chart};
+  Invocation inv = invocationOf(Purpose::Fetch, {d.version == 2 ? "fetch" : "pull", chart}, release,
+                                "Fetching " + chart);
   if (!version.empty()) inv.args.insert(inv.args.end(), {"--version", version});
   inv.args.insert(inv.args.end(), {"--untar", "--untardir", untarDir});
   return finished(d, std::move(inv));
 }
 
 Invocation buildDepsForm(const Dialect& d, const std::string& chart) {
-  return finished(
-      d, {Purpose::BuildDeps, {"dependency", "build", chart}, "", "Building dependency " + chart});
+  return finished(d, invocationOf(Purpose::BuildDeps, {"dependency", "build", chart}, "",
+                                  "Building dependency " + chart));
 }
 
 Invocation updateDepsForm(const Dialect& d, const std::string& chart) {
-  return finished(
-      d,
-      {Purpose::UpdateDeps, {"dependency", "update", chart}, "", "Updating dependency " + chart});
+  return finished(d, invocationOf(Purpose::UpdateDeps, {"dependency", "update", chart}, "",
+                                  "Updating dependency " + chart));
 }
 
 Invocation addRepoForm(const Dialect& d, const std::string& name, const std::string& url,
                        const std::string& certFile, const std::string& keyFile,
                        const std::string& username, const std::string& password) {
-  Invocation inv{
-      Purpose::AddRepo, {"repo", "add", name, url}, "", "Adding repo " + name + " " + url};
+  Invocation inv = invocationOf(Purpose::AddRepo, {"repo", "add", name, url}, "",
+                                "Adding repo " + name + " " + url);
   if (!certFile.empty() && !keyFile.empty())
     inv.args.insert(inv.args.end(), {"--cert-file", certFile, "--key-file", keyFile});
   if (!username.empty() && !password.empty())
@@ -44,11 +43,12 @@ Invocation addRepoForm(const Dialect& d, const std::string& name, const std::str
 }
 
 Invocation updateRepoForm(const Dialect& d) {
-  return finished(d, {Purpose::UpdateRepo, {"repo", "update"}, "", "Updating repo"});
+  return finished(d, invocationOf(Purpose::UpdateRepo, {"repo", "update"}, "", "Updating repo"));
 }
 
 Invocation decryptForm(const Dialect& d, const std::string& release, const std::string& file) {
-  Invocation inv{Purpose::Decrypt, {"secrets", "dec", file}, release, "Decrypting secret " + file};
+  Invocation inv = invocationOf(Purpose::Decrypt, {"secrets", "dec", file}, release,
+                                "Decrypting secret " + file);
   inv.writesSecrets = true;
   return finished(d, std::move(inv));
 }

@@ -51,15 +51,24 @@ bool answered(const Invocation& inv, const errors::Status& s) {
   return false;
 }
 
+Invocation invocationOf(Purpose purpose, Flags words, std::string release, std::string announce) {
+  Invocation inv;
+  inv.purpose = purpose;
+  inv.args = std::move(words);
+  inv.release = std::move(release);
+  inv.announce = std::move(announce);
+  return inv;
+}
+
 Invocation pluginListForm() {
-  Invocation inv{Purpose::Version, {"plugin", "list"}};
+  Invocation inv = invocationOf(Purpose::Version, {"plugin", "list"});
   inv.showOutput = false;  // read, not shown
   inv.bounds = kProbeBounds;
   return inv;
 }
 
 Invocation versionForm(bool client) {
-  Invocation inv{Purpose::Version, {"version", "--short"}};
+  Invocation inv = invocationOf(Purpose::Version, {"version", "--short"});
   if (client) inv.args.push_back("--client");
   inv.showOutput = false;  // read, not shown
   return inv;

@@ -9,12 +9,7 @@ namespace helmexec {
 namespace {
 
 Invocation begin(Purpose p, const std::string& release, Flags words, std::string announce = "") {
-  Invocation inv;
-  inv.purpose = p;
-  inv.release = release;
-  inv.args = std::move(words);
-  inv.announce = std::move(announce);
-  return inv;
+  return invocationOf(p, std::move(words), release, std::move(announce));
 }
 
 void add(Invocation& inv, std::initializer_list<std::string> args) {

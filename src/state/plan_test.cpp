@@ -135,8 +135,8 @@ TEST_F(Plans, HoldWhatEveryOperationNeeds) {
 // The state's namespace overrides the release's on the cluster only.
 TEST_F(Plans, TheStateNamespaceRule) {
   st.Namespace = "forced";
-  EXPECT_EQ(plan({PlanFor::Cluster})->form.ns, "forced");
-  EXPECT_EQ(plan({PlanFor::Chart})->form.ns, "prod");
+  EXPECT_EQ(plan({PlanFor::Cluster, {}})->form.ns, "forced");
+  EXPECT_EQ(plan({PlanFor::Chart, {}})->form.ns, "prod");
   EXPECT_EQ(releaseNamespace(st, release), "forced");
   st.Namespace = "";
   EXPECT_EQ(releaseNamespace(st, release), "prod");
