@@ -7,6 +7,7 @@
 #include "cmd/ask.h"
 #include "cmd/cmd.h"
 #include "cmd/command.h"
+#include "cmd/diff_engine.h"
 #include "cmd/sync_steps.h"
 #include "state/diff.h"
 #include "state/release_events.h"
@@ -54,6 +55,7 @@ errors::Errors replaceReleases(model::HelmState& st, std::vector<model::ReleaseS
 struct ApplyOptions {
   ReleaseOptions run;
   bool suppressSecrets, skipRepoUpdate;
+  DiffEngineOptions engine;
 };
 
 errors::Errors applyAction(const ApplyOptions& o, model::HelmState& st, helmexec::Helm& helm,
@@ -68,8 +70,11 @@ errors::Errors applyAction(const ApplyOptions& o, model::HelmState& st, helmexec
   // Each release is planned once: what the diff was shown is what the sync
   // installs (its values written, its secrets decrypted, once).
   state::PlansByRelease plans;
-  auto [releases, errs] = executeDiffCommand(o.run, st, helm, true, o.suppressSecrets,
-                                             /*cleanupHooks=*/false, &plans);
+  auto engine = chooseDiffEngine(o.engine, st, helm, ctx);
+  if (!engine) return {engine.error()};
+  auto [releases, errs] =
+      executeDiffCommand(o.run, st, helm, true, o.suppressSecrets,
+                         /*cleanupHooks=*/false, &plans, *engine ? &**engine : nullptr);
   auto toDelete = state::DetectReleasesToBeDeleted(st, helm);
   // A failed check goes first: the run's exit status is that of its first
   // error, and a failure must not read as "changes found".
@@ -110,10 +115,10 @@ cli::Command applyCommand() {
                      "CI/CD use-cases"),
        cli::BoolFlag("skip-repo-update", "",
                      "skip running `helm repo update` on repositories declared in quaydeck"),
-       skipDepsFlag(), includeNeedsFlag()},
+       skipDepsFlag(), includeNeedsFlag(), diffEngineFlag(), contextFlag()},
       [](cli::Context& c) {
         const ApplyOptions o{ReleaseOptions::of(c), c.Bool("suppress-secrets"),
-                             c.Bool("skip-repo-update")};
+                             c.Bool("skip-repo-update"), DiffEngineOptions::of(c)};
         return findAndIterateOverDesiredStatesUsingFlags(
             c, [o](model::HelmState& st, helmexec::Helm& helm, app::Context& ctx) {
               return applyAction(o, st, helm, ctx);

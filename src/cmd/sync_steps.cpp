@@ -31,10 +31,11 @@ errors::Errors executeSyncCommand(const ReleaseOptions& o, model::HelmState& st,
 
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
     const ReleaseOptions& o, const model::HelmState& st, helmexec::Helm& helm,
-    bool detailedExitCode, bool suppressSecrets, bool cleanupHooks, state::PlansByRelease* plans) {
+    bool detailedExitCode, bool suppressSecrets, bool cleanupHooks, state::PlansByRelease* plans,
+    const state::BuiltinDiff* builtin) {
   setExtraArgs(o.args, st, helm);
   return state::DiffReleases(st, helm, o.values, o.concurrency, detailedExitCode, suppressSecrets,
-                             cleanupHooks, plans);
+                             cleanupHooks, plans, builtin);
 }
 
 }  // namespace cmd

@@ -9,6 +9,7 @@
 #include "errors/error.h"
 #include "helmexec/helm.h"
 #include "model/records.h"
+#include "state/builtin_diff.h"
 #include "state/plan.h"
 
 namespace cmd {
@@ -25,10 +26,11 @@ errors::Errors executeSyncCommand(const ReleaseOptions& o, model::HelmState& st,
 /// with the command's --values files and --concurrency; `cleanupHooks`: the
 /// releases' cleanup hooks run after their diffs (diff itself, not apply).
 /// Returns (changed releases, errors); the plans made go to `plans` when given.
+/// `builtin`: compare with the built-in engine instead of the plug-in.
 std::pair<std::vector<model::ReleaseSpec>, errors::Errors> executeDiffCommand(
     const ReleaseOptions& o, const model::HelmState& st, helmexec::Helm& helm,
     bool detailedExitCode, bool suppressSecrets, bool cleanupHooks,
-    state::PlansByRelease* plans = nullptr);
+    state::PlansByRelease* plans = nullptr, const state::BuiltinDiff* builtin = nullptr);
 
 /// The state's repositories (once per run), then the dependencies of its
 /// local charts; the errors of the first step that fails.

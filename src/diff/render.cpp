@@ -35,8 +35,9 @@ std::string summary(const ReleaseDiff& r) {
     if (c.change == Change::Removed) ++removed;
     if (c.change == Change::Changed) ++changed;
   }
-  return fmt::format("{}: {} object{} differ ({} added, {} changed, {} removed)", r.name,
-                     r.changes.size(), r.changes.size() == 1 ? "" : "s", added, changed, removed);
+  return fmt::format("{}: {} object{} differ{} ({} added, {} changed, {} removed)", r.name,
+                     r.changes.size(), r.changes.size() == 1 ? "" : "s",
+                     r.changes.size() == 1 ? "s" : "", added, changed, removed);
 }
 
 }  // namespace

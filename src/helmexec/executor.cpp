@@ -16,6 +16,26 @@ std::vector<std::string> maskedCommand(const Secrets& secrets, const std::string
   return out;
 }
 
+namespace {
+
+// What Helm answers when the diff plug-in is not installed, and what to do then.
+constexpr std::string_view kNoDiffPlugin = "unknown command \"diff\" for \"helm\"";
+constexpr const char* kDiffPluginHint =
+    "the diff plug-in is not installed: install it, or use --diff-engine builtin, which compares "
+    "without it (Helm 3.13 or later)";
+
+// A failed read carries Helm's own message (its standard error, else what it
+// printed) with the run's exit status.
+void readerOutcome(Outcome& o) {
+  if (o.status) return;
+  std::string msg = o.err.empty() ? o.out : o.err;
+  while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+  if (!msg.empty())
+    o.status = errors::fail(errors::Error(std::move(msg), o.status.error().kindPtr()));
+}
+
+}  // namespace
+
 ProcessExecutor::ProcessExecutor(std::string binary, LoggerPtr logger, RunnerPtr runner,
                                  std::shared_ptr<Observer> observer)
     : binary_(std::move(binary)),
@@ -41,10 +61,11 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   // A template's standard output is the manifests: Helm's messages on its
   // standard error must not end up among them.
   const bool data = inv.purpose == Purpose::Template && !inv.bounds && !inv.writesSecrets;
-  Output r = inv.bounds                ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
-             : inv.stdoutApart || data ? runner_->ExecuteStdoutApart(binary_, inv.args)
-             : inv.writesSecrets       ? runner_->ExecuteOwnerOnly(binary_, inv.args)
-                                       : runner_->Execute(binary_, inv.args);
+  Output r = inv.bounds ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
+             : inv.stdoutApart || data || inv.readsOutput
+                 ? runner_->ExecuteStdoutApart(binary_, inv.args)
+             : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)
+                                 : runner_->Execute(binary_, inv.args);
   // What Helm said on standard error beside a template's manifests; a failed
   // template run's whole output says why, as a merged one would.
   std::string helmSaid;
@@ -56,6 +77,12 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
     r.err.clear();
   }
   Outcome outcome{std::move(r.out), std::move(r.status), std::move(r.err)};
+  if (inv.readsOutput) readerOutcome(outcome);
+  if (!outcome.status && inv.purpose == Purpose::Diff &&
+      outcome.out.find(kNoDiffPlugin) != std::string::npos) {
+    const errors::Error& e = outcome.status.error();
+    outcome.status = errors::fail(errors::Error(e.message() + "\n" + kDiffPluginHint, e.kindPtr()));
+  }
   // A run of Helm 2 forms that Helm rejected as such gets a hint line on its
   // error (same kind, so exit statuses still count).
   if (!outcome.status && inv.helm2Forms) {
@@ -76,6 +103,9 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
     else
       logger_->logVerbatim(Level::Info, shownOutput);
   }
+  // A reader's warnings are shown; its failure is told by its error.
+  if (inv.readsOutput && outcome.status && !outcome.err.empty())
+    logger_->logVerbatim(Level::Info, outcome.err);
   return outcome;
 }
 

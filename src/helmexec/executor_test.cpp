@@ -266,5 +266,79 @@ TEST(Helm, AutoAsksEachProgramOnceForAllStateFilesOfARun) {
                                                 {"/opt/helm4", pull}}));
 }
 
+// A runner that keeps standard error apart, as the real one does for readers.
+class SeparateRunner : public FakeRunner {
+ public:
+  using FakeRunner::FakeRunner;
+  Output ExecuteStdoutApart(const std::string& command,
+                            const std::vector<std::string>& args) override {
+    Output o = Execute(command, args);
+    o.err = o.status ? "WARNING: group-readable kubeconfig\n" : o.out;
+    o.out = o.status ? o.out : "";
+    return o;
+  }
+};
+
+// What the built-in diff reads: standard output apart and unshown, warnings
+// shown, a failure carrying Helm's message with its exit status.
+TEST(ProcessExecutor, ReadersKeepStandardErrorApart) {
+  const struct {
+    std::string label;
+    std::function<Invocation(const Dialect&)> form;
+    Flags args;
+  } cases[] = {
+      {"get manifest",
+       [](const Dialect& d) { return manifestForm(d, "web", "prod"); },
+       {"get", "manifest", "web", "--namespace", "prod", "--wait", "--kube-context", "kc"}},
+      {"dry-run",
+       [](const Dialect& d) {
+         return dryRunUpgradeForm(d, {"web", "/c/web", "", {}}, {});
+       },
+       {"upgrade", "--install", "--reset-values", "web", "/c/web", "--dry-run=server", "--output",
+        "json", "--wait", "--kube-context", "kc"}},
+  };
+  for (const auto& c : cases) {
+    for (bool fails : {false, true}) {
+      LogCapture log(Level::Info);
+      auto runner = std::make_shared<SeparateRunner>([&](const Call&) {
+        return fails ? Output{"Error: UPGRADE FAILED: boom\n", exitStatus(1)}
+                     : Output{"the output\n", {}};
+      });
+      auto helm = helmOn(runner, log.logger, 3, "kc");
+      helm->setExtraArgs({"--wait"});
+      auto got = helm->read(c.form(helm->dialect()));
+      ASSERT_EQ(runner->calls().size(), 1u) << c.label;
+      EXPECT_EQ(runner->calls()[0].args, c.args) << c.label;
+      if (!fails) {
+        ASSERT_TRUE(got) << c.label;
+        EXPECT_EQ(*got, "the output\n") << c.label;
+        EXPECT_EQ(log.text().find("the output"), std::string::npos) << c.label;
+        EXPECT_NE(log.text().find("WARNING: group-readable"), std::string::npos) << c.label;
+      } else {
+        ASSERT_FALSE(got) << c.label;
+        EXPECT_EQ(got.error().message(), "Error: UPGRADE FAILED: boom") << c.label;
+        EXPECT_EQ(proc::exitCodeOf(got.error()), 1) << c.label;
+      }
+    }
+  }
+}
+
+TEST(ProcessExecutor, DiffWithoutThePluginSaysSoAndKeepsTheExitStatus) {
+  for (const char* out : {"Error: unknown command \"diff\" for \"helm\"\n", "Error: boom\n"}) {
+    auto runner = std::make_shared<FakeRunner>([&](const Call&) {
+      return Output{out, exitStatus(1)};
+    });
+    auto helm = helmOn(runner, nullptr, 3);
+    auto st = helm->run(diffForm(helm->dialect(), {"web", "/c/web", "", {}}, {}));
+    ASSERT_FALSE(st);
+    const bool missing = std::string_view(out).find("unknown command") != std::string_view::npos;
+    EXPECT_EQ(st.error().message(),
+              missing ? "exit status 1\nthe diff plug-in is not installed: install it, or use "
+                        "--diff-engine builtin, which compares without it (Helm 3.13 or later)"
+                      : "exit status 1");
+    EXPECT_EQ(proc::exitCodeOf(st.error()), 1);
+  }
+}
+
 }  // namespace
 }  // namespace helmexec

@@ -56,6 +56,12 @@ struct RollbackSettings {
 // ---- releases ----
 Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s);
 Invocation diffForm(const Dialect& d, const ReleaseForm& r, const DiffSettings& s);
+/// The upgrade as a server-side dry-run (Helm 3.13 and later) printing the
+/// release it would make, manifest included, as JSON; read, not shown.
+Invocation dryRunUpgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s);
+/// What release `name` has deployed (in `ns` from Helm 3 on); read, not shown.
+/// Helm's "not found" (exit status 1) is an answer.
+Invocation manifestForm(const Dialect& d, const std::string& name, const std::string& ns);
 /// Helm 2 names the release with --name (even an empty one); later versions
 /// take it as a positional argument, and make one up when it is empty.
 Invocation templateForm(const Dialect& d, const ReleaseForm& r);

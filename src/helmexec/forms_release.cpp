@@ -35,7 +35,9 @@ void inNamespace(const Dialect& d, Invocation& inv, const std::string& ns) {
 
 }  // namespace
 
-Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
+namespace {
+// The upgrade's arguments before the extra options and the kube context.
+Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
   auto inv =
       begin(Purpose::Upgrade, r.name, {"upgrade", "--install", "--reset-values", r.name, r.chart},
             "Upgrading " + r.chart);
@@ -59,6 +61,33 @@ Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSett
   // Helm 2's Tiller made a missing namespace; Helm 3 does so only when asked.
   if (d.version >= 3 && !r.ns.empty() && s.createNamespace) add(inv, {"--create-namespace"});
   namespaceAndValues(inv, r);
+  return inv;
+}
+}  // namespace
+
+Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
+  auto inv = upgradeArgs(d, r, s);
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation dryRunUpgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
+  auto inv = upgradeArgs(d, r, s);
+  inv.purpose = Purpose::DryRun;
+  inv.announce = fmt::format("Comparing {} {}", r.name, r.chart);
+  add(inv, {"--dry-run=server", "--output", "json"});
+  inv.readsOutput = true;
+  inv.showOutput = false;
+  finishForm(d, inv);
+  return inv;
+}
+
+Invocation manifestForm(const Dialect& d, const std::string& name, const std::string& ns) {
+  auto inv = begin(Purpose::Manifest, name, {"get", "manifest", name});
+  if (d.version >= 3 && !ns.empty()) add(inv, {"--namespace", ns});
+  inv.answers = {1};
+  inv.readsOutput = true;
+  inv.showOutput = false;
   finishForm(d, inv);
   return inv;
 }

@@ -30,6 +30,13 @@ errors::Status Helm::run(const Invocation& inv) {
   return exec_->run(inv).status;
 }
 
+errors::Result<std::string> Helm::read(const Invocation& inv) {
+  for (const auto& w : inv.dropped) warnOnce(w);
+  auto o = exec_->run(inv);
+  if (!o.status) return errors::fail(o.status.error());
+  return std::move(o.out);
+}
+
 errors::Result<HelmPtr> openHelm(ExecutorPtr exec, const std::string& binary,
                                  const HelmVersionsPtr& versions, const std::string& kubeContext,
                                  LoggerPtr logger) {

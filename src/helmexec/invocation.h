@@ -30,6 +30,8 @@ enum class Purpose {
   Fetch,
   Test,
   Rollback,
+  Manifest,  ///< get manifest: what a release has deployed
+  DryRun,    ///< upgrade --dry-run=server: what an upgrade would deploy
 };
 
 struct Invocation {
@@ -51,6 +53,10 @@ struct Invocation {
   bool stdoutApart = false;
   /// Whether Helm's output is shown (at info level) when it ends.
   bool showOutput = true;
+  /// The tool reads standard output (a manifest, JSON): it is captured apart
+  /// from standard error and not shown; standard error is shown when the run
+  /// succeeds (warnings) and is the error's message when it fails.
+  bool readsOutput = false;
   /// Texts among the arguments that no log may show (a repository password).
   Flags secrets = {};
   /// A run that must neither hang nor flood the tool: killed past these.

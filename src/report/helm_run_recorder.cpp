@@ -25,6 +25,8 @@ const char* doing(Purpose p) {
     case Purpose::Status:
       return "checking";
     case Purpose::Diff:
+    case Purpose::Manifest:
+    case Purpose::DryRun:
       return "diffing";
     case Purpose::Template:
       return "rendering";
@@ -115,6 +117,9 @@ std::string actionOf(const helmexec::Invocation& inv, const helmexec::Outcome& o
       return "passed";
     case Purpose::Rollback:
       return "rolled back";
+    case Purpose::Manifest:
+    case Purpose::DryRun:
+      return "diffed";
     default:
       return "";
   }

@@ -136,6 +136,14 @@ void RunReport::started(const std::string& release, const std::string& doing) {
   }
 }
 
+void RunReport::objectChanges(const std::string& release, std::vector<ObjectChangeRow> changes) {
+  std::lock_guard lock(mu_);
+  ReleaseRow* row = rowLocked(release);
+  if (!row) return;
+  row->action = changes.empty() ? "unchanged" : "changed";
+  row->changes = std::move(changes);
+}
+
 void RunReport::finished(const std::string& release, const std::string& action,
                          const errors::Status& result) {
   std::lock_guard lock(mu_);
@@ -270,6 +278,20 @@ std::string RunReport::json(int exitCode) const {
     o["durationSeconds"] =
         value::Value::Float(r.start && r.end ? rounded(secondsBetween(*r.start, *r.end)) : 0);
     o["helmRuns"] = runsValue(r.runs);
+    if (r.changes) {
+      auto list = value::Value::NewList();
+      for (const auto& c : *r.changes) {
+        auto m = value::Value::NewMap();
+        m.map()["group"] = text(c.group);
+        m.map()["kind"] = text(c.kind);
+        m.map()["namespace"] = text(c.ns);
+        m.map()["name"] = text(c.name);
+        m.map()["change"] = text(c.change);
+        m.map()["diff"] = text(c.diff);
+        list.list().push_back(m);
+      }
+      o["changes"] = list;
+    }
     releases.list().push_back(rel);
   }
   m["releases"] = releases;

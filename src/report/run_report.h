@@ -27,6 +27,11 @@ struct HelmRun {
   double seconds = 0;
 };
 
+/// One object that a diff found changed.
+struct ObjectChangeRow {
+  std::string group, kind, ns, name, change, diff;
+};
+
 /// A selected release and what the run did with it.
 struct ReleaseRow {
   std::string stateFile, name, ns, chart, version;
@@ -38,6 +43,8 @@ struct ReleaseRow {
   std::optional<Clock::time_point> start, end;
   std::vector<HelmRun> runs;
   bool running = false;
+  /// Set by a diff that compared objects (the built-in engine).
+  std::optional<std::vector<ObjectChangeRow>> changes;
 };
 
 /// How the end of a run is shown.
@@ -87,6 +94,9 @@ class RunReport {
   /// An error of the current file bound to `release` marks it failed (the
   /// first such error is the one shown).
   void releaseFailed(const std::string& release, const std::string& message);
+  /// The objects a diff of `release` of the current file found changed; the
+  /// release's action becomes "changed" or "unchanged".
+  void objectChanges(const std::string& release, std::vector<ObjectChangeRow> changes);
   /// `release` of the current file was not run, for `reason`.
   void skipped(const std::string& release, const std::string& reason);
   /// The run ended with `message` as its error: when no release failed (the

@@ -34,30 +34,33 @@ errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err) {
 
 namespace {
 
+bool wanted(const ReleaseSpec& r) { return !r.Installed.has_value() || *r.Installed; }
+
 diffPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm,
                              std::shared_ptr<ReleaseSpec> release,
                              const std::vector<std::string>& additionalValues,
                              bool detailedExitCode, bool suppressSecrets) {
   if (!st.Namespace.empty()) release->Namespace = st.Namespace;
+  // Only its deployed objects matter: nothing is decrypted or rendered for it.
+  if (!wanted(*release)) return {std::move(release), {}, false, {}};
   auto plan = planRelease(st, helm, *release, {PlanFor::Cluster, additionalValues});
   if (!plan) {
     for (errors::Error& e : plan.error()) e = NewReleaseError(*release, std::move(e));
-    return {nullptr, {}, std::move(plan.error())};
+    return {nullptr, {}, true, std::move(plan.error())};
   }
   plan->diff.detailedExitCode = detailedExitCode;
   plan->diff.suppressSecrets = suppressSecrets;
-  return {std::move(release), std::move(*plan), {}};
+  return {std::move(release), std::move(*plan), true, {}};
 }
 
 }  // namespace
 
 std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
     const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
-    int concurrency, bool detailedExitCode, bool suppressSecrets) {
+    int concurrency, bool detailedExitCode, bool suppressSecrets, const BuiltinDiff* builtin) {
   std::vector<std::shared_ptr<ReleaseSpec>> selected;
   for (const auto& r : st.Releases)
-    if (!r.Installed.has_value() || *r.Installed)
-      selected.push_back(std::make_shared<ReleaseSpec>(r));
+    if (builtin || wanted(r)) selected.push_back(std::make_shared<ReleaseSpec>(r));
   std::vector<diffPrepareResult> prepared;
   errors::Errors errs;
   auto pool = forEachOnPool(
@@ -80,12 +83,13 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
 std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
     const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int workerLimit, bool detailedExitCode, bool suppressSecrets, bool triggerCleanupEvents,
-    PlansByRelease* plans) {
+    PlansByRelease* plans, const BuiltinDiff* builtin) {
   auto [prepared, prepErrs] = prepareDiffReleases(st, helm, additionalValues, workerLimit,
-                                                  detailedExitCode, suppressSecrets);
+                                                  detailedExitCode, suppressSecrets, builtin);
   if (!prepErrs.empty()) return {{}, std::move(prepErrs)};
   if (plans)
     for (const auto& p : prepared) {
+      if (!p.planned) continue;  // an `installed: false` release: its sync plans it
       ReleasePlan kept = p.plan;
       kept.release = nullptr;  // the copy it points to goes with `prepared`
       (*plans)[p.release->generatedValues.get()] = std::move(kept);
@@ -98,6 +102,14 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
       st, workerLimit, std::move(jobs),
       [&](const diffPrepareResult* p) -> std::optional<errors::Error> {
         const ReleaseSpec& r = *p->release;
+        if (builtin) {
+          auto compared = builtinDiffRelease(st, helm, r, p->planned ? &p->plan : nullptr,
+                                             suppressSecrets, *builtin);
+          if (!compared) return diffErrorFor(r, compared.error());
+          if (!compared->changed() || !detailedExitCode) return std::nullopt;
+          // The plug-in's answer for the same outcome, so both engines read alike.
+          return NewDiffError(r, errors::New("exit status 2"), 2);
+        }
         auto status = helm.run(helmexec::diffForm(helm.dialect(), p->plan.form, p->plan.diff));
         if (status) return std::nullopt;
         return diffErrorFor(r, status.error());
@@ -108,7 +120,7 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
       [&](std::optional<errors::Error> res) {
         if (!res) return;
         const auto* d = errors::errorAs<DiffError>(*res);
-        if (d && d->Code == 2) changed.push_back(d->release);
+        if (d && d->Code == 2 && wanted(d->release)) changed.push_back(d->release);
         errs.push_back(std::move(*res));
       });
   if (!pool) errs.push_back(pool.error());

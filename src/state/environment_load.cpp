@@ -43,6 +43,14 @@ void registerLeafTexts(const Value& v, helmexec::Secrets& secrets) {
   }
 }
 
+}  // namespace
+
+void registerSecretTexts(std::string_view bytes, helmexec::Secrets& secrets) {
+  if (auto m = yaml::fromYaml(bytes)) registerLeafTexts(*m, secrets);
+}
+
+namespace {
+
 // Decodes one file's bytes as a text-keyed map and merges it over `acc`; the
 // texts of a secrets file are registered with the run's `secrets`.
 errors::Status mergeYaml(std::string_view bytes, value::Map& acc,

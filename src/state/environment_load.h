@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "errors/error.h"
 #include "helmexec/helm.h"
+#include "helmexec/redact.h"
 #include "model/environment.h"
 #include "state/types.h"
 
@@ -21,5 +23,9 @@ errors::Result<model::Environment> loadEnv(const HelmState& st, const std::strin
 /// The full path of a file named in the state: always below basePath, even
 /// when written with a leading "/".
 std::string envFilePath(const HelmState& st, const std::string& path);
+
+/// Keeps every text of a decrypted secrets document (YAML `bytes`) from what
+/// the tool writes; bytes that do not read as YAML register nothing.
+void registerSecretTexts(std::string_view bytes, helmexec::Secrets& secrets);
 
 }  // namespace state

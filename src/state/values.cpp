@@ -9,6 +9,7 @@
 #include "fs/path.h"
 #include "helmexec/decrypt_secret.h"
 #include "helmexec/redact.h"
+#include "state/environment_load.h"
 #include "state/paths.h"
 #include "state/state.h"
 #include "tmpl/data.h"
@@ -106,6 +107,9 @@ errors::Status secretsEntry(const HelmState& st, helmexec::Helm& helm, const Rel
   if (!decrypted) return errors::fail(decrypted.error());
   // A private file is the run's to keep (and reuse), not the release's.
   if (!files.isPrivate(*decrypted)) r.generatedValues->add(*decrypted);
+  // Helm may echo these values back (a diff of the objects they end up in).
+  if (st.logger)
+    if (auto bytes = files.readFile(*decrypted)) registerSecretTexts(*bytes, st.logger->secrets());
   flags.push_back("--values");
   flags.push_back(std::move(*decrypted));
   return {};

@@ -58,8 +58,9 @@ class HelmVersionsTest(ReleaseTest):
                             ["dependency", "build", "WORK/charts/web"],
                             ["upgrade", "--install", "--reset-values", "web", "WORK/charts/web", *web],
                             ["upgrade", "--install", "--reset-values", "db", "local/db", *db]]),
+                # The default engine (auto) looks for the plug-in first.
                 (["diff", "--skip-deps", "--detailed-exitcode"],
-                 [["diff", "upgrade", "--allow-unreleased", "web", "WORK/charts/web", "--namespace", "prod",
+                 [["plugin", "list"], ["diff", "upgrade", "--allow-unreleased", "web", "WORK/charts/web", "--namespace", "prod",
                    "--set", "tier=front", "--detailed-exitcode"],
                   ["diff", "upgrade", "--allow-unreleased", "db", "local/db", "--version", "0.2.0",
                    "--namespace", "data", "--detailed-exitcode"]]),
