@@ -1,7 +1,6 @@
 // The per-run context shared by the actions of every state file of one command run.
 #pragma once
 
-#include <optional>
 #include <set>
 #include <string>
 
@@ -15,9 +14,6 @@ class Context {
  public:
   /// Adds and updates the state's repositories unless all were done in this run.
   errors::Errors SyncReposOnce(const model::HelmState& st, helmexec::Helm& helm);
-
-  /// Whether `helm plugin list` showed the diff plug-in; asked once per run.
-  std::optional<bool> diffPluginInstalled;
 
  private:
   std::set<std::string> updatedRepos;

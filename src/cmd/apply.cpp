@@ -70,7 +70,7 @@ errors::Errors applyAction(const ApplyOptions& o, model::HelmState& st, helmexec
   // Each release is planned once: what the diff was shown is what the sync
   // installs (its values written, its secrets decrypted, once).
   state::PlansByRelease plans;
-  auto engine = chooseDiffEngine(o.engine, st, helm, ctx);
+  auto engine = chooseDiffEngine(o.engine, st, helm);
   if (!engine) return {engine.error()};
   auto [releases, errs] =
       executeDiffCommand(o.run, st, helm, true, o.suppressSecrets,

@@ -36,7 +36,7 @@ errors::Errors diffAction(const DiffOptions& o, model::HelmState& st, helmexec::
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
   }
   if (auto errs = state::RunPrepareHooks(st, "diff"); !errs.empty()) return errs;
-  auto engine = chooseDiffEngine(o.engine, st, helm, ctx, o.doc);
+  auto engine = chooseDiffEngine(o.engine, st, helm, o.doc);
   if (!engine) return {engine.error()};
   auto errs = executeDiffCommand(o.run, st, helm, o.detailedExitCode, o.suppressSecrets,
                                  /*cleanupHooks=*/true, nullptr, *engine ? &**engine : nullptr)

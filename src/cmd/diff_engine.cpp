@@ -76,7 +76,7 @@ cli::Flag contextFlag() {
 }
 
 errors::Result<std::optional<state::BuiltinDiff>> chooseDiffEngine(
-    const DiffEngineOptions& o, const model::HelmState& st, helmexec::Helm& helm, app::Context& ctx,
+    const DiffEngineOptions& o, const model::HelmState& st, helmexec::Helm& helm,
     std::shared_ptr<DiffDocument> doc) {
   std::string engine = o.engine;
   if (!engine.empty() && engine != "auto" && engine != "plugin" && engine != "builtin")
@@ -91,12 +91,14 @@ errors::Result<std::optional<state::BuiltinDiff>> chooseDiffEngine(
     } else if (json) {
       engine = "builtin";  // only the built-in engine tells the changes object by object
     } else {
-      if (!ctx.diffPluginInstalled) {
-        // A Helm that cannot list its plug-ins keeps the plug-in, as before.
-        auto list = helm.executor().run(helmexec::pluginListForm());
-        ctx.diffPluginInstalled = !list.status || listsPlugin(list.out, "diff");
-      }
-      engine = *ctx.diffPluginInstalled ? "plugin" : "builtin";
+      // Once a run (shared with the secrets plug-in's check); a Helm that
+      // cannot list its plug-ins keeps the plug-in, as before.
+      auto list = helm.decryptions().pluginList("", [&]() -> errors::Result<std::string> {
+        auto outcome = helm.executor().run(helmexec::pluginListForm());
+        if (!outcome.status) return errors::fail(outcome.status.error());
+        return outcome.out;
+      });
+      engine = !list || listsPlugin(*list, "diff") ? "plugin" : "builtin";
     }
   }
   if (engine == "plugin") {

@@ -51,7 +51,7 @@ cli::Flag contextFlag();
 /// writes Helm 2's forms; auto takes the plug-in when `helm plugin list`
 /// (asked once per run) shows it, and the built-in engine for `doc`.
 errors::Result<std::optional<state::BuiltinDiff>> chooseDiffEngine(
-    const DiffEngineOptions& o, const model::HelmState& st, helmexec::Helm& helm, app::Context& ctx,
+    const DiffEngineOptions& o, const model::HelmState& st, helmexec::Helm& helm,
     std::shared_ptr<DiffDocument> doc = nullptr);
 
 /// Whether `helm plugin list` output lists a plug-in called `name`.

@@ -36,11 +36,17 @@ class Decryptions {
   errors::Result<std::optional<int>> pluginMajor(const std::string& binary,
                                                  const ListPlugins& list);
 
+  /// What list() gave the first time the run asks for `binary`'s plug-ins:
+  /// the secrets and the diff plug-in checks share one `plugin list`.
+  errors::Result<std::string> pluginList(const std::string& binary, const ListPlugins& list);
+
  private:
   std::mutex decryptMu_;
   std::map<std::string, errors::Result<std::string>> decrypted_;
   std::mutex pluginMu_;
   std::map<std::string, errors::Result<std::optional<int>>> plugins_;
+  std::mutex listMu_;
+  std::map<std::string, errors::Result<std::string>> lists_;
 };
 
 }  // namespace helmexec

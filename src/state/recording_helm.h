@@ -83,7 +83,8 @@ class RecordingHelm : public helmexec::Executor {
 
   /// The key a test names an invocation by: the Helm command word of its
   /// purpose ("add", "update", "build", "depupdate", "dec", "upgrade",
-  /// "status", "delete", "diff", "template", "lint", "fetch", "test", "rollback").
+  /// "status", "delete", "diff", "template", "lint", "fetch", "test", "rollback",
+  /// "manifest", "dry-run").
   static std::string keyOf(helmexec::Purpose p) {
     using P = helmexec::Purpose;
     switch (p) {
@@ -117,6 +118,10 @@ class RecordingHelm : public helmexec::Executor {
         return "test";
       case P::Rollback:
         return "rollback";
+      case P::Manifest:
+        return "manifest";
+      case P::DryRun:
+        return "dry-run";
     }
     return "";
   }

@@ -57,17 +57,22 @@ class DiffEngine(ReleaseTest):
     def test_which_engine_runs(self):
         builtin = ["get manifest", "get manifest", "upgrade --install", "upgrade --install"]
         plugin = ["diff upgrade", "diff upgrade"]
+        # From Helm 3 on the secrets file has the plug-ins listed once a run,
+        # and the engine's own check shares that one list.
+        listed = ["plugin list"]
         cases = [
-            ("auto, plug-in installed", "3", [], {}, [*plugin, "plugin list"]),
-            ("auto, no plug-in", "3", [], NO_PLUGIN, sorted(["plugin list", *builtin])),
-            ("auto on Helm 4", "4", [], NO_PLUGIN, sorted(["plugin list", *builtin])),
-            ("builtin asks for no plug-in", "3", ["--diff-engine", "builtin"], {}, builtin),
-            ("plugin asks for no plug-in", "3", ["--diff-engine", "plugin"], {}, plugin),
-            ("from the environment", "3", [], {"QUAYDECK_DIFF_ENGINE": "builtin"}, builtin),
+            ("auto, plug-in installed", "3", [], {}, sorted([*plugin, *listed])),
+            ("auto, no plug-in", "3", [], NO_PLUGIN, sorted([*listed, *builtin])),
+            ("auto on Helm 4", "4", [], NO_PLUGIN, sorted([*listed, *builtin])),
+            ("builtin", "3", ["--diff-engine", "builtin"], {}, sorted([*listed, *builtin])),
+            ("plugin", "3", ["--diff-engine", "plugin"], {}, sorted([*plugin, *listed])),
+            ("from the environment", "3", [], {"QUAYDECK_DIFF_ENGINE": "builtin"},
+             sorted([*listed, *builtin])),
             ("the option wins over the environment", "3", ["--diff-engine", "plugin"],
-             {"QUAYDECK_DIFF_ENGINE": "builtin"}, plugin),
-            ("Helm 2 keeps the plug-in", "2", [], NO_PLUGIN, plugin),
-            ("--output json takes the built-in engine", "3", ["--output", "json"], {}, builtin),
+             {"QUAYDECK_DIFF_ENGINE": "builtin"}, sorted([*plugin, *listed])),
+            ("Helm 2 keeps the plug-in and lists nothing", "2", [], NO_PLUGIN, plugin),
+            ("--output json takes the built-in engine", "3", ["--output", "json"], {},
+             sorted([*listed, *builtin])),
         ]
         for label, version, opts, env, want in cases:
             with self.subTest(label):
@@ -85,7 +90,7 @@ class DiffEngine(ReleaseTest):
         self.assertEqual(web, [
             ["get", "manifest", "web", "--kube-context=kc", "--kube-context", "kc"],
             ["upgrade", "--install", "--reset-values", "web", "WORK/charts/web", "--values", "TMP/values",
-             "--values", "TMP/secret", "--dry-run=server", "--output", "json", "--kube-context=kc",
+             "--values", "FD/secret", "--dry-run=server", "--output", "json", "--kube-context=kc",
              "--kube-context", "kc"],
         ])
         self.assertNotIn("--detailed-exitcode", sum(self.calls(), []))
