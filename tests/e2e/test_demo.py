@@ -41,8 +41,8 @@ class Demo(harness.QuaydeckTest):
         shown = [shlex.split(l[2:]) for l in lines if l.startswith("$ ")]
         self.assertGreaterEqual(len(shown), 7)
         if os.access(kube.real_helm.PROGRAMS["4"], os.X_OK) and kube.stand_in_dir():
-            # real Helm 4 deployed: production's sync left frontend and backend
-            self.assertEqual(lines[-1], "Helm 4 lists: backend frontend ")
+            # real Helm 4 deployed; production's apply upgraded only what changed
+            self.assertEqual(lines[-1], "Helm 4 lists: backend revision 1, frontend revision 2")
         # Run as the demo tells a reader to: from the top, a fresh cluster home.
         with tempfile.TemporaryDirectory() as home:
             mine = dict(os.environ, HELM_STAND_IN_HOME=home, TMPDIR=self.tmp)
