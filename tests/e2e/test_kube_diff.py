@@ -7,8 +7,6 @@ does the same with no option about versions or engines."""
 
 import json
 import os
-import subprocess
-import sys
 
 import kube
 from kube import VERSIONS, release
@@ -100,14 +98,5 @@ class DiffApply(kube.KubeTest):
         self.assertEqual(self.config("web", ns), {"color": "red"})
 
 
-def has_builtin_engine():
-    p = subprocess.run([kube.harness.QUAYDECK, "diff", "--help"], capture_output=True, text=True)
-    return "--diff-engine" in p.stdout
-
-
 if __name__ == "__main__":
-    if os.access(kube.harness.QUAYDECK, os.X_OK) and not has_builtin_engine():
-        # a build from before the built-in engine: nothing to run yet
-        print("SKIPPED: this quaydeck has no built-in diff engine (diff --diff-engine)", file=sys.stderr)
-        sys.exit(kube.real_helm.SKIPPED)
     kube.main()
