@@ -85,7 +85,7 @@ void reportFailures(report::RunReport& rep, const errors::Errors& errs) {
     if (const auto* re = errors::errorAs<state::ReleaseError>(e))
       rep.releaseFailed(re->release.Name, e.message());
     else if (const auto* s = errors::errorAs<state::SkippedRelease>(e))
-      rep.skipped(s->release, fmt::format("needs \"{}\", which failed", s->failed));
+      rep.skipped(s->release, s->reason());
   }
 }
 

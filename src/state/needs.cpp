@@ -65,10 +65,22 @@ chan::Dag graphOver(const std::vector<const ReleaseSpec*>& releases, const Index
 
 }  // namespace
 
+std::string SkippedRelease::reason() const {
+  if (deleting) return fmt::format("\"{}\", which needs it, could not be deleted", failed);
+  return fmt::format("needs \"{}\", which failed", failed);
+}
+
 errors::Error NewSkippedRelease(const std::string& release, const std::string& failed) {
   return errors::WithKind<SkippedRelease>(
       fmt::format("release \"{}\" skipped: it needs \"{}\", which failed", release, failed),
       release, failed);
+}
+
+errors::Error NewSkippedDeletion(const std::string& release, const std::string& failed) {
+  return errors::WithKind<SkippedRelease>(
+      fmt::format("release \"{}\" skipped: \"{}\", which needs it, could not be deleted", release,
+                  failed),
+      release, failed, true);
 }
 
 bool anyNeeds(const std::vector<ReleaseSpec>& releases) {

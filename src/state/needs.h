@@ -11,13 +11,20 @@
 
 namespace state {
 
-/// A release that was not run because `failed`, a release it needs
-/// (directly or not), failed.
+/// A release that was not run because `failed` failed: a release it needs
+/// (directly or not), or, when deleting (in reverse order), a release that
+/// needs it.
 struct SkippedRelease : errors::Kind {
-  SkippedRelease(std::string r, std::string f) : release(std::move(r)), failed(std::move(f)) {}
+  SkippedRelease(std::string r, std::string f, bool d = false)
+      : release(std::move(r)), failed(std::move(f)), deleting(d) {}
   std::string release, failed;
+  bool deleting;
+  /// Why, as the run report says it (`needs "db", which failed`).
+  std::string reason() const;
 };
 errors::Error NewSkippedRelease(const std::string& release, const std::string& failed);
+/// `release` was not deleted because `failed`, which needs it, could not be.
+errors::Error NewSkippedDeletion(const std::string& release, const std::string& failed);
 
 /// Whether any of the releases declares needs.
 bool anyNeeds(const std::vector<ReleaseSpec>& releases);

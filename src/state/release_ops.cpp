@@ -40,7 +40,7 @@ errors::Errors inReverseNeedsOrder(const HelmState& st, const Op& op) {
       },
       [](const std::optional<errors::Error>& res) { return res.has_value(); },
       [](const ReleaseSpec* r, const ReleaseSpec* cause) {
-        return std::optional(NewSkippedRelease(r->Name, cause->Name));
+        return std::optional(NewSkippedDeletion(r->Name, cause->Name));
       },
       [](const ReleaseSpec*) {},
       [&](std::optional<errors::Error> res) {

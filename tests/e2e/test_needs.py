@@ -112,6 +112,26 @@ class Needs(ReleaseTest):
         for name in ("web", "app", "db", "cache"):
             self.assertIsNone(self.installed(name))
 
+    def test_a_failed_deletion_keeps_what_it_needs(self):
+        # web needs app needs db: deleting web fails, so app and db stay, and
+        # the messages say which edge held them.
+        code, out, err = self.run_graph("sync")
+        self.assertEqual(code, 0, out + err)
+        report = os.path.join(self.root, "report.json")
+        code, out, err = self.run_qd("--report", report, "delete", "--purge", helm="stand-in",
+                                     env={"HELM_STAND_IN_FAIL": "delete:web=1"})
+        self.assertEqual(code, 1, out + err)
+        with open(report) as f:
+            rows = {r["name"]: r for r in json.load(f)["releases"]}
+        self.assertEqual({n: r["action"] for n, r in rows.items()},
+                         {"web": "failed", "app": "skipped", "db": "skipped", "cache": "deleted"})
+        self.assertIn('release "app" skipped: "web", which needs it, could not be deleted', out)
+        self.assertEqual(rows["app"]["error"], '"web", which needs it, could not be deleted')
+        self.assertRegex(rows["db"]["error"], r'^"(web|app)", which needs it, could not be deleted$')
+        self.assertNotIn("it needs", out + err)
+        for name in ("web", "app", "db"):
+            self.assertIsNotNone(self.installed(name))
+
     def test_selection_adds_needs_only_on_request(self):
         cases = [
             (["sync"], ["web"], "upgrade"),
