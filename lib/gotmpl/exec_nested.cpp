@@ -37,7 +37,13 @@ errors::Result<std::string> Exec::runNested(const FoundTemplate& f, const value:
 
 errors::Result<std::string> Exec::executeTemplate(std::string_view name, const value::Value& data) {
   FoundTemplate f = findTemplate(name);
-  if (!f.tree) return errors::fail(fmt::format("template {} not defined", value::quote(name)));
+  if (!f.tree) {
+    // As a set's ExecuteTemplate words it, naming the set by its first template.
+    const Template::Impl* root = &t_;
+    while (root->parent) root = root->parent;
+    return errors::fail(fmt::format("template: no template {} associated with template {}",
+                                    value::quote(name), value::quote(root->name)));
+  }
   return runNested(f, data);
 }
 

@@ -37,7 +37,8 @@ enum class Param : uint8_t {
 class CallContext {
  public:
   /// Runs the template `name` of the set with `data` as its "." and "$";
-  /// returns its output. Fails as {{template}} does for an unknown name.
+  /// returns its output. An unknown name fails with "template: no template
+  /// %q associated with template %q" (the name, the set's first template).
   virtual errors::Result<std::string> executeTemplate(std::string_view name,
                                                       const value::Value& data) = 0;
   /// Parses `text` as a template of its own that sees the set's templates and

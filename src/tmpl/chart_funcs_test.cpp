@@ -47,36 +47,43 @@ TEST(ChartFuncs, IncludeRecursionStopsAtTheDepthLimit) {
 TEST(ChartFuncs, Include) {
   Context ctx;
   auto data = dataOf({{"name", value::Value::String("web")}, {"n", value::Value::Int(3)}});
-  runTable(ctx, data,
-           {
-               {"piped into nindent",
-                "{{ define \"labels\" }}app: {{ .name }}\ntier: web{{ end }}labels:{{ include "
-                "\"labels\" . | nindent 2 }}",
-                "labels:\n  app: web\n  tier: web", ""},
-               {"data becomes . and $",
-                "{{ define \"d\" }}{{ . }}/{{ $ }}{{ end }}{{ include \"d\" .n }}", "3/3", ""},
-               {"nil data prints as no value",
-                "{{ define \"d\" }}{{ . }}{{ end }}{{ include \"d\" nil }}", "<no value>", ""},
-               {"a result, not output",
-                "{{ define \"d\" }}ab{{ end }}{{ $x := include \"d\" . }}{{ len $x }}", "2", ""},
-               {"nested includes",
-                "{{ define \"a\" }}[{{ include \"b\" . }}]{{ end }}{{ define \"b\" }}b{{ end }}{{ "
-                "include \"a\" . }}",
-                "[b]", ""},
-               {"unknown name", "x{{ include \"nope\" . }}", "x",
-                "template: stringTemplate:1:4: executing \"stringTemplate\" at <include \"nope\" "
-                ".>: error calling include: "
-                "template \"nope\" not defined"},
-               {"failure inside names its template",
-                "{{ define \"x\" }}\n{{ .missing }}{{ end }}{{ include \"x\" . }}", "",
-                "template: stringTemplate:2:26: executing \"stringTemplate\" at <include \"x\" .>: "
-                "error calling include: "
-                "template: stringTemplate:2:3: executing \"x\" at <.missing>: map has no entry for "
-                "key \"missing\""},
-               {"name must be text", "{{ include 1 . }}", "",
-                "template: stringTemplate:1:11: executing \"stringTemplate\" at <1>: expected "
-                "string; found 1"},
-           });
+  runTable(
+      ctx, data,
+      {
+          {"piped into nindent",
+           "{{ define \"labels\" }}app: {{ .name }}\ntier: web{{ end }}labels:{{ include "
+           "\"labels\" . | nindent 2 }}",
+           "labels:\n  app: web\n  tier: web", ""},
+          {"data becomes . and $",
+           "{{ define \"d\" }}{{ . }}/{{ $ }}{{ end }}{{ include \"d\" .n }}", "3/3", ""},
+          {"nil data prints as no value",
+           "{{ define \"d\" }}{{ . }}{{ end }}{{ include \"d\" nil }}", "<no value>", ""},
+          {"a result, not output",
+           "{{ define \"d\" }}ab{{ end }}{{ $x := include \"d\" . }}{{ len $x }}", "2", ""},
+          {"nested includes",
+           "{{ define \"a\" }}[{{ include \"b\" . }}]{{ end }}{{ define \"b\" }}b{{ end }}{{ "
+           "include \"a\" . }}",
+           "[b]", ""},
+          {"unknown name", "x{{ include \"nope\" . }}", "x",
+           "template: stringTemplate:1:4: executing \"stringTemplate\" at <include \"nope\" "
+           ".>: error calling include: "
+           "template: no template \"nope\" associated with template \"stringTemplate\""},
+          {"unknown name inside tpl names the outer set",
+           "{{ tpl \"{{ include \\\"nope\\\" . }}\" . }}", "",
+           "template: stringTemplate:1:3: executing \"stringTemplate\" at <tpl \"{{ include "
+           "\\\"nope\\\" . }}\" .>: error calling tpl: template: tpl:1:3: executing \"tpl\" at "
+           "<include \"nope\" .>: error calling include: template: no template \"nope\" "
+           "associated with template \"stringTemplate\""},
+          {"failure inside names its template",
+           "{{ define \"x\" }}\n{{ .missing }}{{ end }}{{ include \"x\" . }}", "",
+           "template: stringTemplate:2:26: executing \"stringTemplate\" at <include \"x\" .>: "
+           "error calling include: "
+           "template: stringTemplate:2:3: executing \"x\" at <.missing>: map has no entry for "
+           "key \"missing\""},
+          {"name must be text", "{{ include 1 . }}", "",
+           "template: stringTemplate:1:11: executing \"stringTemplate\" at <1>: expected "
+           "string; found 1"},
+      });
 }
 
 TEST(ChartFuncs, Tpl) {
