@@ -12,6 +12,21 @@
 
 namespace app {
 
+namespace {
+
+// A reference to a state file elsewhere ("https://...", "git::https://...",
+// "s3::..."): a scheme, then "://" or a forcing "::". Globbing one would
+// silently match nothing.
+bool isRemotePattern(std::string_view pattern) {
+  const size_t end = pattern.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+  if (end == 0 || end == std::string_view::npos) return false;
+  const std::string_view rest = pattern.substr(end);
+  return rest.starts_with("://") || rest.starts_with("::");
+}
+
+}  // namespace
+
 errors::Result<model::HelmState> App::loadDesiredStateFromYaml(
     std::string_view yaml, const std::string& file, const std::string& namespace_,
     const std::string& env, std::optional<model::Environment> loadedEnv) {
@@ -26,6 +41,9 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(
 
   std::vector<std::string> nested;
   for (const auto& pattern : st->Quaydecks) {
+    if (isRemotePattern(pattern))
+      return errors::fail(
+          fmt::format("failed processing {}: remote state files are not supported", pattern));
     // Patterns are placed below the state's directory, absolute ones too.
     auto matches = host.files->glob(fs::clean(st->basePath + "/" + pattern));
     if (!matches)

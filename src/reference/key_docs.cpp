@@ -13,7 +13,8 @@ std::span<const KeyDoc> keyDocs() {
       {"state.HelmState", "helmDefaults", "defaults for Helm's flags, for every release"},
       {"state.HelmState", "quaydecks",
        "glob patterns of further state files, relative to this file's directory; a file that "
-       "lists them only leads on to them (its own releases and repositories are not used)"},
+       "lists them only leads on to them (its own releases and repositories are not used); a "
+       "remote reference (https://..., git::...) is refused"},
       {"state.HelmState", "context", "deprecated form of helmDefaults.kubeContext"},
       {"state.HelmState", "charts", "deprecated form of releases (the two cannot both be given)"},
       {"state.HelmState", "namespace",

@@ -49,6 +49,25 @@ class Nested(harness.QuaydeckTest):
         self.assertIn("no releases found", err)
         self.assertEqual(self.helm_calls(), [])
 
+    def test_remote_nested_patterns_are_refused(self):
+        # A remote reference would glob to nothing and the run would quietly
+        # skip those files.
+        self.tree({"sub/a.yaml": "repositories: [%s]\n" % repo("a")})
+        cases = ["git::https://github.com/org/repo.git//states/x.yaml?ref=v1",
+                 "https://example.com/quaydeck.yaml", "s3::bucket/x.yaml", "oci://registry/x"]
+        for pattern in cases:
+            with self.subTest(pattern=pattern):
+                self.write("quaydeck.yaml", "quaydecks: [sub/*.yaml, %r]\n" % pattern)
+                code, out, err = self.run_qd("repos", helm=self.fake_helm())
+                self.assertEqual(code, 1, out + err)
+                self.assertEqual(
+                    err, f"failed processing {pattern}: remote state files are not supported\n")
+                self.assertEqual(self.helm_calls(), [])
+        # a local name with colons is still a pattern
+        self.write("quaydeck.yaml", "quaydecks: ['sub/*.yaml', 'sub/x::y/*.yaml', './a:/*.yaml']\n")
+        code, out, err = self.run_qd("repos", helm=self.fake_helm())
+        self.assertEqual((code, err), (0, ""), out)
+
     def test_nested_failure_is_wrapped_and_exits_1(self):
         self.tree({"quaydeck.yaml": "quaydecks: [sub/*.yaml]\n", "sub/a.yaml": "bogus: 1\n"})
         code, out, err = self.run_qd("repos", helm=self.fake_helm())
