@@ -184,8 +184,8 @@ void registerCrypto(gotmpl::FuncMap& m) {
       [](Args a) -> Result { return Value::String(encryptAES(a[0].asString(), a[1].asString())); });
   def(m, "decryptAES", {P::String, P::String},
       [](Args a) { return decryptAES(a[0].asString(), a[1].asString()); });
-  def(m, "derivePassword", {P::Int, P::String, P::String, P::String, P::String}, [](Args a) {
-    return derivePassword(static_cast<uint32_t>(a[0].asInt()), a[1].asString(), a[2].asString(),
+  def(m, "derivePassword", {P::Uint32, P::String, P::String, P::String, P::String}, [](Args a) {
+    return derivePassword(static_cast<uint32_t>(a[0].asUint()), a[1].asString(), a[2].asString(),
                           a[3].asString(), a[4].asString());
   });
 }

@@ -107,6 +107,8 @@ struct Writer {
         });
       case Kind::AnyMap:
         return errors::fail("json: unsupported type: map[interface {}]interface {}");
+      case Kind::Complex:
+        return errors::fail("json: unsupported type: complex128");
       case Kind::Record: {
         const value::Record& r = v.record();
         if (r.typeName == "semver.Version") {

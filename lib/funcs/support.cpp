@@ -231,6 +231,8 @@ bool deepEqual(const Value& a, const Value& b) {
       return a.goType() == b.goType() && a.asFloat() == b.asFloat();
     case value::Kind::String:
       return a.asString() == b.asString();
+    case value::Kind::Complex:
+      return a.asComplex() == b.asComplex();
     case value::Kind::List: {
       // A nil slice is not equal to an empty one.
       if (a.goType() != b.goType() || a.list().size() != b.list().size() ||

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(std::string msg) { throw CallError{std::move(msg)}; }
 
-enum class BasicKind : uint8_t { Invalid, Bool, Int, Uint, Float, String };
+enum class BasicKind : uint8_t { Invalid, Bool, Complex, Int, Uint, Float, String };
 
 BasicKind basicKind(const Val& v) {
   if (v.invalid) return BasicKind::Invalid;
@@ -26,6 +26,8 @@ BasicKind basicKind(const Val& v) {
       return BasicKind::Uint;
     case value::Kind::Float:
       return BasicKind::Float;
+    case value::Kind::Complex:
+      return BasicKind::Complex;
     case value::Kind::String:
       return BasicKind::String;
     default:
@@ -112,6 +114,8 @@ bool eqPair(const Val& a, BasicKind k1, const Val& b) {
   switch (k1) {
     case BasicKind::Bool:
       return a.v.asBool() == b.v.asBool();
+    case BasicKind::Complex:
+      return a.v.asComplex() == b.v.asComplex();
     case BasicKind::Float:
       return a.v.asFloat() == b.v.asFloat();
     case BasicKind::Int:

@@ -27,6 +27,8 @@ bool assignable(const value::Value& v, Param p) {
       return v.kind() == Kind::Int && v.goType() == GoType::Int;
     case Param::Int64:
       return v.kind() == Kind::Int && v.goType() == GoType::Int64;
+    case Param::Uint32:
+      return v.kind() == Kind::Uint && v.goType() == GoType::Uint32;
     case Param::Float64:
       return v.kind() == Kind::Float && v.goType() == GoType::Float64;
     case Param::Bool:
@@ -60,6 +62,8 @@ std::string_view paramTypeName(Param p) {
       return "int";
     case Param::Int64:
       return "int64";
+    case Param::Uint32:
+      return "uint32";
     case Param::Float64:
       return "float64";
     case Param::Bool:
@@ -78,6 +82,8 @@ std::string_view paramTypeName(Param p) {
 
 Val Exec::idealConstant(const NumberNode* n) {
   at(n);
+  // A complex constant stays complex even where its imaginary part is zero.
+  if (n->isComplex) return Val::of(value::Value::Complex(n->c));
   std::string_view text = n->text;
   bool runeInt = !text.empty() && text[0] == '\'';
   if (n->isFloat && !isHexInt(text) && !runeInt &&
@@ -176,6 +182,10 @@ value::Value Exec::evalArg(const Val& dot, Param typ, const Node* n) {
         return value::Value::Int(num->i,
                                  typ == Param::Int ? value::GoType::Int : value::GoType::Int64);
       errorf(fmt::format("expected integer; found {}", n->str()));
+    case Param::Uint32:
+      // A constant too wide for the type keeps its low bits, as Go's SetUint does.
+      if (num && num->isUint) return value::Value::Uint(uint32_t(num->u), value::GoType::Uint32);
+      errorf(fmt::format("expected unsigned integer; found {}", n->str()));
     case Param::Any:
       return evalEmptyInterface(dot, n).v;
     case Param::String:

@@ -24,6 +24,7 @@ enum class Param : uint8_t {
   String,      // string
   Int,         // int
   Int64,       // int64
+  Uint32,      // uint32
   Float64,     // float64
   Bool,        // bool
   List,        // []interface {}

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <expected>
 
 #include "value/format.h"
 
@@ -205,7 +206,12 @@ std::optional<int64_t> parseGoInt(std::string_view s) {
   return neg ? int64_t(0 - *u) : int64_t(*u);
 }
 
-std::optional<double> parseGoFloat(std::string_view s) {
+namespace {
+
+enum class FloatFault : uint8_t { Syntax, Range };
+
+// Go's strconv.ParseFloat(s, 64), telling bad syntax from overflow.
+std::expected<double, FloatFault> readGoFloat(std::string_view s) {
   std::string clean;
   clean.reserve(s.size());
   bool underscores = false;
@@ -215,20 +221,109 @@ std::optional<double> parseGoFloat(std::string_view s) {
     else
       clean += c;
   }
-  if (underscores && !underscoreOK(s)) return std::nullopt;
+  if (underscores && !underscoreOK(s)) return std::unexpected(FloatFault::Syntax);
   std::string_view body = clean;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
   if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.'))
-    return std::nullopt;
+    return std::unexpected(FloatFault::Syntax);
   bool hex = body.size() >= 2 && body[0] == '0' && lower(body[1]) == 'x';
   // A hexadecimal mantissa needs a binary exponent.
-  if (hex && body.find_first_of("pP") == std::string_view::npos) return std::nullopt;
+  if (hex && body.find_first_of("pP") == std::string_view::npos)
+    return std::unexpected(FloatFault::Syntax);
   errno = 0;
   char* end = nullptr;
   double f = std::strtod(clean.c_str(), &end);
-  if (end != clean.c_str() + clean.size()) return std::nullopt;
-  if (errno == ERANGE && std::isinf(f)) return std::nullopt;
+  if (end != clean.c_str() + clean.size()) return std::unexpected(FloatFault::Syntax);
+  // Underflow reads as zero (or the nearest subnormal); overflow fails.
+  if (errno == ERANGE && std::isinf(f)) return std::unexpected(FloatFault::Range);
   return f;
+}
+
+// One float of a complex literal as Go's text scanner takes it: sign, an
+// optional 0x prefix, digits and underscores, a fraction, an exponent. An
+// 'i' straight after the sign is taken too (it could open "Inf").
+std::string_view floatToken(std::string_view s, size_t& pos) {
+  size_t start = pos;
+  auto accept = [&](std::string_view set) {
+    if (pos < s.size() && set.find(s[pos]) != std::string_view::npos) {
+      ++pos;
+      return true;
+    }
+    return false;
+  };
+  accept("+-");
+  if (accept("iI") && accept("nN") && accept("fF")) return s.substr(start, pos - start);
+  std::string_view digits = "0123456789_";
+  std::string_view exp = "eEpP";
+  if (accept("0") && accept("xX")) {
+    digits = "0123456789aAbBcCdDeEfF_";
+    exp = "pP";
+  }
+  while (accept(digits)) {
+  }
+  if (accept(".")) {
+    while (accept(digits)) {
+    }
+  }
+  if (accept(exp)) {
+    accept("+-");
+    while (accept("0123456789_")) {
+    }
+  }
+  return s.substr(start, pos - start);
+}
+
+// "re+imi" or "re-imi": the two floats and the sign between them.
+std::expected<std::complex<double>, std::string> parseComplex(std::string_view s) {
+  constexpr const char* kBadScan = "syntax error scanning complex number";
+  size_t pos = 0;
+  std::string_view re = floatToken(s, pos);
+  if (pos >= s.size() || (s[pos] != '+' && s[pos] != '-')) return std::unexpected(kBadScan);
+  size_t imStart = pos++;
+  floatToken(s, pos);
+  std::string_view im = s.substr(imStart, pos - imStart);
+  if (pos >= s.size() || s[pos] != 'i') return std::unexpected(kBadScan);
+  double parts[2];
+  std::string_view texts[2] = {re, im};
+  for (int k = 0; k < 2; ++k) {
+    auto f = readGoFloat(texts[k]);
+    if (!f)
+      return std::unexpected(
+          fmt::format("strconv.ParseFloat: parsing {}: {}", value::quote(texts[k]),
+                      f.error() == FloatFault::Range ? "value out of range" : "invalid syntax"));
+    parts[k] = *f;
+  }
+  return std::complex<double>(parts[0], parts[1]);
+}
+
+// A whole float also serves where integers are expected.
+void setIntegral(NumberNode& n, double f) {
+  if (f >= -9.223372036854775808e18 && f < 9.223372036854775808e18 && double(int64_t(f)) == f) {
+    n.isInt = true;
+    n.i = int64_t(f);
+  }
+  if (f >= 0 && f < 1.8446744073709551616e19 && double(uint64_t(f)) == f) {
+    n.isUint = true;
+    n.u = uint64_t(f);
+  }
+}
+
+// A complex constant with no imaginary part also serves as a float (and an integer).
+void setComplex(NumberNode& n, std::complex<double> c) {
+  n.isComplex = true;
+  n.c = c;
+  if (c.imag() != 0) return;
+  n.isFloat = true;
+  n.f = c.real();
+  setIntegral(n, n.f);
+}
+
+}  // namespace
+
+std::optional<double> parseGoFloat(std::string_view s) {
+  auto f = readGoFloat(s);
+  if (!f) return std::nullopt;
+  return *f;
 }
 
 std::optional<std::string> unquote(std::string_view q) {
@@ -262,10 +357,19 @@ std::optional<std::string> parseNumber(NumberNode& n, Tok kind) {
     n.f = double(*r);
     return std::nullopt;
   }
-  // Complex literals have no value kind here.
-  if (kind == Tok::Complex ||
-      (text.ends_with('i') && parseGoFloat(text.substr(0, text.size() - 1))))
-    return fmt::format("complex number {} is not supported", text);
+  if (kind == Tok::Complex) {
+    auto c = parseComplex(text);
+    if (!c) return c.error();
+    setComplex(n, *c);
+    return std::nullopt;
+  }
+  // An imaginary constant: a float followed by 'i'.
+  if (text.ends_with('i')) {
+    if (auto f = parseGoFloat(text.substr(0, text.size() - 1))) {
+      setComplex(n, std::complex<double>(0, *f));
+      return std::nullopt;
+    }
+  }
   if (auto u = parseGoUint(text)) {
     n.isUint = true;
     n.u = *u;
@@ -289,15 +393,7 @@ std::optional<std::string> parseNumber(NumberNode& n, Tok kind) {
       return fmt::format("integer overflow: {}", value::quote(text));
     n.isFloat = true;
     n.f = *f;
-    if (*f >= -9.223372036854775808e18 && *f < 9.223372036854775808e18 &&
-        double(int64_t(*f)) == *f) {
-      n.isInt = true;
-      n.i = int64_t(*f);
-    }
-    if (*f >= 0 && *f < 1.8446744073709551616e19 && double(uint64_t(*f)) == *f) {
-      n.isUint = true;
-      n.u = uint64_t(*f);
-    }
+    setIntegral(n, *f);
   }
   if (!n.isInt && !n.isUint && !n.isFloat)
     return fmt::format("illegal number syntax: {}", value::quote(text));

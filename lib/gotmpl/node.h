@@ -2,6 +2,7 @@
 // template's copy of the source text, so nothing here owns a string.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -141,6 +142,7 @@ struct NumberNode : Node {
   int64_t i = 0;
   uint64_t u = 0;
   double f = 0;
+  std::complex<double> c;
   std::string_view text;
   NumberNode(uint32_t p, std::string_view t) : Node(NodeType::Number, p), text(t) {}
 };

@@ -45,6 +45,11 @@ TEST_P(AnyMapWidth, KeysOfDifferentKindsOrGoTypesAreDifferentEntries) {
   m.set(Value::Float(0.0), S("zero"));
   EXPECT_EQ(m.find(Value::Float(-0.0))->asString(), "zero");
   EXPECT_EQ(m.find(Value::Uint(1, GoType::Uint64)), nullptr);
+  // Complex keys compare by value, not by their storage; -0 and +0 parts match.
+  m.set(Value::Complex({0.0, 1.0}), S("i"));
+  EXPECT_EQ(m.find(Value::Complex({-0.0, 1.0}))->asString(), "i");
+  EXPECT_EQ(m.find(Value::Complex({1.0, 0.0})), nullptr);
+  EXPECT_EQ(m.find(Value::Float(1))->asInt(), 4);
 }
 
 TEST_P(AnyMapWidth, TextLookupFindsOnlyTextKeys) {

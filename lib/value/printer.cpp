@@ -70,6 +70,8 @@ void Printer::printArg(const Value& v, char32_t verb, int depth) {
       return fmtInteger(v, verb);
     case Kind::Float:
       return fmtFloat(v, verb);
+    case Kind::Complex:
+      return fmtComplex(v, verb);
     case Kind::String:
       return fmtString(v, v.asString(), verb);
     case Kind::List:

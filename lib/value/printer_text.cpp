@@ -1,6 +1,7 @@
 // Floats and texts under Go's verbs and flags.
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <string>
 
 #include "value/format.h"
@@ -9,24 +10,58 @@
 namespace value::detail {
 
 void Printer::fmtFloat(const Value& v, char32_t verb) {
-  int bits = v.goType() == GoType::Float32 ? 32 : 64;
+  if (!fmtFloatVerb(v.asFloat(), v.goType() == GoType::Float32 ? 32 : 64, verb)) badVerb(v, verb);
+}
+
+bool Printer::fmtFloatVerb(double x, int bits, char32_t verb) {
   switch (verb) {
     case 'v':
-      return fmtFloatCore(v.asFloat(), bits, 'g', -1);
+      fmtFloatCore(x, bits, 'g', -1);
+      return true;
     case 'b':
     case 'g':
     case 'G':
     case 'x':
     case 'X':
-      return fmtFloatCore(v.asFloat(), bits, char(verb), -1);
+      fmtFloatCore(x, bits, char(verb), -1);
+      return true;
     case 'f':
     case 'e':
     case 'E':
     case 'F':
-      return fmtFloatCore(v.asFloat(), bits, char(verb), 6);
+      fmtFloatCore(x, bits, char(verb), 6);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// "(re+imi)": each part as a float under the same verb, width and precision;
+// the imaginary part always shows its sign.
+void Printer::fmtComplex(const Value& v, char32_t verb) {
+  switch (verb) {
+    case 'v':
+    case 'b':
+    case 'g':
+    case 'G':
+    case 'x':
+    case 'X':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+      break;
     default:
       return badVerb(v, verb);
   }
+  std::complex<double> c = v.asComplex();
+  bool plus = f.plus;
+  buf_ += '(';
+  fmtFloatVerb(c.real(), 64, verb);
+  f.plus = true;
+  fmtFloatVerb(c.imag(), 64, verb);
+  buf_ += "i)";
+  f.plus = plus;
 }
 
 // With '#': keep a decimal point and, for %g and %x, trailing zeros up to the precision.

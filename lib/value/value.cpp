@@ -42,6 +42,8 @@ std::string_view goTypeName(GoType t) {
       return "float64";
     case GoType::String:
       return "string";
+    case GoType::Complex128:
+      return "complex128";
     case GoType::InterfaceSlice:
       return "[]interface {}";
   }
@@ -64,6 +66,8 @@ bool scalarKeyEqual(const Value& a, const Value& b) {
       return a.asFloat() == b.asFloat();
     case Kind::String:
       return a.asString() == b.asString();
+    case Kind::Complex:
+      return a.asComplex() == b.asComplex();
     default:
       return a.sameAs(b);
   }
@@ -113,6 +117,14 @@ size_t AnyMap::hashOf(const Value& key) {
     }
     case Kind::String:
       return hashText(key.asString());
+    case Kind::Complex: {
+      // -0 and +0 parts are the same key, as for floats.
+      std::complex<double> c = key.asComplex();
+      double parts[2] = {c.real() == 0 ? 0 : c.real(), c.imag() == 0 ? 0 : c.imag()};
+      uint64_t bits[2];
+      std::memcpy(bits, parts, sizeof bits);
+      return tagged(mix(bits[0]) ^ bits[1]);
+    }
     default:
       return tagged(reinterpret_cast<uintptr_t>(key.p_.get()));
   }
@@ -313,6 +325,13 @@ Value Value::String(std::string s) {
   v.p_ = std::make_shared<std::string>(std::move(s));
   return v;
 }
+Value Value::Complex(std::complex<double> c) {
+  Value v;
+  v.kind_ = Kind::Complex;
+  v.type_ = GoType::Complex128;
+  v.p_ = std::make_shared<std::complex<double>>(c);
+  return v;
+}
 Value Value::NewList(GoType elem) { return FromList({}, elem); }
 Value Value::FromList(List items, GoType elem) {
   Value v;
@@ -365,6 +384,10 @@ const std::string& Value::asString() const {
   assert(kind_ == Kind::String);
   return *static_cast<const std::string*>(p_.get());
 }
+std::complex<double> Value::asComplex() const {
+  assert(kind_ == Kind::Complex);
+  return *static_cast<const std::complex<double>*>(p_.get());
+}
 List& Value::list() const {
   assert(kind_ == Kind::List);
   return *static_cast<List*>(p_.get());
@@ -395,6 +418,7 @@ std::string Value::typeName() const {
     case Kind::Uint:
     case Kind::Float:
     case Kind::String:
+    case Kind::Complex:
       return std::string(goTypeName(type_));
     case Kind::List:
       return "[]" + std::string(goTypeName(type_));
@@ -421,6 +445,7 @@ std::string_view Value::kindName() const {
     case Kind::Uint:
     case Kind::Float:
     case Kind::String:
+    case Kind::Complex:
       return goTypeName(type_);
     case Kind::List:
       return "slice";
@@ -447,6 +472,8 @@ bool Value::isTrue() const {
       return u_ != 0;
     case Kind::Float:
       return f_ != 0;
+    case Kind::Complex:
+      return asComplex() != std::complex<double>();
     case Kind::String:
       return !asString().empty();
     case Kind::List:

@@ -1,14 +1,14 @@
 // Dynamic values as templates see them.
 //
-// A Value is nil, a bool, an integer, an unsigned integer, a float, a text, a
-// list, a map with text keys, a map with scalar keys, a record (named fields
-// in order) or a time. Every value knows the Go type name that templates can
-// observe (typeOf, kindOf, %T). Lists and maps have reference semantics: copies
-// of a Value share the container, and changes through one are seen by all (as
-// setValueAtPath needs). Records are immutable once built, so sharing them is
-// the same as copying.
+// A Value is nil, a bool, an integer, an unsigned integer, a float, a complex
+// number (a template's complex constants), a text, a list, a map with text keys, a map with scalar
+// keys, a record (named fields in order) or a time. Every value knows the Go type name that
+// templates can observe (typeOf, kindOf, %T). Lists and maps have reference semantics: copies of a
+// Value share the container, and changes through one are seen by all (as setValueAtPath needs).
+// Records are immutable once built, so sharing them is the same as copying.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,7 +19,20 @@
 
 namespace value {
 
-enum class Kind : uint8_t { Null, Bool, Int, Uint, Float, String, List, Map, AnyMap, Record, Time };
+enum class Kind : uint8_t {
+  Null,
+  Bool,
+  Int,
+  Uint,
+  Float,
+  String,
+  List,
+  Map,
+  AnyMap,
+  Record,
+  Time,
+  Complex,
+};
 
 // Go types of scalars and of container elements.
 enum class GoType : uint8_t {
@@ -39,6 +52,7 @@ enum class GoType : uint8_t {
   Float32,
   Float64,
   String,
+  Complex128,
   InterfaceSlice,  // []interface {}: the elements of a list of lists ([][]interface {})
 };
 
@@ -127,6 +141,8 @@ class Value {
   static Value Uint(uint64_t u, GoType t = GoType::Uint);
   static Value Float(double f, GoType t = GoType::Float64);
   static Value String(std::string s);
+  /// A complex128.
+  static Value Complex(std::complex<double> c);
   /// A new, empty list with elements of Go type `elem` ([]interface {} by default).
   static Value NewList(GoType elem = GoType::Interface);
   static Value FromList(List items, GoType elem = GoType::Interface);
@@ -165,6 +181,7 @@ class Value {
   uint64_t asUint() const { return u_; }
   double asFloat() const { return f_; }
   const std::string& asString() const;
+  std::complex<double> asComplex() const;
 
   // Containers: the shared, mutable storage. Only valid for the matching kind.
   List& list() const;
@@ -199,7 +216,7 @@ class Value {
     uint64_t u_;
     double f_;
   };
-  std::shared_ptr<void> p_;  // string, container, record or time
+  std::shared_ptr<void> p_;  // string, container, record, time or complex number
 };
 
 /// A copy of `v` that shares no list, map or record with it: changes to either

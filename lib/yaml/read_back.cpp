@@ -52,6 +52,7 @@ bool scalarSurvives(const Value& v) {
       return textSurvives(v.asString());
     case Kind::Record:
     case Kind::Time:
+    case Kind::Complex:
       return false;
     default:
       return true;

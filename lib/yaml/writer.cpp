@@ -357,6 +357,9 @@ class Emitter {
       case Kind::Time:
         st = scalar(rfc3339(v.time()), YAML_PLAIN_SCALAR_STYLE);
         break;
+      case Kind::Complex:
+        st = errors::fail("cannot marshal type: " + v.typeName());
+        break;
     }
     --depth_;
     return st;
