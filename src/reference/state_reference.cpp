@@ -62,6 +62,8 @@ std::string paramWord(gotmpl::Param p) {
       return "int";
     case Param::Int64:
       return "int64";
+    case Param::Uint32:
+      return "uint32";
     case Param::Float64:
       return "float64";
     case Param::Bool:
