@@ -35,7 +35,18 @@ struct Parsed {
   std::optional<int32_t> offset;
   std::string zoneName;
   const char* range = nullptr;  // the field a failed token read out of its range
+  // Fixed-width fields are cut off the text before they are checked: a bad one
+  // is reported with the text after it.
+  bool cut = false;
 };
+
+// Cuts `n` bytes off the text for a fixed-width field; returns them.
+std::string_view cutField(std::string_view& v, size_t n, Parsed& p) {
+  std::string_view field = v.substr(0, n);
+  v.remove_prefix(n);
+  p.cut = true;
+  return field;
+}
 
 // A field read by a token but outside its range.
 bool outOfRange(Parsed& p, const char* field) {
@@ -86,15 +97,18 @@ bool lookupName(std::string_view& v, int count, int prefix, int& out) {
   return false;
 }
 
-bool parseOffset(std::string_view& v, Tok tok, int32_t& out) {
+bool parseOffset(std::string_view& v, Tok tok, int32_t& out, Parsed& parsed) {
   bool colon = tok == Tok::ISO8601ColonTZ || tok == Tok::NumColonTZ ||
                tok == Tok::ISO8601ColonSecondsTZ || tok == Tok::NumColonSecondsTZ;
   bool shortForm = tok == Tok::ISO8601ShortTZ || tok == Tok::NumShortTZ;
   bool secs = tok == Tok::ISO8601SecondsTZ || tok == Tok::NumSecondsTz ||
               tok == Tok::ISO8601ColonSecondsTZ || tok == Tok::NumColonSecondsTZ;
   size_t need = 3 + (shortForm ? 0 : 2 + colon) + (secs ? 2 + colon : 0);
-  if (v.size() < need || (v[0] != '+' && v[0] != '-')) return false;
-  std::string_view p = v.substr(1);
+  if (v.size() < need) return false;
+  if (colon && (v[3] != ':' || (secs && v[6] != ':'))) return false;
+  std::string_view field = cutField(v, need, parsed);
+  if (field[0] != '+' && field[0] != '-') return false;
+  std::string_view p = field.substr(1);
   int hh = 0, mm = 0, ss = 0;
   if (!getNum(p, true, hh)) return false;
   if (!shortForm) {
@@ -108,8 +122,7 @@ bool parseOffset(std::string_view& v, Tok tok, int32_t& out) {
     if (!getNum(p, true, ss)) return false;
   }
   if (hh > 24 || mm > 60 || ss > 60) return false;
-  out = (hh * 3600 + mm * 60 + ss) * (v[0] == '-' ? -1 : 1);
-  v = p;
+  out = (hh * 3600 + mm * 60 + ss) * (field[0] == '-' ? -1 : 1);
   return true;
 }
 
@@ -141,13 +154,13 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
   switch (c.tok) {
     case Tok::None:
       return true;
-    case Tok::LongYear:
-      if (v.size() < 4 || !isDigitAt(v, 0) || !isDigitAt(v, 1) || !isDigitAt(v, 2) ||
-          !isDigitAt(v, 3))
-        return false;
-      p.year = std::stoi(std::string(v.substr(0, 4)));
-      v.remove_prefix(4);
+    case Tok::LongYear: {
+      if (v.size() < 4 || !isDigitAt(v, 0)) return false;
+      std::string_view year = cutField(v, 4, p);
+      if (!isDigitAt(year, 1) || !isDigitAt(year, 2) || !isDigitAt(year, 3)) return false;
+      p.year = std::stoi(std::string(year));
       return true;
+    }
     case Tok::Year:
       if (!getNum(v, true, n)) return false;
       p.year = n >= 69 ? 1900 + n : 2000 + n;
@@ -203,7 +216,7 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
     case Tok::PM:
     case Tok::pm: {
       if (v.size() < 2) return false;
-      std::string_view s = v.substr(0, 2);
+      std::string_view s = cutField(v, 2, p);
       bool upper = c.tok == Tok::PM;
       if (s == (upper ? "PM" : "pm"))
         p.pm = true;
@@ -211,7 +224,6 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
         p.am = true;
       else
         return false;
-      v.remove_prefix(2);
       return true;
     }
     case Tok::ISO8601TZ:
@@ -231,7 +243,7 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
     case Tok::NumColonTZ:
     case Tok::NumColonSecondsTZ: {
       int32_t off = 0;
-      if (!parseOffset(v, c.tok, off)) return false;
+      if (!parseOffset(v, c.tok, off, p)) return false;
       p.offset = off;
       return true;
     }
@@ -242,8 +254,12 @@ bool parseToken(const Chunk& c, std::string_view& v, std::string_view rest, Pars
         return true;
       }
       return parseZoneName(v, p.zoneName);
-    case Tok::FracSecond0:
-      return parseFraction(v, static_cast<size_t>(c.digits), p.nsec);
+    case Tok::FracSecond0: {
+      auto digits = static_cast<size_t>(c.digits);
+      if (v.size() < digits + 1) return false;
+      std::string_view field = cutField(v, digits + 1, p);
+      return parseFraction(field, digits, p.nsec);
+    }
     case Tok::FracSecond9: {
       if (v.size() < 2 || (v[0] != '.' && v[0] != ',') || !isDigitAt(v, 1)) return true;
       size_t k = 1;
@@ -286,9 +302,10 @@ errors::Result<value::Time> parseGoTime(std::string_view layout, std::string_vie
     std::string_view hold = v;
     std::string_view elem = layout.substr(i, c.len);
     i += c.len;
+    p.cut = false;
     if (!parseToken(c, v, layout.substr(i), p)) {
       if (p.range) return failure(": " + std::string(p.range) + " out of range");
-      return cannotParse(hold, elem);
+      return cannotParse(p.cut ? v : hold, elem);
     }
   }
   if (!v.empty()) return failure(": extra text: " + quoteDuration(v));

@@ -209,7 +209,7 @@ Val indexMap(const value::Value& m, const Val& key) {
   auto& map = m.map();
   if (auto it = map.find(key.v.asString()); it != map.end())
     return Val::element(it->second, m.goType());
-  return Val::element(value::Value(), m.goType());
+  return Val::element(zeroOf(m.goType()), m.goType());
 }
 
 Val index(std::span<Val> args) {

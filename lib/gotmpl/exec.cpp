@@ -12,8 +12,6 @@
 
 namespace gotmpl {
 
-namespace {
-
 value::Value zeroOf(value::GoType t) {
   using value::GoType;
   switch (t) {
@@ -34,11 +32,12 @@ value::Value zeroOf(value::GoType t) {
       return value::Value::Int(0, t);
     case GoType::InterfaceSlice:
       return value::Value::NilList();
+    case GoType::Complex128:
+      return value::Value::Complex({});
     default:
       return value::Value::Uint(0, t);
   }
 }
-}  // namespace
 
 void Exec::errorf(std::string msg) const { throw ExecError{located(std::move(msg))}; }
 

@@ -149,6 +149,9 @@ class Exec final : public CallContext {
 /// Go's name of a parameter type: "string", "[]interface {}", "map[string]interface {}" ...
 std::string_view paramTypeName(Param p);
 
+/// The zero value of an element type (what a missing map entry reads as).
+value::Value zeroOf(value::GoType t);
+
 /// Truth of a value for if, with, and, or, not.
 bool truth(const Val& v);
 

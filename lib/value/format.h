@@ -40,6 +40,9 @@ void appendFloat(std::string& out, double f, char fmt, int prec, int bits = 64);
 
 /// A time as Go's time.Time String(): "2006-01-02 15:04:05.999999999 -0700 MST".
 std::string timeString(const Time& t);
+/// Go-syntax form of a time, as %#v prints it: "time.Date(2020, time.January, 1, 0, 0, 0, 0,
+/// time.UTC)".
+std::string timeGoString(const Time& t);
 
 /// Appends the UTF-8 encoding of `r` (U+FFFD for an invalid rune).
 void appendUtf8(std::string& out, char32_t r);

@@ -86,8 +86,9 @@ void Printer::printArg(const Value& v, char32_t verb, int depth) {
         return fmtString(v, v.record().stringer, verb);
       return printRecord(v, verb, depth);
     case Kind::Time:
+      if (verb == 'v' && f.sharpV) return fmtString(v, timeGoString(v.time()), 's');
       if (verb == 'v' || verb == 's' || verb == 'q' || verb == 'x' || verb == 'X')
-        return fmtString(v, timeString(v.time()), verb == 'v' && f.sharpV ? 's' : verb);
+        return fmtString(v, timeString(v.time()), verb);
       return badVerb(v, verb);
   }
 }

@@ -31,13 +31,19 @@ std::string offsetText(int32_t offset) {
   return fmt::format("{}{:02}{:02}", sign, mins / 60, mins % 60);
 }
 
+// The wall-clock date of `t` and the seconds into its day.
+Civil localDate(const Time& t, int64_t& secs) {
+  int64_t local = t.sec + t.offset;
+  int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  secs = local - days * 86400;
+  return civilFromDays(days);
+}
+
 }  // namespace
 
 std::string timeString(const Time& t) {
-  int64_t local = t.sec + t.offset;
-  int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-  int64_t secs = local - days * 86400;
-  Civil c = civilFromDays(days);
+  int64_t secs;
+  Civil c = localDate(t, secs);
   std::string out = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", c.year, c.month, c.day,
                                 secs / 3600, secs / 60 % 60, secs % 60);
   if (t.nsec != 0) {
@@ -51,6 +57,23 @@ std::string timeString(const Time& t) {
   out += ' ';
   out += t.zone.empty() ? offsetText(t.offset) : t.zone;
   return out;
+}
+
+std::string timeGoString(const Time& t) {
+  static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
+  int64_t secs;
+  Civil c = localDate(t, secs);
+  std::string loc;
+  if (t.location == "UTC")
+    loc = "time.UTC";
+  else if (t.location == "Local")
+    loc = "time.Local";
+  else  // a fixed zone is named by its abbreviation
+    loc = "time.Location(" + quote(t.location.empty() ? t.zone : t.location) + ")";
+  return fmt::format("time.Date({}, time.{}, {}, {}, {}, {}, {}, {})", c.year, kMonths[c.month - 1],
+                     c.day, secs / 3600, secs / 60 % 60, secs % 60, t.nsec, loc);
 }
 
 }  // namespace value

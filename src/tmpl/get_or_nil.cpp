@@ -35,8 +35,10 @@ errors::Result<value::Value> get(std::string_view path, const value::Value& v) {
     found = v.anyMap().findText(key);
     if (!found)
       return noValue(fmt::format("no value exist for key \"{}\" in {}", key, value::toString(v)));
-  } else if (v.kind() == value::Kind::Record && !v.record().pointer && !v.record().fields.empty()) {
-    found = reachable(key) ? v.record().field(key) : nullptr;
+  } else if (v.kind() == value::Kind::Time || (v.kind() == value::Kind::Record &&
+                                               !v.record().pointer && !v.record().fields.empty())) {
+    // A time is a struct too, with no field that templates can reach.
+    if (v.kind() == value::Kind::Record && reachable(key)) found = v.record().field(key);
     if (!found)
       return noValue(fmt::format("no field named \"{}\" exist in {}", key, value::toString(v)));
   } else {
