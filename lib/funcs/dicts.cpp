@@ -1,6 +1,7 @@
 // Dictionary functions over map[string]interface {}. Maps are shared by
 // reference, so set, unset and the merges change their first argument in place.
 #include "funcs/support.h"
+#include "value/limits.h"
 
 namespace funcs {
 
@@ -12,28 +13,43 @@ const value::Map& mapOf(const Value& v) {
   return v.isNil() ? empty : v.map();
 }
 
-bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error& err);
+// The maps being merged into each other; a value that contains itself or
+// nests too deeply ends the merge with an error.
+struct MergeState {
+  bool overwrite;
+  errors::Error err;
+  value::NestingPath path = {};
+};
+
+bool mergeInto(const Value& dst, const Value& src, MergeState& st);
 
 // Copies what `dst` lacks (or holds only an empty value for) from `src`,
 // descending into maps present on both sides. Overwriting, every value of
 // `src` replaces the one of `dst`, except that a map never replaces a value
 // that is not empty.
-void mergeEntry(Value& d, const Value& s, bool overwrite, errors::Error& err) {
+void mergeEntry(Value& d, const Value& s, MergeState& st) {
   if (d.isAnyMapKind() && s.isAnyMapKind()) {
-    mergeInto(d, s, overwrite, err);
+    if (!st.err.message().empty()) return;
+    if (!st.path.enter(s)) {
+      st.err = errors::Error(st.path.fault("merge"));
+      return;
+    }
+    mergeInto(d, s, st);
+    st.path.leave();
     return;
   }
-  if (isEmpty(d) || (overwrite && !s.isAnyMapKind())) d = s;
+  if (isEmpty(d) || (st.overwrite && !s.isAnyMapKind())) d = s;
 }
 
 // Without overwriting, a nil entry of `src` carries nothing: it neither fills
 // an empty entry of `dst` nor adds its key.
 bool skipsNil(const Value& s, bool overwrite) { return !overwrite && s.isNil(); }
 
-bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error& err) {
+bool mergeInto(const Value& dst, const Value& src, MergeState& st) {
+  bool overwrite = st.overwrite;
   if (dst.kind() == value::Kind::Map && src.kind() == value::Kind::AnyMap) {
     if (src.anyMap().size() == 0) return true;
-    err = errors::Error(
+    st.err = errors::Error(
         "reflect.Value.MapIndex: value of type interface {} is not assignable to type string");
     return false;
   }
@@ -41,9 +57,9 @@ bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error
     if (skipsNil(s, overwrite)) return;
     if (dst.kind() == value::Kind::Map) {
       auto [it, inserted] = dst.map().try_emplace(key, s);
-      if (!inserted) mergeEntry(it->second, s, overwrite, err);
+      if (!inserted) mergeEntry(it->second, s, st);
     } else if (Value* d = dst.anyMap().findText(key)) {
-      mergeEntry(*d, s, overwrite, err);
+      mergeEntry(*d, s, st);
     } else {
       dst.anyMap().set(Value::String(key), s);
     }
@@ -55,7 +71,7 @@ bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error
       if (dst.kind() == value::Kind::AnyMap && !k.isString()) {
         if (skipsNil(v, overwrite)) continue;
         if (Value* d = dst.anyMap().find(k))
-          mergeEntry(*d, v, overwrite, err);
+          mergeEntry(*d, v, st);
         else
           dst.anyMap().set(k, v);
       } else if (k.isString()) {
@@ -63,7 +79,7 @@ bool mergeInto(const Value& dst, const Value& src, bool overwrite, errors::Error
       }
     }
   }
-  return err.message().empty();
+  return st.err.message().empty();
 }
 
 value::Map selectKeys(const Value& d, Args keys, bool keep) {
@@ -81,8 +97,8 @@ Result merge(Args a, bool overwrite) {
   Value dst = a[0].isNil() ? Value::NewMap() : a[0];
   for (const Value& src : a.subspan(1)) {
     if (src.isNil()) continue;
-    errors::Error err;
-    if (!mergeInto(dst, src, overwrite, err)) return std::unexpected(err);
+    MergeState st{overwrite, {}};
+    if (!mergeInto(dst, src, st)) return std::unexpected(st.err);
   }
   return dst;
 }

@@ -8,6 +8,7 @@
 #include "funcs/semver.h"
 #include "value/format.h"
 #include "value/json_string.h"
+#include "value/limits.h"
 
 namespace funcs {
 
@@ -37,6 +38,7 @@ struct Writer {
   bool pretty;
   bool escapeHtml;
   std::string out;
+  value::NestingPath path = {};
 
   void newline(int depth) {
     if (!pretty) return;
@@ -45,10 +47,26 @@ struct Writer {
   }
 
   template <class Items, class Each>
-  errors::Status container(char open, char close, const Items& items, int depth, Each each) {
+  errors::Status container(const value::Value& v, char open, char close, const Items& items,
+                           int depth, Each each) {
+    if (!path.enter(v)) {
+      if (path.cyclic())
+        return errors::fail("json: unsupported value: encountered a cycle via " + v.typeName());
+      return errors::fail(
+          fmt::format("json: unsupported value: nested deeper than {} levels", value::kMaxNesting));
+    }
+    auto st = elements(open, close, items, depth, each);
+    path.leave();
+    return st;
+  }
+
+  template <class Items, class Each>
+  errors::Status elements(char open, char close, const Items& items, int depth, Each each) {
     out += open;
     bool first = true;
     for (const auto& item : items) {
+      if (out.size() > value::kMaxTextSize)
+        return errors::fail("json: " + value::textTooLarge(out.size()));
       if (!first) out += ',';
       first = false;
       newline(depth + 1);
@@ -94,14 +112,14 @@ struct Writer {
           out += "null";
           return {};
         }
-        return container('[', ']', v.list(), depth,
+        return container(v, '[', ']', v.list(), depth,
                          [&](const value::Value& e) { return write(e, depth + 1); });
       case Kind::Map:
         if (v.isNilMap()) {
           out += "null";
           return {};
         }
-        return container('{', '}', v.map(), depth, [&](const auto& kv) {
+        return container(v, '{', '}', v.map(), depth, [&](const auto& kv) {
           key(kv.first);
           return write(kv.second, depth + 1);
         });
@@ -115,7 +133,7 @@ struct Writer {
           appendJsonString(out, semverText(r), escapeHtml);
           return {};
         }
-        return container('{', '}', r.fields, depth, [&](const auto& kv) {
+        return container(v, '{', '}', r.fields, depth, [&](const auto& kv) {
           key(kv.first);
           return write(kv.second, depth + 1);
         });

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "funcs/funcs.h"
+#include "value/limits.h"
 
 namespace {
 
@@ -648,3 +649,90 @@ TEST(Certs, CertificatesWithGivenKeysVerifyAgainstTheirCa) {
 }
 
 }  // namespace
+
+namespace {
+
+// {"k": 1, "me": <itself>}; release() empties it so that the test frees it.
+struct SelfMap {
+  Value m = Value::FromMap({{"k", Value::Int(1)}});
+  SelfMap() { m.map()["me"] = m; }
+  ~SelfMap() { m.map().clear(); }
+};
+
+Value nestedMaps(size_t levels) {
+  Value v = Value::NewMap();
+  for (size_t i = 1; i < levels; ++i) v = Value::FromMap({{"a", v}});
+  return v;
+}
+
+// The function's error, or what it threw for the engine to report.
+std::string errorOf(const std::string& name, std::vector<Value> args) {
+  try {
+    auto r = call(name, std::move(args));
+    return r ? "(no error)" : r.error().message();
+  } catch (const value::LimitError& e) {
+    return std::string("thrown: ") + e.what();
+  }
+}
+
+}  // namespace
+
+TEST(Limits, SelfContainingValuesFailOrCompareInsteadOfRecursing) {
+  SelfMap a, b;
+  // The must forms report what the others swallow (they give an empty text).
+  EXPECT_EQ(errorOf("mustToJson", {a.m}),
+            "json: unsupported value: encountered a cycle via map[string]interface {}");
+  EXPECT_EQ(errorOf("mustToPrettyJson", {a.m}),
+            "json: unsupported value: encountered a cycle via map[string]interface {}");
+  EXPECT_EQ(text("toJson", {a.m}), "");
+  // Equal shapes that each contain themselves are deeply equal.
+  auto eq = call("deepEqual", {a.m, b.m});
+  ASSERT_TRUE(eq);
+  EXPECT_TRUE(eq->asBool());
+  b.m.map()["k"] = Value::Int(2);
+  EXPECT_FALSE(call("deepEqual", {a.m, b.m})->asBool());
+  // Merging a map into itself meets itself again below.
+  EXPECT_EQ(errorOf("merge", {a.m, a.m}), "cannot merge a value that contains itself");
+  auto merged = call("merge", {Value::NewMap(), a.m});  // one level: nothing to walk into
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->map().size(), 2u);
+  merged->map().clear();
+}
+
+TEST(Limits, DeepValuesAreBoundedOrWalkedWithoutRecursion) {
+  Value deep = nestedMaps(30000), twin = nestedMaps(30000);
+  EXPECT_EQ(errorOf("mustToJson", {deep}),
+            "json: unsupported value: nested deeper than 10000 levels");
+  EXPECT_EQ(errorOf("deepCopy", {deep}),
+            "thrown: cannot copy a value nested deeper than 10000 levels");
+  EXPECT_EQ(errorOf("toString", {deep}),
+            "thrown: cannot print a value nested deeper than 10000 levels");
+  EXPECT_EQ(errorOf("mergeOverwrite", {deep, twin}),
+            "cannot merge a value nested deeper than 10000 levels");
+  // deepEqual needs no limit: it keeps its own list of pairs to compare.
+  Value deeper = nestedMaps(200000), deeperTwin = nestedMaps(200000);
+  EXPECT_TRUE(call("deepEqual", {deeper, deeperTwin})->asBool());
+  EXPECT_FALSE(call("deepEqual", {deeper, nestedMaps(199999)})->asBool());
+  auto ok = call("mustToJson", {nestedMaps(10000)});
+  ASSERT_TRUE(ok) << ok.error().message();
+  EXPECT_EQ(ok->asString().size(), 10000 * 6 - 4);  // {"a":...{}}
+}
+
+TEST(Limits, RegularExpressionsTrackOnlyTheGroupsTheyUse) {
+  // 100,000 groups: tracking every group of every thread of the matcher would
+  // take gigabytes; a match test needs none, a replacement only those it names.
+  std::string groups;
+  for (int i = 0; i < 100000; ++i) groups += "(a*)*";
+  Value pattern = Value::String(groups);
+  EXPECT_TRUE(call("regexMatch", {pattern, Value::String("aaa")})->asBool());
+  EXPECT_EQ(text("regexFind", {pattern, Value::String("aaab")}), "aaa");
+  EXPECT_EQ(text("regexReplaceAll", {Value::String("(a+)(b+)" + groups), Value::String("xaabb"),
+                                     Value::String("<$2$1>")}),
+            "x<bbaa>");
+  // Beyond the memory one expression may use, it does not compile.
+  std::string huge;
+  for (int i = 0; i < 1000; ++i) huge += "[a-z]{1000}";
+  EXPECT_EQ(errorOf("mustRegexMatch", {Value::String("(" + huge + ")"), Value::String("a")}),
+            "error parsing regexp: expression too large: `(" + huge + ")`");
+  EXPECT_FALSE(call("regexMatch", {Value::String(huge), Value::String("a")})->asBool());
+}

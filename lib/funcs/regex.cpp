@@ -6,6 +6,7 @@
 
 #include "funcs/support.h"
 #include "value/format.h"
+#include "value/limits.h"
 
 namespace funcs {
 
@@ -39,6 +40,8 @@ std::string errorReason(RE2::ErrorCode code) {
       return "invalid UTF-8";
     case RE2::ErrorBadNamedCapture:
       return "invalid named capture";
+    case RE2::ErrorPatternTooLarge:
+      return "expression too large";
     default:
       return "invalid regular expression";
   }
@@ -63,6 +66,10 @@ bool hasAnyByteEscape(const std::string& expr) {
   return false;
 }
 
+// The memory one compiled expression may use (its program and the caches of
+// its matchers); a larger expression fails to compile with "expression too large".
+constexpr int64_t kMaxRegexMemory = int64_t(8) << 20;
+
 // The compiled pattern, or "error parsing regexp: ..." (prefixed with
 // "regexp: Compile(`PATTERN`): " unless `bare`).
 errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr, bool bare = false) {
@@ -71,12 +78,14 @@ errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr, bool bare 
     return failWith(prefix + "error parsing regexp: invalid escape sequence: `\\C`");
   RE2::Options opts;
   opts.set_log_errors(false);
+  opts.set_max_mem(kMaxRegexMemory);
   auto re = std::make_unique<RE2>(expr, opts);
   if (re->ok()) return re;
   std::string reason = errorReason(re->error_code());
   std::string arg = re->error_arg();
   // Unbalanced parentheses are reported against the whole expression.
-  if (re->error_code() == RE2::ErrorMissingParen || re->error_code() == RE2::ErrorUnexpectedParen)
+  if (re->error_code() == RE2::ErrorMissingParen || re->error_code() == RE2::ErrorUnexpectedParen ||
+      re->error_code() == RE2::ErrorPatternTooLarge)
     arg = expr;
   return failWith(prefix + "error parsing regexp: " + reason + ": `" + arg + "`");
 }
@@ -98,10 +107,11 @@ size_t runeWidth(std::string_view s, size_t pos) {
   return j - pos;
 }
 
-// One match with its groups, as byte offsets; nullopt when none from `pos`.
-std::optional<std::vector<std::string_view>> matchAt(const RE2& re, std::string_view s,
-                                                     size_t pos) {
-  int groups = re.NumberOfCapturingGroups() + 1;
+// One match and its first `groups` - 1 groups, as byte offsets; nullopt when
+// none from `pos`. Only the groups asked for are tracked: the matcher's memory
+// grows with their number times the pattern's size.
+std::optional<std::vector<std::string_view>> matchAt(const RE2& re, std::string_view s, size_t pos,
+                                                     int groups = 1) {
   std::vector<re2::StringPiece> sub(groups);
   if (!re.Match(re2::StringPiece(s.data(), s.size()), pos, s.size(), RE2::UNANCHORED, sub.data(),
                 groups))
@@ -139,17 +149,18 @@ std::vector<std::vector<std::string_view>> allMatches(const RE2& re, std::string
   return out;
 }
 
-// Appends the replacement template with $1, $name, ${name} and $$ expanded.
-void expand(std::string& out, std::string_view tmpl, const RE2& re,
-            const std::vector<std::string_view>& m) {
+// Walks the replacement template: `text` gets the literal pieces, `group` the
+// index of each $1, $name or ${name} (-1 for a name the pattern lacks).
+template <class Text, class Group>
+void scanTemplate(std::string_view tmpl, const RE2& re, Text text, Group group) {
   const auto& names = re.NamedCapturingGroups();
   for (size_t i = 0; i < tmpl.size(); ++i) {
     if (tmpl[i] != '$' || i + 1 >= tmpl.size()) {
-      out += tmpl[i];
+      text(tmpl.substr(i, 1));
       continue;
     }
     if (tmpl[i + 1] == '$') {
-      out += '$';
+      text("$");
       ++i;
       continue;
     }
@@ -158,26 +169,46 @@ void expand(std::string& out, std::string_view tmpl, const RE2& re,
     while (e < tmpl.size() && (std::isalnum(static_cast<unsigned char>(tmpl[e])) || tmpl[e] == '_'))
       ++e;
     if (e == b || (braced && (e >= tmpl.size() || tmpl[e] != '}'))) {
-      out += '$';
+      text("$");
       continue;
     }
     std::string name(tmpl.substr(b, e - b));
-    int group = -1;
+    int index = -1;
     if (name.find_first_not_of("0123456789") == std::string::npos) {
-      if (name.size() < 10) group = std::stoi(name);
+      if (name.size() < 10) index = std::stoi(name);
     } else if (auto it = names.find(name); it != names.end()) {
-      group = it->second;
+      index = it->second;
     }
-    if (group >= 0 && group < static_cast<int>(m.size()) && m[group].data()) out += m[group];
+    group(index);
     i = braced ? e : e - 1;
   }
+}
+
+// Appends the replacement template with $1, $name, ${name} and $$ expanded.
+void expand(std::string& out, std::string_view tmpl, const RE2& re,
+            const std::vector<std::string_view>& m) {
+  scanTemplate(
+      tmpl, re, [&](std::string_view t) { out += t; },
+      [&](int g) {
+        if (g >= 0 && g < static_cast<int>(m.size()) && m[g].data()) out += m[g];
+      });
+}
+
+// How many groups (the whole match included) the replacement template needs.
+int groupsUsed(std::string_view tmpl, const RE2& re) {
+  int most = 0;
+  scanTemplate(
+      tmpl, re, [](std::string_view) {}, [&](int g) { most = std::max(most, g); });
+  return std::min(most, re.NumberOfCapturingGroups()) + 1;
 }
 
 std::string replaceAll(const RE2& re, std::string_view s, std::string_view repl, bool literal) {
   std::string out;
   size_t lastEnd = 0, pos = 0;
+  int groups = literal ? 1 : groupsUsed(repl, re);
   while (pos <= s.size()) {
-    auto m = matchAt(re, s, pos);
+    if (out.size() > value::kMaxTextSize) throw value::LimitError(value::textTooLarge(out.size()));
+    auto m = matchAt(re, s, pos, groups);
     if (!m) break;
     size_t b = offsetOf(s, (*m)[0]), e = b + (*m)[0].size();
     out += s.substr(lastEnd, b - lastEnd);
@@ -240,12 +271,12 @@ void registerRegex(gotmpl::FuncMap& m) {
   // A pattern that does not compile matches nothing; the must form reports it.
   def(m, "regexMatch", {P::String, P::String}, [](Args a) -> Result {
     auto re = compile(a[0].asString());
-    return Value::Bool(re && matchAt(**re, a[1].asString(), 0).has_value());
+    return Value::Bool(re && matchAt(**re, a[1].asString(), 0, 0).has_value());
   });
   def(m, "mustRegexMatch", {P::String, P::String}, [](Args a) -> Result {
     auto re = compile(a[0].asString(), true);
     if (!re) return std::unexpected(re.error());
-    return Value::Bool(matchAt(**re, a[1].asString(), 0).has_value());
+    return Value::Bool(matchAt(**re, a[1].asString(), 0, 0).has_value());
   });
   def(m, "regexQuoteMeta", {P::String},
       [](Args a) -> Result { return Value::String(quoteMeta(a[0].asString())); });

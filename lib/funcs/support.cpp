@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "value/format.h"
 
@@ -216,7 +217,12 @@ Value stringList(const std::vector<std::string>& items) {
   return Value::FromList(std::move(l), value::GoType::String);
 }
 
-bool deepEqual(const Value& a, const Value& b) {
+namespace {
+
+// One pair's own content (kind, type, scalar, size); their elements are
+// compared apart. `sub` receives the element pairs still to compare.
+bool shallowEqual(const Value& a, const Value& b,
+                  std::vector<std::pair<const Value*, const Value*>>& sub) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case value::Kind::Null:
@@ -238,15 +244,15 @@ bool deepEqual(const Value& a, const Value& b) {
       if (a.goType() != b.goType() || a.list().size() != b.list().size() ||
           a.isNilList() != b.isNilList())
         return false;
-      for (size_t i = 0; i < a.list().size(); ++i)
-        if (!deepEqual(a.list()[i], b.list()[i])) return false;
+      for (size_t i = 0; i < a.list().size(); ++i) sub.emplace_back(&a.list()[i], &b.list()[i]);
       return true;
     }
     case value::Kind::Map: {
       if (a.goType() != b.goType() || a.map().size() != b.map().size()) return false;
       for (const auto& [k, x] : a.map()) {
         auto it = b.map().find(k);
-        if (it == b.map().end() || !deepEqual(x, it->second)) return false;
+        if (it == b.map().end()) return false;
+        sub.emplace_back(&x, &it->second);
       }
       return true;
     }
@@ -254,7 +260,8 @@ bool deepEqual(const Value& a, const Value& b) {
       if (a.anyMap().size() != b.anyMap().size()) return false;
       for (const auto& [k, x] : a.anyMap().entries()) {
         const Value* y = b.anyMap().find(k);
-        if (!y || !deepEqual(x, *y)) return false;
+        if (!y) return false;
+        sub.emplace_back(&x, y);
       }
       return true;
     }
@@ -265,7 +272,7 @@ bool deepEqual(const Value& a, const Value& b) {
           ra.fields.size() != rb.fields.size())
         return false;
       for (size_t i = 0; i < ra.fields.size(); ++i)
-        if (!deepEqual(ra.fields[i].second, rb.fields[i].second)) return false;
+        sub.emplace_back(&ra.fields[i].second, &rb.fields[i].second);
       return true;
     }
     case value::Kind::Time: {
@@ -276,6 +283,35 @@ bool deepEqual(const Value& a, const Value& b) {
     }
   }
   return false;
+}
+
+bool isContainer(const Value& v) {
+  return v.kind() == value::Kind::List || v.isAnyMapKind() || v.kind() == value::Kind::Record;
+}
+
+struct PairHash {
+  size_t operator()(const std::pair<const void*, const void*>& p) const {
+    return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+  }
+};
+
+}  // namespace
+
+// Iterative, so that depth costs no stack; a pair of containers met again
+// counts as equal, so that values containing themselves compare as well.
+bool deepEqual(const Value& a, const Value& b) {
+  std::vector<std::pair<const Value*, const Value*>> todo{{&a, &b}};
+  std::unordered_set<std::pair<const void*, const void*>, PairHash> seen;
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (isContainer(*x) && x->kind() == y->kind()) {
+      if (x->identity() == y->identity() && x->isNilList() == y->isNilList()) continue;
+      if (!seen.emplace(x->identity(), y->identity()).second) continue;
+    }
+    if (!shallowEqual(*x, *y, todo)) return false;
+  }
+  return true;
 }
 
 bool isEmpty(const Value& v) {

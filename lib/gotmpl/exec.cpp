@@ -9,6 +9,7 @@
 #include "gotmpl/stack.h"
 #include "value/format.h"
 #include "value/key_order.h"
+#include "value/limits.h"
 
 namespace gotmpl {
 
@@ -71,6 +72,7 @@ Flow Exec::walk(const Val& dot, const Node* n) {
   switch (n->type) {
     case NodeType::Text:
       out_ += static_cast<const TextNode*>(n)->text;
+      checkOutputSize();
       return Flow::Normal;
     case NodeType::Action: {
       auto* a = static_cast<const ActionNode*>(n);
@@ -104,7 +106,27 @@ void Exec::printValue(const Val& v) {
     out_ += "<no value>";
     return;
   }
-  value::appendTo(out_, v.v);
+  if (v.v.isString()) {
+    out_ += v.v.asString();
+    checkOutputSize();
+    return;
+  }
+  try {
+    // Printed apart, so that a value that cannot be printed leaves no part behind.
+    std::string text;
+    value::appendTo(text, v.v);
+    out_ += text;
+  } catch (const value::LimitError& e) {
+    errorf(e.what());
+  } catch (const std::bad_alloc&) {
+    errorf("out of memory");
+  }
+  checkOutputSize();
+}
+
+void Exec::checkOutputSize() const {
+  if (out_.size() > value::kMaxTextSize)
+    errorf(fmt::format("template output passes the limit of {} bytes", value::kMaxTextSize));
 }
 
 bool truth(const Val& v) {

@@ -108,6 +108,10 @@ class Exec final : public CallContext {
   /// Runs `f` in an executor of its own set, writing to `out`, one level deeper.
   errors::Result<std::string> runNested(const FoundTemplate& f, const value::Value& data);
   void printValue(const Val& v);
+  /// Fails once the output passes value::kMaxTextSize.
+  void checkOutputSize() const;
+  /// Fails the call of `name` when its result passes the size limits.
+  void checkResultSize(std::string_view name, const value::Value& v, const Node* cmd);
 
   Val evalPipeline(const Val& dot, const PipeNode* pipe);
   Val evalCommand(const Val& dot, const CommandNode* cmd, const Val* final);

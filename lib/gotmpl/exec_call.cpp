@@ -6,6 +6,7 @@
 
 #include "gotmpl/exec.h"
 #include "value/format.h"
+#include "value/limits.h"
 
 namespace gotmpl {
 
@@ -267,19 +268,48 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
     plain.reserve(argv.size());
     for (Val& a : argv) plain.push_back(std::move(a.v));
     if (id->func->callWith) at(cmd);  // templates it runs fail at this action
-    auto r = id->func->callWith ? id->func->callWith(*this, plain) : id->func->call(plain);
+    errors::Result<value::Value> r;
+    try {
+      r = id->func->callWith ? id->func->callWith(*this, plain) : id->func->call(plain);
+    } catch (const value::LimitError& e) {
+      r = errors::fail(e.what());
+    } catch (const std::bad_alloc&) {
+      r = errors::fail("out of memory");
+    }
     if (!r) {
       at(cmd);
       errorf(fmt::format("error calling {}: {}", name, r.error().message()));
     }
+    checkResultSize(name, *r, cmd);
     return Val::result(std::move(*r));
   }
+  std::string msg;
   try {
-    return callBuiltin(id->builtin, argv);
+    Val v = callBuiltin(id->builtin, argv);
+    checkResultSize(name, v.v, cmd);
+    return v;
   } catch (const CallError& e) {
-    at(cmd);
-    errorf(fmt::format("error calling {}: {}", name, e.msg));
+    msg = e.msg;
+  } catch (const value::LimitError& e) {
+    msg = e.what();
+  } catch (const std::bad_alloc&) {
+    msg = "out of memory";
   }
+  at(cmd);
+  errorf(fmt::format("error calling {}: {}", name, msg));
+}
+
+void Exec::checkResultSize(std::string_view name, const value::Value& v, const Node* cmd) {
+  std::string msg;
+  if (v.isString() && v.asString().size() > value::kMaxTextSize)
+    msg = value::textTooLarge(v.asString().size());
+  else if (v.isList() && v.list().size() > value::kMaxItems)
+    msg = value::tooManyItems("list", v.list().size());
+  else if (v.kind() == value::Kind::Map && v.map().size() > value::kMaxItems)
+    msg = value::tooManyItems("map", v.map().size());
+  if (msg.empty()) return;
+  at(cmd);
+  errorf(fmt::format("error calling {}: {}", name, msg));
 }
 
 }  // namespace gotmpl

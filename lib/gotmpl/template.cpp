@@ -3,6 +3,7 @@
 #include "gotmpl/exec.h"
 #include "gotmpl/stack.h"
 #include "gotmpl/template_impl.h"
+#include "value/limits.h"
 
 namespace gotmpl {
 
@@ -72,6 +73,10 @@ errors::Status Template::execute(std::string& out, const value::Value* data) con
     return errors::fail(e.msg);
   } catch (const stack::Exhausted& e) {
     return errors::fail("template: " + impl_->name + ": recursion too deep: " + e.message());
+  } catch (const value::LimitError& e) {
+    return errors::fail("template: " + impl_->name + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    return errors::fail("template: " + impl_->name + ": out of memory");
   }
   return {};
 }

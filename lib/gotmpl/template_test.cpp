@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "value/limits.h"
+
 namespace gotmpl {
 namespace {
 
@@ -206,6 +208,43 @@ TEST(TemplateLimits, HugeTextIsCopiedUnchanged) {
   Rendered r = render(text, nullptr);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.size(), text.size() - 6);
+}
+
+TEST(TemplateLimits, OversizedResultsAndFailedAllocationsFailTheCall) {
+  auto body = [](auto make) {
+    return Func{{}, std::nullopt, [make](auto) -> errors::Result<Value> { return make(); }};
+  };
+  const FuncMap funcs = {
+      {"tooDeep", body([]() -> Value { throw value::LimitError("cannot copy a value nested"); })},
+      {"noMemory", body([]() -> Value { throw std::bad_alloc(); })},
+      {"huge", body([] { return Value::String(std::string(value::kMaxTextSize + 1, 'x')); })},
+      {"half", body([] { return Value::String(std::string(value::kMaxTextSize / 2 + 1, 'x')); })},
+  };
+  Value self = Value::NewMap();
+  self.map()["me"] = self;
+  const struct {
+    const char* text;
+    std::string err;
+  } cases[] = {
+      {"{{ tooDeep }}", "at <tooDeep>: error calling tooDeep: cannot copy a value nested"},
+      {"{{ noMemory }}", "at <noMemory>: error calling noMemory: out of memory"},
+      {"{{ huge }}",
+       "at <huge>: error calling huge: a text of 268435457 bytes passes the limit of 268435456 "
+       "bytes"},
+      {"{{ half }}{{ half }}", "at <half>: template output passes the limit of 268435456 bytes"},
+      {"{{ printf \"%v\" . }}",
+       "at <printf \"%v\" .>: error calling printf: cannot print a value that contains itself"},
+      {"{{ eq . . }}", "at <eq . .>: error calling eq: cannot print a value that contains itself"},
+      {"{{ . }}", "at <.>: cannot print a value that contains itself"},
+  };
+  for (const auto& c : cases) {
+    Rendered r = render(c.text, &self, {&funcs});
+    EXPECT_TRUE(r.err.ends_with(c.err)) << c.text << ": " << r.err;
+    if (std::string_view(c.text) == "{{ . }}") {
+      EXPECT_EQ(r.out, "");  // nothing half-printed
+    }
+  }
+  self.map().clear();
 }
 
 TEST(TemplateFuzz, MalformedInputEndsInAnErrorNotACrash) {

@@ -1,24 +1,27 @@
 #include "value/merge.h"
 
 #include "value/format.h"
+#include "value/limits.h"
 
 namespace value {
 namespace {
 
-void mergeInto(Value& dst, const Value& src);
+void mergeInto(Value& dst, const Value& src, NestingPath& path);
 
 // Maps stored into dst are copied: later merges change dst's maps in place and
 // must not reach into the source they came from.
-Value copyMaps(const Value& v) {
+Value copyMaps(const Value& v, NestingPath& path) {
   if (v.kind() == Kind::Map) {
+    NestingStep step(path, v, "merge");
     Map m;
-    for (auto& [k, x] : v.map()) m.emplace(k, copyMaps(x));
+    for (auto& [k, x] : v.map()) m.emplace(k, copyMaps(x, path));
     return Value::FromMap(std::move(m), v.goType());
   }
   if (v.kind() == Kind::AnyMap) {
+    NestingStep step(path, v, "merge");
     AnyMap m;
     m.reserve(v.anyMap().size());
-    for (auto& [k, x] : v.anyMap().entries()) m.set(k, copyMaps(x));
+    for (auto& [k, x] : v.anyMap().entries()) m.set(k, copyMaps(x, path));
     return Value::FromAnyMap(std::move(m));
   }
   return v;
@@ -26,13 +29,15 @@ Value copyMaps(const Value& v) {
 
 // The rule for one entry; `slot` is dst's entry or null when it has none.
 template <class Store>
-void mergeEntry(Value* slot, const Value& v, Store store) {
+void mergeEntry(Value* slot, const Value& v, Store store, NestingPath& path) {
   if (v.isNil()) return;
   if (v.isAnyMapKind()) {
-    if (!slot)
-      store(copyMaps(v));
-    else if (slot->isAnyMapKind())
-      mergeInto(*slot, v);
+    if (!slot) {
+      store(copyMaps(v, path));
+    } else if (slot->isAnyMapKind()) {
+      NestingStep step(path, v, "merge");
+      mergeInto(*slot, v, path);
+    }
     return;  // a map never replaces a value of another kind
   }
   if (slot)
@@ -42,17 +47,18 @@ void mergeEntry(Value* slot, const Value& v, Store store) {
 }
 
 // Both are maps, of either kind.
-void mergeInto(Value& dst, const Value& src) {
+void mergeInto(Value& dst, const Value& src, NestingPath& path) {
   auto each = [&](const Value& key, const Value& v) {
     if (dst.kind() == Kind::Map) {
       std::string k = key.isString() ? key.asString() : toString(key);
       Map& m = dst.map();
       auto it = m.find(k);
-      mergeEntry(it == m.end() ? nullptr : &it->second, v,
-                 [&](const Value& x) { m.emplace(k, x); });
+      mergeEntry(
+          it == m.end() ? nullptr : &it->second, v, [&](const Value& x) { m.emplace(k, x); }, path);
     } else {
       AnyMap& m = dst.anyMap();
-      mergeEntry(m.find(key), v, [&](const Value& x) { m.set(key, x); });
+      mergeEntry(
+          m.find(key), v, [&](const Value& x) { m.set(key, x); }, path);
     }
   };
   if (src.kind() == Kind::Map) {
@@ -65,10 +71,12 @@ void mergeInto(Value& dst, const Value& src) {
 }  // namespace
 
 void mergeOverride(Map& dst, const Map& src) {
+  NestingPath path;
   for (auto& [k, v] : src) {
     auto it = dst.find(k);
-    mergeEntry(it == dst.end() ? nullptr : &it->second, v,
-               [&](const Value& x) { dst.emplace(k, x); });
+    mergeEntry(
+        it == dst.end() ? nullptr : &it->second, v, [&](const Value& x) { dst.emplace(k, x); },
+        path);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "value/limits.h"
 #include "value/value.h"
 
 namespace value::detail {
@@ -18,11 +19,13 @@ struct FmtFlags {
 
 class Printer {
  public:
-  explicit Printer(std::string& out) : buf_(out) {}
+  explicit Printer(std::string& out) : buf_(out), start_(out.size()) {}
 
   FmtFlags f;
 
   /// Prints `v` with `verb` at nesting `depth` (0 for an operand of its own).
+  /// Throws LimitError for a value that contains itself, nests deeper than
+  /// kMaxNesting or prints to more than kMaxTextSize bytes.
   void printArg(const Value& v, char32_t verb, int depth = 0);
 
  private:
@@ -48,6 +51,8 @@ class Printer {
   void printElem(const Value& v, char32_t verb, int depth);
 
   std::string& buf_;
+  size_t start_;  // where this printing began in buf_
+  NestingPath path_;
 };
 
 /// Go-syntax quoting of a rune ('x'), as %q prints integers.

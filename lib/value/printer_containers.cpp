@@ -5,10 +5,16 @@
 
 namespace value::detail {
 
-void Printer::printElem(const Value& v, char32_t verb, int depth) { printArg(v, verb, depth + 1); }
+void Printer::printElem(const Value& v, char32_t verb, int depth) {
+  // A value shared many times over (a list holding itself twice, twice over ...)
+  // prints to a text that doubles with each level.
+  if (size_t n = buf_.size() - start_; n > kMaxTextSize) throw LimitError(textTooLarge(n));
+  printArg(v, verb, depth + 1);
+}
 
 void Printer::printList(const Value& v, char32_t verb, int depth) {
   const List& items = v.list();
+  NestingStep step(path_, v, "print");
   if (f.sharpV && v.isNilList()) {
     buf_ += v.typeName() + "(nil)";
     return;
@@ -27,6 +33,7 @@ void Printer::printList(const Value& v, char32_t verb, int depth) {
 }
 
 void Printer::printMap(const Value& v, char32_t verb, int depth) {
+  NestingStep step(path_, v, "print");
   if (f.sharpV && v.isNilMap()) {
     buf_ += v.typeName() + "(nil)";
     return;
@@ -55,6 +62,7 @@ void Printer::printMap(const Value& v, char32_t verb, int depth) {
 
 void Printer::printRecord(const Value& v, char32_t verb, int depth) {
   const Record& r = v.record();
+  NestingStep step(path_, v, "print");
   if (r.pointer && (depth == 0 || !f.sharpV)) buf_ += '&';
   if (f.sharpV) buf_ += r.typeName;
   buf_ += '{';

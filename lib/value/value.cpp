@@ -6,6 +6,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "value/limits.h"
+
 namespace value {
 
 std::string_view goTypeName(GoType t) {
@@ -225,6 +227,41 @@ bool AnyMap::erase(const Value& key) {
   return false;
 }
 
+void Value::swap(Value& o) noexcept {
+  std::swap(kind_, o.kind_);
+  std::swap(type_, o.type_);
+  std::swap(nil_, o.nil_);
+  std::swap(u_, o.u_);  // the widest member carries every scalar
+  p_.swap(o.p_);
+}
+
+// The containers whose last reference went while an outer release runs on
+// this thread: that release frees them one after another instead of inside
+// each other.
+namespace {
+thread_local std::vector<std::shared_ptr<void>>* pendingRelease = nullptr;
+}
+
+void Value::releaseContainer() noexcept {
+  if (p_.use_count() != 1) return;  // not the last reference: nothing nested goes
+  if (pendingRelease) {
+    try {
+      pendingRelease->push_back(std::move(p_));
+    } catch (...) {  // no memory to queue it: release it here, recursively
+    }
+    return;
+  }
+  std::vector<std::shared_ptr<void>> queue;
+  pendingRelease = &queue;
+  p_.reset();
+  while (!queue.empty()) {
+    std::shared_ptr<void> next = std::move(queue.back());
+    queue.pop_back();
+    next.reset();
+  }
+  pendingRelease = nullptr;
+}
+
 // Copies by identity: a container met again is the copy made the first time.
 class DeepCopier {
  public:
@@ -232,6 +269,7 @@ class DeepCopier {
 
  private:
   std::unordered_map<const void*, Value> done_;
+  NestingPath path_;  // containers met again are in done_: only depth can fail
 };
 
 Value unsharedCopy(const Value& v) { return DeepCopier().copy(v); }
@@ -247,6 +285,7 @@ Value DeepCopier::copy(const Value& v) {
       return v;
   }
   if (auto it = done_.find(v.p_.get()); it != done_.end()) return it->second;
+  NestingStep step(path_, v, "copy");
   // The copy keeps kind, element type and nil mark; only the storage is new.
   Value out = v;
   switch (v.kind()) {

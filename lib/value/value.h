@@ -133,6 +133,27 @@ class Value {
  public:
   /// nil
   Value() = default;
+  Value(const Value&) = default;
+  Value(Value&& o) noexcept = default;
+  // Through a temporary, so that a container this value held last goes
+  // away by the destructor's iterative release.
+  Value& operator=(const Value& o) {
+    Value tmp(o);
+    swap(tmp);
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    Value tmp(std::move(o));
+    swap(tmp);
+    return *this;
+  }
+  /// Releasing the last reference to a container releases what it holds
+  /// iteratively: values nested a million levels deep go without deep recursion.
+  ~Value() {
+    if (p_ && (kind_ == Kind::List || kind_ == Kind::Map || kind_ == Kind::AnyMap ||
+               kind_ == Kind::Record))
+      releaseContainer();
+  }
 
   static Value Bool(bool b);
   /// An integer of Go type `t` (one of the signed kinds; default int).
@@ -202,10 +223,16 @@ class Value {
   bool isTrue() const;
   /// True when both are the same container (lists and maps), or equal scalars.
   bool sameAs(const Value& o) const;
+  /// The shared storage of a text, container, record or time (null for other scalars):
+  /// two values with the same identity share their content.
+  const void* identity() const { return p_.get(); }
 
  private:
   friend class AnyMap;      // hashes container keys by identity
   friend class DeepCopier;  // makes new storage for containers
+
+  void swap(Value& o) noexcept;
+  void releaseContainer() noexcept;
 
   Kind kind_ = Kind::Null;
   GoType type_ = GoType::Interface;

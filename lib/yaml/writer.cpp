@@ -9,6 +9,7 @@
 #include <string>
 
 #include "value/format.h"
+#include "value/limits.h"
 #include "yaml/base64.h"
 #include "yaml/key_sort.h"
 #include "yaml/resolve.h"
@@ -191,13 +192,21 @@ class Emitter {
   }
 
   static int write(void* data, unsigned char* buf, size_t size) {
-    static_cast<Emitter*>(data)->out_.append(reinterpret_cast<const char*>(buf), size);
+    auto* self = static_cast<Emitter*>(data);
+    if (self->out_.size() + size > value::kMaxTextSize) {
+      self->tooLarge_ = true;
+      return 0;
+    }
+    self->out_.append(reinterpret_cast<const char*>(buf), size);
     return 1;
   }
 
   errors::Status emit(yaml_event_t& ev) {
-    if (!yaml_emitter_emit(&em_, &ev))
+    if (tooLarge_) return errors::fail("yaml: " + value::textTooLarge(out_.size()));
+    if (!yaml_emitter_emit(&em_, &ev)) {
+      if (tooLarge_) return errors::fail("yaml: " + value::textTooLarge(out_.size()));
       return errors::fail(std::string("yaml: ") + (em_.problem ? em_.problem : "emitter failed"));
+    }
     return {};
   }
 
@@ -325,7 +334,12 @@ class Emitter {
   }
 
   errors::Status node(const Value& v) {
-    if (++depth_ > kMaxDepth) return errors::fail("yaml: exceeded max depth of 10000");
+    if (++depth_ > kMaxDepth) {
+      if (path_.cyclic()) return errors::fail("yaml: cannot write a value that contains itself");
+      return errors::fail("yaml: exceeded max depth of 10000");
+    }
+    bool container = v.kind() == Kind::List || v.isAnyMapKind() || v.kind() == Kind::Record;
+    if (container) path_.enter(v);  // always room: depth_ counts every level
     errors::Status st;
     switch (v.kind()) {
       case Kind::Null:
@@ -361,6 +375,7 @@ class Emitter {
         st = errors::fail("cannot marshal type: " + v.typeName());
         break;
     }
+    if (container) path_.leave();
     --depth_;
     return st;
   }
@@ -368,6 +383,8 @@ class Emitter {
   yaml_emitter_t em_;
   std::string out_;
   int depth_ = 0;
+  value::NestingPath path_;  // the containers being written, to tell a cycle from depth
+  bool tooLarge_ = false;    // the output passed kMaxTextSize
   std::string token_;
   bool quotedEndsInBreak_ = false, literalHasBreak_ = false;
   std::vector<std::pair<std::string, std::string>> verbatim_;  // placeholder, text

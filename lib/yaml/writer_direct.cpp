@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "value/format.h"
+#include "value/limits.h"
 #include "yaml/key_sort.h"
 #include "yaml/resolve.h"
 
@@ -159,6 +160,7 @@ class Direct {
     } else {
       bool firstItem = true;
       for (const Value& item : items) {
+        if (out.size() > value::kMaxTextSize) return false;  // the emitter reports it
         if (!firstItem || indentFirst) indent(ind);
         firstItem = false;
         out += '-';
@@ -178,6 +180,7 @@ class Direct {
                      [&](auto* a, auto* b) { return less(a->first, b->first); });
     bool firstEntry = true;
     for (auto* e : sorted) {
+      if (out.size() > value::kMaxTextSize) return false;  // the emitter reports it
       if (!firstEntry || indentFirst) indent(ind);
       firstEntry = false;
       size_t start = out.size();

@@ -80,7 +80,7 @@ TEST(Writer, SelfContainingListFailsInsteadOfRecursingForever) {
   l.list().push_back(l);
   auto got = toYaml(l);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "yaml: exceeded max depth of 10000");
+  EXPECT_EQ(got.error().message(), "yaml: cannot write a value that contains itself");
   l.list().clear();  // break the cycle so the list is freed
 }
 
