@@ -167,7 +167,7 @@ Result decryptAES(const std::string& password, const std::string& text) {
 void registerCrypto(gotmpl::FuncMap& m) {
   def(m, "genPrivateKey", {P::String}, [](Args a) -> Result {
     const std::string& type = a[0].asString();
-    if (type != "rsa" && type != "dsa" && type != "ecdsa")
+    if (type != "rsa" && type != "dsa" && type != "ecdsa" && type != "ed25519")
       return Value::String("Unknown type " + type);
     auto key = generateKey(type);
     if (!key) return Value::String("failed to generate private key: " + key.error().message());

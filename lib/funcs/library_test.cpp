@@ -536,7 +536,8 @@ TEST(Keys, GeneratedKeysParseAsTheirType) {
     const char* header;
   } cases[] = {{"rsa", EVP_PKEY_RSA, "-----BEGIN RSA PRIVATE KEY-----"},
                {"dsa", EVP_PKEY_DSA, "-----BEGIN DSA PRIVATE KEY-----"},
-               {"ecdsa", EVP_PKEY_EC, "-----BEGIN EC PRIVATE KEY-----"}};
+               {"ecdsa", EVP_PKEY_EC, "-----BEGIN EC PRIVATE KEY-----"},
+               {"ed25519", EVP_PKEY_ED25519, "-----BEGIN PRIVATE KEY-----"}};
   for (const auto& c : cases) {
     std::string pem = text("genPrivateKey", {Value::String(c.type)});
     EXPECT_EQ(pem.rfind(c.header, 0), 0u) << pem.substr(0, 40);

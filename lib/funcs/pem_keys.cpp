@@ -46,6 +46,8 @@ errors::Result<Pkey> generateKey(const std::string& type, int rsaBits) {
     key = EVP_EC_gen("P-256");
   else if (type == "dsa")
     return generateDsa();
+  else if (type == "ed25519")
+    key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
   else
     return errors::fail("Unknown type " + type);
   if (!key) return errors::fail(opensslError());

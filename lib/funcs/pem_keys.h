@@ -15,10 +15,10 @@ struct PkeyFree {
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
-/// A new key: "rsa" (`bits` long), "dsa" (2048 bits) or "ecdsa" (P-256).
+/// A new key: "rsa" (`bits` long), "dsa" (2048 bits), "ecdsa" (P-256) or "ed25519".
 errors::Result<Pkey> generateKey(const std::string& type, int rsaBits = 4096);
 /// The key in its traditional PEM form ("RSA PRIVATE KEY", "EC PRIVATE KEY" ...),
-/// PKCS#8 ("PRIVATE KEY") for kinds without one.
+/// PKCS#8 ("PRIVATE KEY") for kinds without one (Ed25519).
 std::string keyPem(EVP_PKEY* key);
 /// The last OpenSSL error as text.
 std::string opensslError();
