@@ -3,6 +3,8 @@
 // hyphen ranges, ","/space for "and", "||" for "or".
 #include "funcs/semver.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <vector>
 
@@ -156,32 +158,32 @@ struct Constraint {
   std::string op;
   Bound b;
 
+  bool matchesUnderWildcardMajor(const Version& v, int cmp) const;
+
   bool matches(const Version& v) const {
     // A pre-release only satisfies constraints that mention pre-releases.
     if (!v.pre.empty() && b.v.pre.empty()) return false;
     const Version& c = b.v;
     int cmp = compare(v, c);
+    if (b.given == 0 && b.wildcard) return matchesUnderWildcardMajor(v, cmp);
     bool sameMajor = v.major == c.major, sameMinor = sameMajor && v.minor == c.minor;
     if (op == "" || op == "=")
-      return b.given == 3 ? cmp == 0 : (b.given == 0 || (sameMajor && (b.given < 2 || sameMinor)));
+      return b.given == 3 ? cmp == 0 : sameMajor && (b.given < 2 || sameMinor);
     if (op == "!=") return !Constraint{"=", b}.matches(v);
     if (op == ">") {
-      if (b.given == 0) return false;
       if (b.given == 1) return v.major > c.major;
       if (b.given == 2) return v.major > c.major || (sameMajor && v.minor > c.minor);
       return cmp > 0;
     }
     if (op == ">=" || op == "=>") return cmp >= 0;
-    if (op == "<") return b.given == 0 ? false : cmp < 0;
+    if (op == "<") return cmp < 0;
     if (op == "<=" || op == "=<") {
-      if (b.given == 0) return true;
       if (b.given == 1) return v.major <= c.major;
       if (b.given == 2) return v.major < c.major || (sameMajor && v.minor <= c.minor);
       return cmp <= 0;
     }
     if (op == "~" || op == "~>") {
       if (cmp < 0) return false;
-      if (b.given == 0) return true;
       return sameMajor && (b.given == 1 || v.minor == c.minor);
     }
     if (op == "^") {
@@ -193,6 +195,19 @@ struct Constraint {
     return false;
   }
 };
+
+// With a wildcard major ("x", ">=*", "<=x.1-beta") the constraint stands for
+// 0.0.0 with its pre-release, and most operators compare with that as it is:
+// ">x" holds for every version above 0.0.0 and "!=x" for every other one.
+// "<=" keeps only the 0.0 line and "^" only 0.0.0 itself.
+bool Constraint::matchesUnderWildcardMajor(const Version& v, int cmp) const {
+  if (op == ">") return cmp > 0;
+  if (op == "<") return cmp < 0;
+  if (op == "!=") return cmp != 0;
+  if (op == "<=" || op == "=<") return v.major == 0 && v.minor == 0;
+  if (op == "^") return cmp >= 0 && v.major == 0 && v.minor == 0 && v.patch == 0;
+  return cmp >= 0;  // "", "=", ">=", "=>", "~", "~>"
+}
 
 using Group = std::vector<Constraint>;
 
@@ -307,18 +322,157 @@ errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
   return groups;
 }
 
-Value versionRecord(const Version& v) {
+// *semver.Version (or, with `pointer` false, the semver.Version a method
+// returns): its fields are unexported, templates reach them by its methods.
+Value versionRecord(const Version& v, bool pointer = true) {
   value::Record r;
   r.typeName = "semver.Version";
-  r.pointer = true;
-  r.fields = {{"Major", Value::Uint(v.major, value::GoType::Uint64)},
-              {"Minor", Value::Uint(v.minor, value::GoType::Uint64)},
-              {"Patch", Value::Uint(v.patch, value::GoType::Uint64)},
-              {"Prerelease", Value::String(v.pre)},
-              {"Metadata", Value::String(v.meta)},
-              {"Original", Value::String(v.original)}};
+  r.pointer = pointer;
+  r.fields = {{"major", Value::Uint(v.major, value::GoType::Uint64)},
+              {"minor", Value::Uint(v.minor, value::GoType::Uint64)},
+              {"patch", Value::Uint(v.patch, value::GoType::Uint64)},
+              {"pre", Value::String(v.pre)},
+              {"metadata", Value::String(v.meta)},
+              {"original", Value::String(v.original)}};
   r.stringer = semverText(r);
   return Value::FromRecord(std::move(r));
+}
+
+Version versionOf(const value::Record& r) {
+  Version v;
+  v.major = r.fields[0].second.asUint();
+  v.minor = r.fields[1].second.asUint();
+  v.patch = r.fields[2].second.asUint();
+  v.pre = r.fields[3].second.asString();
+  v.meta = r.fields[4].second.asString();
+  v.original = r.fields[5].second.asString();
+  return v;
+}
+
+std::string canonical(const Version& v) {
+  std::string out = fmt::format("{}.{}.{}", v.major, v.minor, v.patch);
+  if (!v.pre.empty()) out += "-" + v.pre;
+  if (!v.meta.empty()) out += "+" + v.meta;
+  return out;
+}
+
+// A new version as the increment and set methods make it: its original text is its canonical one.
+Value derived(Version v) {
+  v.original = canonical(v);
+  return versionRecord(v, false);
+}
+
+bool suffixChars(const std::string& s) {
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+  return true;
+}
+
+Value bytesOf(const std::string& s) {
+  value::List l;
+  l.reserve(s.size());
+  for (unsigned char c : s) l.push_back(Value::Uint(c, value::GoType::Uint8));
+  return Value::FromList(std::move(l), value::GoType::Uint8);
+}
+
+std::string textOf(const Value& bytes) {
+  std::string s;
+  for (const Value& b : bytes.list()) s += static_cast<char>(b.asUint());
+  return s;
+}
+
+// Parses `text` into the record `self` points to, as the pointer methods that
+// read a version in place do; the result is Go's error (nil on success).
+Value readInto(const Value& self, std::string_view text) {
+  auto v = parseVersion(text);
+  if (!v) return Value::String("Invalid Semantic Version");
+  if (leadingZeroPrerelease(*v)) return Value::String("Version segment starts with 0");
+  self.sharedRecord() = versionRecord(*v).record();
+  return Value();
+}
+
+const char* const kNilDeref = "runtime error: invalid memory address or nil pointer dereference";
+
+gotmpl::MethodTable semverMethods() {
+  using gotmpl::Method;
+  using gotmpl::MethodParam;
+  using Self = const Value&;
+  const MethodParam version{P::Any, "*semver.Version"}, bytes{P::Any, "[]uint8"},
+      text{P::String, {}}, any{P::Any, {}};
+  auto of = [](Self self) { return versionOf(self.record()); };
+  auto compareWith = [of](Self self, Args a) -> errors::Result<int> {
+    if (a[0].isNil()) return failWith(kNilDeref);
+    return compare(of(self), of(a[0]));
+  };
+  auto getter = [of](Value (*get)(const Version&)) {
+    return Method{{}, false, false, [of, get](Self self, Args) -> Result { return get(of(self)); }};
+  };
+  gotmpl::MethodTable m;
+  m["String"] = getter([](const Version& v) { return Value::String(canonical(v)); });
+  m["Value"] = m["String"];
+  m["Major"] = getter([](const Version& v) { return Value::Uint(v.major, value::GoType::Uint64); });
+  m["Minor"] = getter([](const Version& v) { return Value::Uint(v.minor, value::GoType::Uint64); });
+  m["Patch"] = getter([](const Version& v) { return Value::Uint(v.patch, value::GoType::Uint64); });
+  m["Prerelease"] = getter([](const Version& v) { return Value::String(v.pre); });
+  m["Metadata"] = getter([](const Version& v) { return Value::String(v.meta); });
+  m["MarshalText"] = getter([](const Version& v) { return bytesOf(canonical(v)); });
+  m["MarshalJSON"] = getter([](const Version& v) { return bytesOf("\"" + canonical(v) + "\""); });
+  m["IncMajor"] = getter([](const Version& v) {
+    return derived(Version{v.major + 1, 0, 0, "", "", ""});
+  });
+  m["IncMinor"] = getter([](const Version& v) {
+    return derived(Version{v.major, v.minor + 1, 0, "", "", ""});
+  });
+  // A pre-release's next patch is its release.
+  m["IncPatch"] = getter([](const Version& v) {
+    return derived(Version{v.major, v.minor, v.pre.empty() ? v.patch + 1 : v.patch, "", "", ""});
+  });
+  m["SetPrerelease"] = Method{{text}, false, false, [of](Self self, Args a) -> Result {
+                                Version v = of(self);
+                                v.pre = a[0].asString();
+                                if (!suffixChars(v.pre))
+                                  return failWith("Invalid Prerelease string");
+                                if (leadingZeroPrerelease(v))
+                                  return failWith("Version segment starts with 0");
+                                return derived(v);
+                              }};
+  m["SetMetadata"] = Method{{text}, false, false, [of](Self self, Args a) -> Result {
+                              Version v = of(self);
+                              v.meta = a[0].asString();
+                              if (!suffixChars(v.meta)) return failWith("Invalid Metadata string");
+                              return derived(v);
+                            }};
+  m["Original"] = Method{{}, true, false, [of](Self self, Args) -> Result {
+                           return Value::String(of(self).original);
+                         }};
+  auto comparing = [compareWith, version](Value (*result)(int)) {
+    return Method{{version}, true, false, [compareWith, result](Self self, Args a) -> Result {
+                    auto c = compareWith(self, a);
+                    if (!c) return std::unexpected(c.error());
+                    return result(*c);
+                  }};
+  };
+  m["Compare"] = comparing([](int c) { return Value::Int(c); });
+  m["LessThan"] = comparing([](int c) { return Value::Bool(c < 0); });
+  m["GreaterThan"] = comparing([](int c) { return Value::Bool(c > 0); });
+  m["Equal"] = comparing([](int c) { return Value::Bool(c == 0); });
+  m["UnmarshalText"] = Method{{bytes}, true, true, [](Self self, Args a) -> Result {
+                                if (a[0].isNil()) return readInto(self, "");
+                                return readInto(self, textOf(a[0]));
+                              }};
+  m["UnmarshalJSON"] = Method{{bytes}, true, true, [](Self self, Args a) -> Result {
+                                std::string s = a[0].isNil() ? "" : textOf(a[0]);
+                                if (s.size() < 2 || s.front() != '"' || s.back() != '"')
+                                  return Value::String("unexpected end of JSON input");
+                                return readInto(self, s.substr(1, s.size() - 2));
+                              }};
+  m["Scan"] = Method{{any}, true, true, [](Self self, Args a) -> Result {
+                       if (a[0].isString()) return readInto(self, a[0].asString());
+                       if (a[0].isList() && a[0].goType() == value::GoType::Uint8)
+                         return readInto(self, textOf(a[0]));
+                       return Value::String("Invalid Semantic Version");
+                     }};
+  return m;
 }
 
 }  // namespace
@@ -332,13 +486,14 @@ std::string semverText(const value::Record& r) {
     const Value* v = r.field(f);
     return v ? v->asString() : std::string();
   };
-  std::string out = num("Major") + "." + num("Minor") + "." + num("Patch");
-  if (!text("Prerelease").empty()) out += "-" + text("Prerelease");
-  if (!text("Metadata").empty()) out += "+" + text("Metadata");
+  std::string out = num("major") + "." + num("minor") + "." + num("patch");
+  if (!text("pre").empty()) out += "-" + text("pre");
+  if (!text("metadata").empty()) out += "+" + text("metadata");
   return out;
 }
 
 void registerSemver(gotmpl::FuncMap& m) {
+  gotmpl::registerMethods("semver.Version", semverMethods());
   def(m, "semver", {P::String}, [](Args a) -> Result {
     auto v = parseVersion(a[0].asString());
     if (!v) return failWith("Invalid Semantic Version");

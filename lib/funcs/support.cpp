@@ -195,6 +195,11 @@ double toFloat64(const Value& v) {
 
 std::string strval(const Value& v) {
   if (v.isString()) return v.asString();
+  if (v.isList() && v.goType() == value::GoType::Uint8) {  // []byte is its text
+    std::string s;
+    for (const Value& b : v.list()) s += static_cast<char>(b.asUint());
+    return s;
+  }
   return value::toString(v);
 }
 

@@ -312,16 +312,17 @@ Val Exec::evalVariableNode(const Val& dot, const VariableNode* v, std::span<Node
   return evalFieldChain(dot, value, v, std::span(v->ident).subspan(1), args, final);
 }
 
-Val Exec::evalFieldChain(const Val&, Val receiver, const Node*,
+Val Exec::evalFieldChain(const Val& dot, Val receiver, const Node* node,
                          std::span<const std::string_view> ident, std::span<Node* const> args,
                          const Val* final) {
   size_t n = ident.size();
-  for (size_t i = 0; i + 1 < n; ++i) receiver = evalField(ident[i], {}, nullptr, receiver);
-  return evalField(ident[n - 1], args, final, receiver);
+  for (size_t i = 0; i + 1 < n; ++i)
+    receiver = evalField(dot, ident[i], {}, nullptr, receiver, node);
+  return evalField(dot, ident[n - 1], args, final, receiver, node);
 }
 
-Val Exec::evalField(std::string_view name, std::span<Node* const> args, const Val* final,
-                    const Val& receiver) {
+Val Exec::evalField(const Val& dot, std::string_view name, std::span<Node* const> args,
+                    const Val* final, const Val& receiver, const Node* node) {
   if (receiver.invalid) {
     if (t_.missingKey == MissingKey::Error)
       errorf(fmt::format("nil data; no entry for key {}", value::quote(name)));
@@ -332,13 +333,21 @@ Val Exec::evalField(std::string_view name, std::span<Node* const> args, const Va
   const value::Value& v = receiver.v;
   bool hasArgs = args.size() > 1 || final;
   switch (v.kind()) {
-    case value::Kind::Record:
-      if (const value::Value* f = v.record().field(name)) {
+    case value::Kind::Record: {
+      const value::Record& r = v.record();
+      if (const value::Value* f = r.field(name)) {
+        if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+          errorf(fmt::format("{} is an unexported field of struct type {}", name,
+                             receiver.typeName()));
         if (hasArgs)
           errorf(fmt::format("{} has arguments but cannot be invoked as function", name));
         return Val::of(*f);
       }
+      // A pointer's methods cannot be called on a value.
+      if (const Method* m = findMethod(r.typeName, name); m && (r.pointer || !m->pointerReceiver))
+        return callMethod(dot, name, *m, v, args, final, node);
       break;
+    }
     case value::Kind::Map:
     case value::Kind::AnyMap: {
       if (hasArgs) errorf(fmt::format("{} is not a method but has arguments", name));

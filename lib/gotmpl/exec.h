@@ -124,8 +124,15 @@ class Exec final : public CallContext {
   Val evalFieldChain(const Val& dot, Val receiver, const Node* n,
                      std::span<const std::string_view> ident, std::span<Node* const> args,
                      const Val* final);
-  Val evalField(std::string_view name, std::span<Node* const> args, const Val* final,
-                const Val& receiver);
+  Val evalField(const Val& dot, std::string_view name, std::span<Node* const> args,
+                const Val* final, const Val& receiver, const Node* node);
+  /// Calls the method `m` of `self` with the arguments after args[0] (and
+  /// `final`); a failure of the call is reported at `node`.
+  Val callMethod(const Val& dot, std::string_view name, const Method& m, const value::Value& self,
+                 std::span<Node* const> args, const Val* final, const Node* node);
+  /// An argument that must be a value of the Go type `type`, or nil.
+  value::Value evalTypedArg(const Val& dot, std::string_view type, const Node* n);
+  value::Value checkTyped(value::Value v, std::string_view type);
   Val evalFunction(const Val& dot, const IdentifierNode* id, const Node* cmd,
                    std::span<Node* const> args, const Val* final);
   Val evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,

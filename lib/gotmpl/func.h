@@ -64,4 +64,32 @@ struct Func {
 
 using FuncMap = std::unordered_map<std::string, Func>;
 
+/// A parameter of a method: one of the kinds above, or, when `type` is set, a
+/// value of exactly that Go type ("*semver.Version", "[]uint8") or nil.
+struct MethodParam {
+  Param param = Param::Any;
+  std::string_view type = {};
+};
+
+/// A method of a record type, as a template calls it on a record
+/// (`(semver "1.2.3").Compare (semver "1.3.0")`).
+struct Method {
+  std::vector<MethodParam> params;
+  /// Callable only on a record held by reference (Go's pointer receiver).
+  bool pointerReceiver = false;
+  /// The result is Go's error: nil prints as <nil>, a failure as its message.
+  bool errorResult = false;
+  std::function<errors::Result<value::Value>(const value::Value& self,
+                                             std::span<const value::Value> args)>
+      call;
+};
+
+using MethodTable = std::unordered_map<std::string, Method>;
+
+/// Sets the methods of the record type `typeName` ("semver.Version", no "*"),
+/// replacing earlier ones. Safe to call from any thread.
+void registerMethods(const std::string& typeName, MethodTable methods);
+/// The method `name` of the record type `typeName`, or null.
+const Method* findMethod(std::string_view typeName, std::string_view name);
+
 }  // namespace gotmpl

@@ -247,6 +247,68 @@ TEST(TemplateLimits, OversizedResultsAndFailedAllocationsFailTheCall) {
   self.map().clear();
 }
 
+TEST(TemplateMethods, RecordsAnswerTheirTypesMethods) {
+  // demo.Point: x and y unexported; Sum on the value, the others on the pointer only.
+  // Held in a map, a record is an interface {} to messages.
+  auto point = [](int64_t x, int64_t y, bool pointer) {
+    return Value::FromRecord(
+        {"demo.Point", {{"x", Value::Int(x)}, {"y", Value::Int(y)}}, pointer, {}});
+  };
+  auto coord = [](const Value& p, size_t i) { return p.record().fields[i].second.asInt(); };
+  MethodTable methods;
+  methods["Sum"] = {{}, false, false, [coord](const Value& self, auto) -> errors::Result<Value> {
+                      return Value::Int(coord(self, 0) + coord(self, 1));
+                    }};
+  methods["Scale"] = {{{Param::Int, {}}},
+                      true,
+                      false,
+                      [coord, point](const Value& self, auto a) -> errors::Result<Value> {
+                        if (a[0].asInt() < 0) return errors::fail("negative factor");
+                        int64_t k = a[0].asInt();
+                        return point(coord(self, 0) * k, coord(self, 1) * k, false);
+                      }};
+  methods["Near"] = {{{Param::Any, "*demo.Point"}},
+                     true,
+                     false,
+                     [coord](const Value& self, auto a) -> errors::Result<Value> {
+                       if (a[0].isNil()) return errors::fail("nil point");
+                       return Value::Bool(coord(self, 0) == coord(a[0], 0));
+                     }};
+  methods["Check"] = {{}, true, true, [](const Value&, auto) -> errors::Result<Value> {
+                        return Value();  // no error
+                      }};
+  registerMethods("demo.Point", std::move(methods));
+  Value data = Value::FromMap({{"p", point(1, 2, true)},
+                               {"q", point(1, 5, true)},
+                               {"v", point(3, 4, false)},
+                               {"l", Value::NewList()}});
+  const struct {
+    const char* text;
+    const char* out;
+    const char* err;  // the end of the message
+  } cases[] = {
+      {"{{ .p.Sum }} {{ .v.Sum }} {{ (.p.Scale 3).Sum }}", "3 7 9", ""},
+      {"{{ .p.Near .q }} {{ .q | .p.Near }} {{ .p.Check }}", "true true <nil>", ""},
+      {"{{ .v.Scale 2 }}", "", "can't evaluate field Scale in type interface {}"},
+      {"{{ .p.Scale }}", "", "wrong number of args for Scale: want 1 got 0"},
+      {"{{ .p.Sum 1 }}", "", "wrong number of args for Sum: want 0 got 1"},
+      {"{{ .p.Scale \"2\" }}", "", "expected integer; found \"2\""},
+      {"{{ .p.Scale -1 }}", "", "at <.p.Scale>: error calling Scale: negative factor"},
+      {"{{ .p.Near \"x\" }}", "", "can't handle \"x\" for arg of type *demo.Point"},
+      {"{{ .p.Near .v }}", "", "wrong type for value; expected *demo.Point; got demo.Point"},
+      {"{{ .p.Near .l }}", "", "wrong type for value; expected *demo.Point; got []interface {}"},
+      {"{{ .p.Near nil }}", "", "error calling Near: nil point"},
+      {"{{ .p.x }}", "", "x is an unexported field of struct type interface {}"},
+      {"{{ .p.Missing }}", "", "can't evaluate field Missing in type interface {}"},
+  };
+  for (const auto& c : cases) {
+    Rendered r = render(c.text, &data);
+    EXPECT_EQ(r.out, c.out) << c.text;
+    EXPECT_TRUE(r.err.ends_with(c.err)) << c.text << ": " << r.err;
+    if (*c.err == 0) EXPECT_EQ(r.err, "") << c.text;
+  }
+}
+
 TEST(TemplateFuzz, MalformedInputEndsInAnErrorNotACrash) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer cannot record stacks this deep";

@@ -443,6 +443,10 @@ const Record& Value::record() const {
   assert(kind_ == Kind::Record);
   return *static_cast<const Record*>(p_.get());
 }
+Record& Value::sharedRecord() const {
+  assert(kind_ == Kind::Record);
+  return *static_cast<Record*>(p_.get());
+}
 const Time& Value::time() const {
   assert(kind_ == Kind::Time);
   return *static_cast<const Time*>(p_.get());

@@ -209,6 +209,10 @@ class Value {
   Map& map() const;
   AnyMap& anyMap() const;
   const Record& record() const;
+  /// The record's storage, shared by every copy of this value: for the
+  /// methods of a record held by reference, which change it in place as Go
+  /// code changes what a pointer points to.
+  Record& sharedRecord() const;
   const Time& time() const;
 
   /// Go's full type name: "int", "[]interface {}", "[]string", "map[string]interface {}",
