@@ -701,6 +701,9 @@ TEST(Limits, SelfContainingValuesFailOrCompareInsteadOfRecursing) {
 }
 
 TEST(Limits, DeepValuesAreBoundedOrWalkedWithoutRecursion) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "single-threaded and too slow at this depth under ThreadSanitizer; ASan runs it";
+#endif
   Value deep = nestedMaps(30000), twin = nestedMaps(30000);
   EXPECT_EQ(errorOf("mustToJson", {deep}),
             "json: unsupported value: nested deeper than 10000 levels");
@@ -720,6 +723,9 @@ TEST(Limits, DeepValuesAreBoundedOrWalkedWithoutRecursion) {
 }
 
 TEST(Limits, RegularExpressionsTrackOnlyTheGroupsTheyUse) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "single-threaded and too slow at this depth under ThreadSanitizer; ASan runs it";
+#endif
   // 100,000 groups: tracking every group of every thread of the matcher would
   // take gigabytes; a match test needs none, a replacement only those it names.
   std::string groups;

@@ -104,6 +104,9 @@ void breakCycles(const Value& v) {
 }
 
 TEST(Limits, PrintingAValueThatContainsItselfFails) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "single-threaded and too slow at this depth under ThreadSanitizer; ASan runs it";
+#endif
   for (const auto& c : cyclicValues()) {
     Value v = c.make();
     for (const char* format : {"%v", "%+v", "%#v", "%d", "%q"})
@@ -123,6 +126,9 @@ TEST(Limits, SharedButAcyclicValuesPrintWhole) {
 }
 
 TEST(Limits, NestingIsBoundedInPrintingCopyingAndMerging) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "single-threaded and too slow at this depth under ThreadSanitizer; ASan runs it";
+#endif
   const struct {
     const char* name;
     std::function<void(const Value&)> walk;
@@ -162,6 +168,9 @@ TEST(Limits, CopyKeepsCyclesInsteadOfFollowingThem) {
 }
 
 TEST(Limits, PrintingThatDoublesPerLevelStopsAtTheTextLimit) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "single-threaded and too slow at this depth under ThreadSanitizer; ASan runs it";
+#endif
   // 2^30 leaves from 30 levels of a list holding the one below twice.
   Value v = Value::FromList({Value::String(std::string(64, 'x'))});
   for (int i = 0; i < 30; ++i) v = Value::FromList({v, v});
