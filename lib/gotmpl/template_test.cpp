@@ -305,7 +305,9 @@ TEST(TemplateMethods, RecordsAnswerTheirTypesMethods) {
     Rendered r = render(c.text, &data);
     EXPECT_EQ(r.out, c.out) << c.text;
     EXPECT_TRUE(r.err.ends_with(c.err)) << c.text << ": " << r.err;
-    if (*c.err == 0) EXPECT_EQ(r.err, "") << c.text;
+    if (*c.err == 0) {
+      EXPECT_EQ(r.err, "") << c.text;
+    }
   }
 }
 
