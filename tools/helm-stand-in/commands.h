@@ -40,10 +40,10 @@ bool pluginInstalled(const std::string& name);
 std::string pluginVersion(const std::string& name);
 
 /// The objects an upgrade of `release` with `chart` and the installed form
-/// `spec` deploys: a ConfigMap RELEASE-values holding `spec`, then every
+/// `installed` deploys: a ConfigMap RELEASE-values holding it, then every
 /// templates/*.yaml of a local chart with RELEASE-NAME replaced.
 std::string manifestFor(const std::string& release, const std::string& chart,
-                        const std::string& spec);
+                        const std::string& installed);
 
 /// Prints "Error: MSG" to stderr and returns 1.
 int fail(const std::string& msg);

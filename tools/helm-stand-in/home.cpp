@@ -61,9 +61,9 @@ errors::Status saveRelease(const std::string& home, const std::string& name, con
 
 std::optional<std::string> loadRevision(const std::string& home, const std::string& name,
                                         int revision) {
-  auto spec = fs::readFile(home + "/releases/" + name + "/history/" + std::to_string(revision));
-  if (!spec) return std::nullopt;
-  return *spec;
+  auto kept = fs::readFile(home + "/releases/" + name + "/history/" + std::to_string(revision));
+  if (!kept) return std::nullopt;
+  return *kept;
 }
 
 errors::Status removeRelease(const std::string& home, const std::string& name) {

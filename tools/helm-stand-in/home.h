@@ -3,7 +3,7 @@
 //   releases/NAME/namespace  the namespace it went to
 //   releases/NAME/revision   how many upgrades it has seen
 //   releases/NAME/manifest   the objects it installed (what `get manifest` prints)
-//   releases/NAME/history/N  the spec of revision N, kept for rollback
+//   releases/NAME/history/N  chart, version and values of revision N, kept for rollback
 //   repos/NAME               the repository's URL, then its directory
 //   namespaces/NS            a namespace made by --create-namespace ("default" always exists)
 #pragma once
@@ -28,7 +28,8 @@ struct Release {
 std::optional<Release> loadRelease(const std::string& home, const std::string& name);
 errors::Status saveRelease(const std::string& home, const std::string& name, const Release& r);
 errors::Status removeRelease(const std::string& home, const std::string& name);
-/// The spec of revision `revision` of the release, when it was kept.
+/// The chart, version and values that revision `revision` of the release
+/// installed, when they were kept.
 std::optional<std::string> loadRevision(const std::string& home, const std::string& name,
                                         int revision);
 

@@ -57,13 +57,13 @@ std::string pluginVersion(const std::string& name) {
 }
 
 std::string manifestFor(const std::string& release, const std::string& chart,
-                        const std::string& spec) {
+                        const std::string& installed) {
   std::string chartName = chartField(chart, "name");
   if (chartName.empty()) chartName = chart.substr(chart.rfind('/') + 1);
   std::string out =
       "---\n# Source: " + chartName +
       "/templates/values.yaml\napiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: " + release +
-      "-values\ndata:\n  values.yaml: |\n" + indented(spec, "    ");
+      "-values\ndata:\n  values.yaml: |\n" + indented(installed, "    ");
   auto names = fs::readDirNames(chart + "/templates");
   if (!names) return out;
   std::sort(names->begin(), names->end());
