@@ -81,7 +81,6 @@ class FlagSet {
 
  private:
   FlagValue* find(std::string_view name);
-  const FlagValue* find(std::string_view name) const { return lookup(name); }
   /// True when an option of this set has one of the names of `f`.
   bool clashes(const Flag& f) const;
   errors::Status assign(FlagValue& v, std::string_view given, std::string_view text);

@@ -128,12 +128,11 @@ const FlagValue* FlagSet::lookup(std::string_view name) const {
 }
 
 bool FlagSet::clashes(const Flag& f) const {
-  return find(f.name) || (!f.shortName.empty() && find(f.shortName));
+  return lookup(f.name) || (!f.shortName.empty() && lookup(f.shortName));
 }
 
 void FlagSet::keepLocal(std::string_view name) {
-  if (auto it = aliases_.find(name); it != aliases_.end()) name = it->second;
-  local_.emplace(name);
+  if (const FlagValue* v = lookup(name)) local_.emplace(v->flag->name);
 }
 
 errors::Status FlagSet::assign(FlagValue& v, std::string_view given, std::string_view text) {
