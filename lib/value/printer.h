@@ -37,8 +37,6 @@ class Printer {
   void fmtIntegerBase(uint64_t u, bool negative, int base, char32_t verb, bool upper);
   void fmtUnicode(uint64_t u);
   void fmtFloat(const Value& v, char32_t verb);
-  /// A float under `verb`; false (nothing written) for a verb floats do not take.
-  bool fmtFloatVerb(double x, int bits, char32_t verb);
   void fmtComplex(const Value& v, char32_t verb);
   void fmtFloatCore(double x, int bits, char verb, int prec);
   void fmtString(const Value& v, std::string_view s, char32_t verb);

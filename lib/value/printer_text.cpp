@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <optional>
 #include <string>
 
 #include "value/format.h"
@@ -9,57 +10,46 @@
 
 namespace value::detail {
 
-void Printer::fmtFloat(const Value& v, char32_t verb) {
-  if (!fmtFloatVerb(v.asFloat(), v.goType() == GoType::Float32 ? 32 : 64, verb)) badVerb(v, verb);
-}
-
-bool Printer::fmtFloatVerb(double x, int bits, char32_t verb) {
+// The default precision of a float verb (-1: the shortest exact form), or
+// none for a verb floats do not take.
+static std::optional<int> floatPrecision(char32_t verb) {
   switch (verb) {
     case 'v':
-      fmtFloatCore(x, bits, 'g', -1);
-      return true;
     case 'b':
     case 'g':
     case 'G':
     case 'x':
     case 'X':
-      fmtFloatCore(x, bits, char(verb), -1);
-      return true;
+      return -1;
     case 'f':
     case 'e':
     case 'E':
     case 'F':
-      fmtFloatCore(x, bits, char(verb), 6);
-      return true;
+      return 6;
     default:
-      return false;
+      return std::nullopt;
   }
+}
+
+static char floatVerb(char32_t verb) { return verb == 'v' ? 'g' : char(verb); }
+
+void Printer::fmtFloat(const Value& v, char32_t verb) {
+  auto prec = floatPrecision(verb);
+  if (!prec) return badVerb(v, verb);
+  fmtFloatCore(v.asFloat(), v.goType() == GoType::Float32 ? 32 : 64, floatVerb(verb), *prec);
 }
 
 // "(re+imi)": each part as a float under the same verb, width and precision;
 // the imaginary part always shows its sign.
 void Printer::fmtComplex(const Value& v, char32_t verb) {
-  switch (verb) {
-    case 'v':
-    case 'b':
-    case 'g':
-    case 'G':
-    case 'x':
-    case 'X':
-    case 'f':
-    case 'F':
-    case 'e':
-    case 'E':
-      break;
-    default:
-      return badVerb(v, verb);
-  }
+  auto prec = floatPrecision(verb);
+  if (!prec) return badVerb(v, verb);
   std::complex<double> c = v.asComplex();
   bool plus = f.plus;
   buf_ += '(';
-  fmtFloatVerb(c.real(), 64, verb);
+  fmtFloatCore(c.real(), 64, floatVerb(verb), *prec);
   f.plus = true;
-  fmtFloatVerb(c.imag(), 64, verb);
+  fmtFloatCore(c.imag(), 64, floatVerb(verb), *prec);
   buf_ += "i)";
   f.plus = plus;
 }
