@@ -375,12 +375,6 @@ Value bytesOf(const std::string& s) {
   return Value::FromList(std::move(l), value::GoType::Uint8);
 }
 
-std::string textOf(const Value& bytes) {
-  std::string s;
-  for (const Value& b : bytes.list()) s += static_cast<char>(b.asUint());
-  return s;
-}
-
 // Parses `text` into the record `self` points to, as the pointer methods that
 // read a version in place do; the result is Go's error (nil on success).
 Value readInto(const Value& self, std::string_view text) {
@@ -458,10 +452,10 @@ gotmpl::MethodTable semverMethods() {
   m["Equal"] = comparing([](int c) { return Value::Bool(c == 0); });
   m["UnmarshalText"] = Method{{bytes}, true, true, [](Self self, Args a) -> Result {
                                 if (a[0].isNil()) return readInto(self, "");
-                                return readInto(self, textOf(a[0]));
+                                return readInto(self, strval(a[0]));
                               }};
   m["UnmarshalJSON"] = Method{{bytes}, true, true, [](Self self, Args a) -> Result {
-                                std::string s = a[0].isNil() ? "" : textOf(a[0]);
+                                std::string s = a[0].isNil() ? "" : strval(a[0]);
                                 if (s.size() < 2 || s.front() != '"' || s.back() != '"')
                                   return Value::String("unexpected end of JSON input");
                                 return readInto(self, s.substr(1, s.size() - 2));
@@ -469,7 +463,7 @@ gotmpl::MethodTable semverMethods() {
   m["Scan"] = Method{{any}, true, true, [](Self self, Args a) -> Result {
                        if (a[0].isString()) return readInto(self, a[0].asString());
                        if (a[0].isList() && a[0].goType() == value::GoType::Uint8)
-                         return readInto(self, textOf(a[0]));
+                         return readInto(self, strval(a[0]));
                        return Value::String("Invalid Semantic Version");
                      }};
   return m;

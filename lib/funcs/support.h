@@ -46,7 +46,7 @@ std::optional<int64_t> parseGoInt(std::string_view s);
 /// Go's strconv.ParseFloat(s, 64).
 std::optional<double> parseGoFloat(std::string_view s);
 
-/// The text of any value: texts as they are, everything else in %v form.
+/// The text of any value: texts (and []byte) as they are, everything else in %v form.
 std::string strval(const Value& v);
 /// Texts of a value's elements (nil elements dropped); a non-list gives its own text.
 std::vector<std::string> strslice(const Value& v);
