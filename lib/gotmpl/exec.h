@@ -112,6 +112,8 @@ class Exec final : public CallContext {
   void checkOutputSize() const;
   /// Fails the call of `name` when its result passes the size limits.
   void checkResultSize(std::string_view name, const value::Value& v, const Node* cmd);
+  /// Fails with "error calling NAME: MSG" at `cmd`.
+  [[noreturn]] void callFailed(std::string_view name, std::string_view msg, const Node* cmd);
 
   Val evalPipeline(const Val& dot, const PipeNode* pipe);
   Val evalCommand(const Val& dot, const CommandNode* cmd, const Val* final);

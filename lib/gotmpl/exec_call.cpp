@@ -276,10 +276,7 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
     } catch (const std::bad_alloc&) {
       r = errors::fail("out of memory");
     }
-    if (!r) {
-      at(cmd);
-      errorf(fmt::format("error calling {}: {}", name, r.error().message()));
-    }
+    if (!r) callFailed(name, r.error().message(), cmd);
     checkResultSize(name, *r, cmd);
     return Val::result(std::move(*r));
   }
@@ -295,8 +292,7 @@ Val Exec::evalCall(const Val& dot, const IdentifierNode* id, const Node* cmd,
   } catch (const std::bad_alloc&) {
     msg = "out of memory";
   }
-  at(cmd);
-  errorf(fmt::format("error calling {}: {}", name, msg));
+  callFailed(name, msg, cmd);
 }
 
 void Exec::checkResultSize(std::string_view name, const value::Value& v, const Node* cmd) {
@@ -307,7 +303,10 @@ void Exec::checkResultSize(std::string_view name, const value::Value& v, const N
     msg = value::tooManyItems("list", v.list().size());
   else if (v.kind() == value::Kind::Map && v.map().size() > value::kMaxItems)
     msg = value::tooManyItems("map", v.map().size());
-  if (msg.empty()) return;
+  if (!msg.empty()) callFailed(name, msg, cmd);
+}
+
+void Exec::callFailed(std::string_view name, std::string_view msg, const Node* cmd) {
   at(cmd);
   errorf(fmt::format("error calling {}: {}", name, msg));
 }

@@ -46,10 +46,7 @@ Val Exec::callMethod(const Val& dot, std::string_view name, const Method& m,
                                   : checkTyped(final->unboxed().v, p.type));
   }
   auto r = m.call(self, argv);
-  if (!r) {
-    at(node);
-    errorf(fmt::format("error calling {}: {}", name, r.error().message()));
-  }
+  if (!r) callFailed(name, r.error().message(), node);
   // Go's error result is an interface with methods, which pipelines keep as
   // it is: nil prints as <nil>, not as no value.
   if (m.errorResult) return Val::of(std::move(*r));
