@@ -28,16 +28,6 @@ using value::Value;
 
 bool isSecret(const ObjectKey& k) { return k.group.empty() && k.kind == "Secret"; }
 
-// The entries of a mapping value, whichever map kind the reader made.
-Value* entryOf(Value& v, std::string_view key) {
-  if (v.kind() == value::Kind::Map) {
-    auto it = v.map().find(key);
-    return it == v.map().end() ? nullptr : &it->second;
-  }
-  if (v.kind() == value::Kind::AnyMap) return v.anyMap().findText(key);
-  return nullptr;
-}
-
 std::vector<std::pair<std::string, Value*>> textEntries(Value& map) {
   std::vector<std::pair<std::string, Value*>> out;
   if (map.kind() == value::Kind::Map) {

@@ -14,27 +14,28 @@ std::string ObjectKey::display() const {
 
 namespace {
 
-std::string textAt(const value::Value& v, std::string_view key) {
-  const value::Value* found = nullptr;
-  if (v.kind() == value::Kind::Map) {
-    auto it = v.map().find(key);
-    if (it != v.map().end()) found = &it->second;
-  } else if (v.kind() == value::Kind::AnyMap) {
-    found = v.anyMap().findText(key);
+// A value's containers are shared by reference, so even a const value hands
+// out its entries for writing; the overloads below keep the caller's constness.
+value::Value* lookup(const value::Value& map, std::string_view key) {
+  if (map.kind() == value::Kind::Map) {
+    auto it = map.map().find(key);
+    return it == map.map().end() ? nullptr : &it->second;
   }
-  return found && found->isString() ? found->asString() : std::string();
-}
-
-const value::Value* childAt(const value::Value& v, std::string_view key) {
-  if (v.kind() == value::Kind::Map) {
-    auto it = v.map().find(key);
-    return it == v.map().end() ? nullptr : &it->second;
-  }
-  if (v.kind() == value::Kind::AnyMap) return v.anyMap().findText(key);
+  if (map.kind() == value::Kind::AnyMap) return map.anyMap().findText(key);
   return nullptr;
 }
 
+std::string textAt(const value::Value& v, std::string_view key) {
+  const value::Value* found = lookup(v, key);
+  return found && found->isString() ? found->asString() : std::string();
+}
+
 }  // namespace
+
+value::Value* entryOf(value::Value& map, std::string_view key) { return lookup(map, key); }
+const value::Value* entryOf(const value::Value& map, std::string_view key) {
+  return lookup(map, key);
+}
 
 errors::Result<std::vector<Object>> splitManifest(std::string_view manifest,
                                                   std::string_view releaseNs) {
@@ -54,7 +55,7 @@ errors::Result<std::vector<Object>> splitManifest(std::string_view manifest,
     if (size_t slash = apiVersion.find('/'); slash != std::string::npos)
       o.key.group = apiVersion.substr(0, slash);
     o.key.kind = textAt(*doc, "kind");
-    const value::Value* meta = childAt(*doc, "metadata");
+    const value::Value* meta = entryOf(*doc, "metadata");
     if (meta) {
       o.key.name = textAt(*meta, "name");
       o.key.ns = textAt(*meta, "namespace");

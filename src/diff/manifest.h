@@ -26,6 +26,11 @@ struct Object {
   value::Value doc;  // the whole document
 };
 
+/// The entry `key` of a mapping, whichever map kind the reader made; null
+/// when absent or when `map` is no mapping.
+const value::Value* entryOf(const value::Value& map, std::string_view key);
+value::Value* entryOf(value::Value& map, std::string_view key);
+
 /// The objects of `manifest`, in its order. Empty documents are skipped; an
 /// object without a namespace takes `releaseNs`. A document that is not a
 /// mapping, or YAML that does not read, is an error.
