@@ -48,15 +48,6 @@ std::string plainText(const Value& v, bool base64) {
   return decoded ? *decoded : v.asString();
 }
 
-// A deep copy through the writer and reader, so masking never touches the
-// caller's objects (containers are shared by reference).
-Value copyOf(const Value& v) {
-  auto text = yaml::toYaml(v);
-  if (!text) return v;
-  auto back = yaml::fromYaml(*text);
-  return back ? *back : v;
-}
-
 // Masks the values of one field (data or stringData) of a Secret on both
 // sides. A value that differs between the sides is marked so, which tells
 // that the key changed without telling anything of the values.
@@ -105,8 +96,9 @@ std::string redactLines(const std::string& text, const Options& opts) {
 std::optional<ObjectChange> compareOne(const ObjectKey& key, const Value* deployed,
                                        const Value* upgrade, const Options& opts) {
   std::optional<Value> before, after;
-  if (deployed) before = isSecret(key) ? copyOf(*deployed) : *deployed;
-  if (upgrade) after = isSecret(key) ? copyOf(*upgrade) : *upgrade;
+  // Masking writes into the copies of a Secret, never into the caller's objects.
+  if (deployed) before = isSecret(key) ? value::unsharedCopy(*deployed) : *deployed;
+  if (upgrade) after = isSecret(key) ? value::unsharedCopy(*upgrade) : *upgrade;
   // Equality on the unmasked text: a change of a masked value still counts.
   auto rawBefore = yamlLines(before), rawAfter = yamlLines(after);
   if (deployed && upgrade && rawBefore == rawAfter) return std::nullopt;
