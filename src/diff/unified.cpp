@@ -56,6 +56,14 @@ std::string unifiedDiff(const std::vector<std::string>& before,
   std::vector<Edit> edits = editScript(before, after);
   std::string out;
   size_t i = 0;
+  // Line numbers, on both sides, of edit i: kept up as hunks go by.
+  size_t aLine = 1, bLine = 1;
+  auto advance = [&](size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      if (edits[j].mark != '+') ++aLine;
+      if (edits[j].mark != '-') ++bLine;
+    }
+  };
   while (i < edits.size()) {
     // Find the next change, then extend the hunk while changes follow within 2*ctx.
     size_t first = i;
@@ -71,23 +79,16 @@ std::string unifiedDiff(const std::vector<std::string>& before,
       if (j - last >= 2 * ctx) break;
     }
     size_t end = std::min(edits.size(), last + ctx);
-    // Line numbers of the hunk's start on both sides.
-    size_t aLine = 1, bLine = 1;
-    for (size_t j = 0; j < begin; ++j) {
-      if (edits[j].mark != '+') ++aLine;
-      if (edits[j].mark != '-') ++bLine;
-    }
-    size_t aCount = 0, bCount = 0;
-    std::string body;
+    advance(i, begin);
+    const size_t aStart = aLine, bStart = bLine;
+    advance(begin, end);
+    out += fmt::format("@@ -{} +{} @@\n", range(aStart, aLine - aStart),
+                       range(bStart, bLine - bStart));
     for (size_t j = begin; j < end; ++j) {
-      if (edits[j].mark != '+') ++aCount;
-      if (edits[j].mark != '-') ++bCount;
-      body += edits[j].mark;
-      body += *edits[j].line;
-      body += '\n';
+      out += edits[j].mark;
+      out += *edits[j].line;
+      out += '\n';
     }
-    out += fmt::format("@@ -{} +{} @@\n", range(aLine, aCount), range(bLine, bCount));
-    out += body;
     i = end;
   }
   return out;
