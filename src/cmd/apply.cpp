@@ -18,14 +18,6 @@ namespace cmd {
 
 namespace {
 
-bool onlyChanges(const errors::Errors& errs) {
-  for (const auto& e : errs) {
-    const auto* d = errors::errorAs<state::DiffError>(e);
-    if (!d || d->Code != 2) return false;
-  }
-  return true;
-}
-
 std::string applyQuestion(const std::vector<model::ReleaseSpec>& updated,
                           const std::vector<model::ReleaseSpec>& deleted) {
   std::vector<std::string> lines;
@@ -79,7 +71,7 @@ errors::Errors applyAction(const ApplyOptions& o, model::HelmState& st, helmexec
   // A failed check goes first: the run's exit status is that of its first
   // error, and a failure must not read as "changes found".
   if (!toDelete) errs.insert(errs.begin(), toDelete.error());
-  if (!errs.empty() && !onlyChanges(errs)) return errs;
+  if (!state::onlyChanges(errs)) return errs;
 
   if (releases.empty() && toDelete->empty()) {
     if (st.logger) {

@@ -15,12 +15,16 @@ errors::Error NewDiffError(const ReleaseSpec& release, errors::Error err, int co
   return errors::WithKind<DiffError>(std::move(msg), release, std::move(err), code);
 }
 
-errors::Errors changesFound(errors::Errors errs) {
-  if (errs.empty()) return errs;
+bool onlyChanges(const errors::Errors& errs) {
   for (const errors::Error& e : errs) {
     const auto* d = errors::errorAs<DiffError>(e);
-    if (!d || d->Code != 2) return errs;
+    if (!d || d->Code != 2) return false;
   }
+  return true;
+}
+
+errors::Errors changesFound(errors::Errors errs) {
+  if (errs.empty() || !onlyChanges(errs)) return errs;
   const size_t n = errs.size();
   return {errors::WithKind<ChangesFound>(ChangesFound::changedText(n), n)};
 }

@@ -118,6 +118,9 @@ struct ChangesFound : DiffError {
   }
   size_t count;
 };
+/// Whether every error of `errs` is a diff that found changes (DiffError code
+/// 2); true for none.
+bool onlyChanges(const errors::Errors& errs);
 /// One ChangesFound error when every error of `errs` is a diff that found changes.
 errors::Errors changesFound(errors::Errors errs);
 
