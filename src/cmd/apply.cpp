@@ -10,7 +10,6 @@
 #include "cmd/diff_engine.h"
 #include "cmd/sync_steps.h"
 #include "state/diff.h"
-#include "state/release_events.h"
 #include "state/state.h"
 #include "state/sync.h"
 
@@ -54,10 +53,9 @@ errors::Errors applyAction(const ApplyOptions& o, model::HelmState& st, helmexec
                            app::Context& ctx) {
   if (o.skipRepoUpdate && st.logger)
     st.logger->warn("--skip-repo-update has been deprecated. Provide --skip-deps instead.");
-  if (!o.run.skipDeps && !o.skipRepoUpdate) {
-    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
-  }
-  if (auto errs = state::RunPrepareHooks(st, "apply"); !errs.empty()) return errs;
+  if (auto errs = depsAndPrepareHooks(o.run.skipDeps || o.skipRepoUpdate, st, helm, ctx, "apply");
+      !errs.empty())
+    return errs;
 
   // Each release is planned once: what the diff was shown is what the sync
   // installs (its values written, its secrets decrypted, once).

@@ -11,7 +11,6 @@
 #include "cmd/sync_steps.h"
 #include "fs/error.h"
 #include "helmexec/logger.h"
-#include "state/release_events.h"
 #include "state/state.h"
 #include "value/format.h"
 
@@ -28,14 +27,12 @@ struct DiffOptions {
 
 errors::Errors diffAction(const DiffOptions& o, model::HelmState& st, helmexec::Helm& helm,
                           app::Context& ctx) {
-  if (!o.run.skipDeps) {
-    if (o.syncRepos && st.logger)
-      st.logger->warn(
-          "--sync-repos has been removed and `quaydeck diff` updates repositories by default. "
-          "Provide `--skip-repo-update` to opt-out.");
-    if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
-  }
-  if (auto errs = state::RunPrepareHooks(st, "diff"); !errs.empty()) return errs;
+  if (!o.run.skipDeps && o.syncRepos && st.logger)
+    st.logger->warn(
+        "--sync-repos has been removed and `quaydeck diff` updates repositories by default. "
+        "Provide `--skip-repo-update` to opt-out.");
+  if (auto errs = depsAndPrepareHooks(o.run.skipDeps, st, helm, ctx, "diff"); !errs.empty())
+    return errs;
   auto engine = chooseDiffEngine(o.engine, st, helm, o.doc);
   if (!engine) return {engine.error()};
   auto errs = executeDiffCommand(o.run, st, helm, o.detailedExitCode, o.suppressSecrets,
