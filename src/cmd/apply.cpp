@@ -1,6 +1,5 @@
 // apply: diff every release, then sync only those that changed or must go.
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <set>
 
@@ -22,10 +21,7 @@ std::string applyQuestion(const std::vector<model::ReleaseSpec>& updated,
   std::vector<std::string> lines;
   for (const auto& r : updated) lines.push_back(fmt::format("  {} ({}) UPDATED", r.Name, r.Chart));
   for (const auto& r : deleted) lines.push_back(fmt::format("  {} ({}) DELETED", r.Name, r.Chart));
-  return fmt::format(
-      "Affected releases are:\n{}\n\nDo you really want to apply?\n  Quaydeck will apply all "
-      "your changes, as shown above.\n\n",
-      fmt::join(lines, "\n"));
+  return affectedReleasesQuestion(lines, "apply", "changes");
 }
 
 // Puts `keep` in place of the state's releases. The temporary files of the

@@ -1,5 +1,8 @@
 #include "cmd/ask.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -47,6 +50,21 @@ errors::Result<bool> askForConfirmationOn(std::FILE* in, std::FILE* out,
     if (answer == "y" || answer == "yes") return true;
     if (answer == "n" || answer == "no") return false;
   }
+}
+
+std::string affectedReleasesQuestion(const std::vector<std::string>& lines, std::string_view verb,
+                                     std::string_view what) {
+  return fmt::format(
+      "Affected releases are:\n{}\n\nDo you really want to {}?\n  Quaydeck will {} all your {}, "
+      "as shown above.\n\n",
+      fmt::join(lines, "\n"), verb, verb, what);
+}
+
+std::string affectedReleasesQuestion(const std::vector<model::ReleaseSpec>& releases,
+                                     std::string_view verb) {
+  std::vector<std::string> lines;
+  for (const auto& r : releases) lines.push_back(fmt::format("  {} ({})", r.Name, r.Chart));
+  return affectedReleasesQuestion(lines, verb, "releases");
 }
 
 errors::Result<bool> askForConfirmation(const std::string& question) {

@@ -78,5 +78,19 @@ TEST(AskForConfirmation, EndOfInputFails) {
   }
 }
 
+TEST(AffectedReleasesQuestion, ListsTheReleasesThenAsks) {
+  model::ReleaseSpec web, db;
+  web.Name = "web";
+  web.Chart = "stable/web";
+  db.Name = "db";
+  db.Chart = "./charts/db";
+  EXPECT_EQ(affectedReleasesQuestion({web, db}, "roll back"),
+            "Affected releases are:\n  web (stable/web)\n  db (./charts/db)\n\nDo you really "
+            "want to roll back?\n  Quaydeck will roll back all your releases, as shown above.\n\n");
+  EXPECT_EQ(affectedReleasesQuestion({"  web (stable/web) UPDATED"}, "apply", "changes"),
+            "Affected releases are:\n  web (stable/web) UPDATED\n\nDo you really want to "
+            "apply?\n  Quaydeck will apply all your changes, as shown above.\n\n");
+}
+
 }  // namespace
 }  // namespace cmd

@@ -1,9 +1,6 @@
 // rollback: every release of the state back to its previous revision (or the
 // one --revision names), after a confirmation when --interactive. The
 // traversal hands the releases over in reverse order, as for delete.
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-
 #include "cmd/ask.h"
 #include "cmd/cmd.h"
 #include "cmd/command.h"
@@ -13,15 +10,6 @@
 namespace cmd {
 
 namespace {
-
-std::string rollbackQuestion(const std::vector<model::ReleaseSpec>& releases) {
-  std::vector<std::string> lines;
-  for (const auto& r : releases) lines.push_back(fmt::format("  {} ({})", r.Name, r.Chart));
-  return fmt::format(
-      "Affected releases are:\n{}\n\nDo you really want to roll back?\n  Quaydeck will roll back "
-      "all your releases, as shown above.\n\n",
-      fmt::join(lines, "\n"));
-}
 
 struct RollbackOptions {
   ReleaseOptions run;
@@ -36,7 +24,7 @@ errors::Errors rollbackAction(const RollbackOptions& o, model::HelmState& st,
                            o.revision)};
   setExtraArgs(o.run.args, st, helm);
   if (o.run.interactive) {
-    auto yes = askForConfirmation(rollbackQuestion(st.Releases));
+    auto yes = askForConfirmation(affectedReleasesQuestion(st.Releases, "roll back"));
     if (!yes) return {yes.error()};
     if (!*yes) return {};
   }
