@@ -36,13 +36,13 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
                             const std::vector<std::string>& additionalValues, int workerLimit,
                             const PlansByRelease* planned = nullptr);
 
-/// Copies of the releases whose `installed` is false and that exist, in state
-/// order, asking Helm one release at a time. A status exit of 1 means absent;
-/// any other failure is returned at once.
 /// Upgrades the planned release when it is wanted; deletes (with purge) an
 /// unwanted one only when Helm knows it. Its ReleaseErrors.
 errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& plan);
 
+/// Copies of the releases whose `installed` is false and that exist, in state
+/// order, asking Helm one release at a time. A status exit of 1 means absent;
+/// any other failure is returned at once.
 errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmState& st,
                                                                    helmexec::Helm& helm);
 
