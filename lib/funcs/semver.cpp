@@ -12,8 +12,6 @@
 
 namespace funcs {
 
-std::string semverText(const value::Record& r);
-
 namespace {
 
 struct Version {
@@ -322,6 +320,13 @@ errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
   return groups;
 }
 
+std::string canonical(const Version& v) {
+  std::string out = fmt::format("{}.{}.{}", v.major, v.minor, v.patch);
+  if (!v.pre.empty()) out += "-" + v.pre;
+  if (!v.meta.empty()) out += "+" + v.meta;
+  return out;
+}
+
 // *semver.Version (or, with `pointer` false, the semver.Version a method
 // returns): its fields are unexported, templates reach them by its methods.
 Value versionRecord(const Version& v, bool pointer = true) {
@@ -334,7 +339,7 @@ Value versionRecord(const Version& v, bool pointer = true) {
               {"pre", Value::String(v.pre)},
               {"metadata", Value::String(v.meta)},
               {"original", Value::String(v.original)}};
-  r.stringer = semverText(r);
+  r.stringer = canonical(v);
   return Value::FromRecord(std::move(r));
 }
 
@@ -347,13 +352,6 @@ Version versionOf(const value::Record& r) {
   v.meta = r.fields[4].second.asString();
   v.original = r.fields[5].second.asString();
   return v;
-}
-
-std::string canonical(const Version& v) {
-  std::string out = fmt::format("{}.{}.{}", v.major, v.minor, v.patch);
-  if (!v.pre.empty()) out += "-" + v.pre;
-  if (!v.meta.empty()) out += "+" + v.meta;
-  return out;
 }
 
 // A new version as the increment and set methods make it: its original text is its canonical one.
@@ -471,20 +469,7 @@ gotmpl::MethodTable semverMethods() {
 
 }  // namespace
 
-std::string semverText(const value::Record& r) {
-  auto num = [&](const char* f) {
-    const Value* v = r.field(f);
-    return v ? std::to_string(v->asUint()) : std::string("0");
-  };
-  auto text = [&](const char* f) {
-    const Value* v = r.field(f);
-    return v ? v->asString() : std::string();
-  };
-  std::string out = num("major") + "." + num("minor") + "." + num("patch");
-  if (!text("pre").empty()) out += "-" + text("pre");
-  if (!text("metadata").empty()) out += "+" + text("metadata");
-  return out;
-}
+std::string semverText(const value::Record& r) { return canonical(versionOf(r)); }
 
 void registerSemver(gotmpl::FuncMap& m) {
   gotmpl::registerMethods("semver.Version", semverMethods());
