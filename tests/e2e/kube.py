@@ -148,6 +148,14 @@ class Cluster:
 
     # ---- what is in the cluster ----
 
+    def _kubectl(self, doing, *args):
+        """kubectl ARGS against the real cluster: its standard output; the test
+        is skipped ("DOING a real cluster needs kubectl") without kubectl."""
+        if not shutil.which("kubectl"):
+            raise unittest.SkipTest(f"{doing} a real cluster needs kubectl")
+        return subprocess.run(["kubectl", *args], env=dict(os.environ, KUBECONFIG=self.kubeconfig),
+                              capture_output=True, text=True, check=True).stdout
+
     def _get(self, path):
         with urllib.request.urlopen(self.url + path, timeout=30) as r:
             return json.load(r)
@@ -157,22 +165,14 @@ class Cluster:
         if self.stand_in:
             return {o["metadata"]["name"]: o for o in self._get("/stand-in/dump")["objects"]
                     if o.get("kind") == kind and o["metadata"].get("namespace") == namespace}
-        if not shutil.which("kubectl"):
-            raise unittest.SkipTest("reading objects of a real cluster needs kubectl")
-        out = subprocess.run(["kubectl", "get", kind, "-n", namespace, "-o", "json"],
-                             env=dict(os.environ, KUBECONFIG=self.kubeconfig), capture_output=True,
-                             text=True, check=True).stdout
+        out = self._kubectl("reading objects of", "get", kind, "-n", namespace, "-o", "json")
         return {o["metadata"]["name"]: o for o in json.loads(out)["items"]}
 
     def namespaces(self):
         if self.stand_in:
             return {o["metadata"]["name"] for o in self._get("/stand-in/dump")["objects"]
                     if o.get("kind") == "Namespace"}
-        if not shutil.which("kubectl"):
-            raise unittest.SkipTest("reading namespaces of a real cluster needs kubectl")
-        out = subprocess.run(["kubectl", "get", "namespaces", "-o", "name"],
-                             env=dict(os.environ, KUBECONFIG=self.kubeconfig), capture_output=True,
-                             text=True, check=True).stdout
+        out = self._kubectl("reading namespaces of", "get", "namespaces", "-o", "name")
         return {line.split("/", 1)[1] for line in out.split()}
 
     def create_namespace(self, name):
@@ -182,10 +182,7 @@ class Cluster:
                                          headers={"Content-Type": "application/json"}, method="POST")
             urllib.request.urlopen(req, timeout=30).close()
             return
-        if not shutil.which("kubectl"):
-            raise unittest.SkipTest("making a namespace in a real cluster needs kubectl")
-        subprocess.run(["kubectl", "create", "namespace", name], check=True, capture_output=True,
-                       env=dict(os.environ, KUBECONFIG=self.kubeconfig))
+        self._kubectl("making a namespace in", "create", "namespace", name)
 
     def request_seq(self):
         """The number of the last request the stand-in logged."""
@@ -275,6 +272,13 @@ class KubeTest(harness.QuaydeckTest):
         e.update(self.cluster.helm_env(self.home))
         e.update(extra or {})
         return super().env(e)
+
+    def helm_4_only_env(self):
+        """The environment of a newcomer with only Helm 4 on the PATH (as helm)."""
+        bindir = os.path.join(self.root, "bin")
+        os.makedirs(bindir)
+        os.symlink(real_helm.PROGRAMS["4"], os.path.join(bindir, "helm"))
+        return {"PATH": bindir + os.pathsep + "/usr/bin:/bin"}
 
     def qd(self, version, *args, mode=None, env=None):
         """quaydeck [--helm-version MODE] ARGS with the real Helm `version`;

@@ -48,7 +48,7 @@ def noise_fill_chars(size):
 class FaultTest(ReleaseTest):
     def setUp(self):
         super().setUp()
-        # Environment secrets are always decrypted by "helm" from PATH.
+        # A working "helm" on PATH, which a run that names another program never uses.
         self.bin = os.path.join(self.root, "bin")
         os.makedirs(self.bin)
         os.symlink(harness.HELM_STAND_IN, os.path.join(self.bin, "helm"))
@@ -280,7 +280,7 @@ class TempDirFaults(FaultTest):
         for label, state, cmd, msg in self.cases(tmpdir):
             with self.subTest(label):
                 self.write("quaydeck.yaml", state)
-                open(self.helm_log, "w").close()
+                self.reset_calls()
                 result = self.qd(cmd, env={"TMPDIR": tmpdir})
                 if msg is None:
                     self.assertEqual(result[0], 0, result[1] + result[2])
@@ -307,7 +307,7 @@ class TempDirFaults(FaultTest):
             with self.subTest(label):
                 self.write("quaydeck.yaml",
                            f"releases:\n- name: web\n  chart: ./charts/web\n  {entry}\n")
-                open(self.helm_log, "w").close()
+                self.reset_calls()
                 result = self.qd("sync", env={"TMPDIR": full})
                 self.assertEqual(os.listdir(full), [], "partial temporary file left")
                 if fits:

@@ -4,7 +4,6 @@ Helm 3 and 4: Helm 2's forms would miss the release's namespace and fail, so
 each success shows the right forms were chosen. A newcomer with only Helm 4 on
 the PATH needs no option about versions."""
 
-import os
 
 import kube
 from kube import VERSIONS
@@ -42,10 +41,7 @@ class Auto(kube.KubeTest):
                 self.lifecycle(lambda *a: self.qd(v, *a, mode=mode), v, ns)
 
     def test_a_newcomer_with_only_helm_4_on_the_path(self):
-        bindir = os.path.join(self.root, "bin")
-        os.makedirs(bindir)
-        os.symlink(kube.real_helm.PROGRAMS["4"], os.path.join(bindir, "helm"))
-        env = {"PATH": bindir + os.pathsep + "/usr/bin:/bin"}
+        env = self.helm_4_only_env()
         ns = self.cluster.ns("newcomer")
         self.lifecycle(lambda *a: self.run_qd(*a, env=env), "4", ns)
         # list asks Helm nothing: it works with no Helm at all.

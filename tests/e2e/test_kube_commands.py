@@ -8,7 +8,7 @@ import json
 import os
 
 import kube
-from kube import VERSIONS
+from kube import VERSIONS, release
 
 BROKEN = {"cm.yaml": '{{- if not .Values.mustBeSet }}\nbad: yaml: [unclosed\n{{- end }}\n'
           'apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: {{ .Release.Name }}-config\n'
@@ -18,8 +18,7 @@ BROKEN = {"cm.yaml": '{{- if not .Values.mustBeSet }}\nbad: yaml: [unclosed\n{{-
 class Commands(kube.KubeTest):
     def state(self, ns, releases):
         """releases: [(name, chart, extra lines)] all in namespace ns."""
-        return "releases:\n" + "".join(f"- name: {n}\n  namespace: {ns}\n  chart: ./charts/{c}\n{x}"
-                                       for n, c, x in releases)
+        return "releases:\n" + "".join(release(n, ns, c, x) for n, c, x in releases)
 
     def hook_phases(self, v, name, ns):
         status = json.loads(self.helm(v, "status", name, "-n", ns, "-o", "json"))

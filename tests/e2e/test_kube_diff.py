@@ -6,7 +6,6 @@ and apply upgrades only that release. A newcomer with only Helm 4 on the PATH
 does the same with no option about versions or engines."""
 
 import json
-import os
 
 import kube
 from kube import VERSIONS, release
@@ -76,10 +75,7 @@ class DiffApply(kube.KubeTest):
 
 
     def test_a_newcomer_with_only_helm_4_on_the_path(self):
-        bindir = os.path.join(self.root, "bin")
-        os.makedirs(bindir)
-        os.symlink(kube.real_helm.PROGRAMS["4"], os.path.join(bindir, "helm"))
-        env = {"PATH": bindir + os.pathsep + "/usr/bin:/bin"}
+        env = self.helm_4_only_env()
         ns = self.cluster.ns("diff-newcomer")
         self.write("quaydeck.yaml", "releases:\n" + release("web", ns, "steady", "  values: [web.yaml]\n"))
         steps = [  # web.yaml, the command, its exit code, web's revision afterwards
