@@ -42,7 +42,6 @@ class Order(kube.KubeTest):
                 ns = self.cluster.ns(f"force-v{v}")
                 self.write("quaydeck.yaml", "helmDefaults: {force: true}\nreleases:\n" + release("web", ns))
                 for revision in ("1", "2"):
-                    self.write("web.yaml", f"data: {{round: '{revision}'}}\n")
                     code, out, err = self.qd(v, "sync")
                     self.assertEqual((code, err), (0, ""), out)
                     self.assertEqual(self.releases(v, ns)["web"]["revision"], revision)

@@ -61,9 +61,8 @@ std::optional<std::string> readInput(const std::string& path) {
   return content ? std::optional(*content) : std::nullopt;
 }
 
-// The clear text of the file at path, or the failure's exit status.
-std::optional<std::string> decrypted(const std::string& path, int& status) {
-  status = 1;
+// The clear text of the file at path; nullopt once the failure is reported.
+std::optional<std::string> decrypted(const std::string& path) {
   auto content = readInput(path);
   if (!content) return std::nullopt;
   if (!content->starts_with(kMarker)) return content;
@@ -77,9 +76,8 @@ int secretsDecCmd(const Call& c) {
   // Renamed in 4.0.0: what that generation says to the old word.
   if (generation() >= 4) return fail("unknown command \"dec\" for \"helm\"");
   const std::string path = c.inv.arg(0);
-  int status = 0;
-  auto plain = decrypted(path, status);
-  if (!plain) return status;
+  auto plain = decrypted(path);
+  if (!plain) return 1;
   if (auto st = fs::writeFile(path + ".dec", *plain, 0600); !st) return fail(st.error().message());
   return 0;
 }
@@ -87,9 +85,8 @@ int secretsDecCmd(const Call& c) {
 int secretsDecryptCmd(const Call& c) {
   if (generation() < 4) return fail("unknown command \"decrypt\" for \"helm\"");
   const std::string path = c.inv.arg(0);
-  int status = 0;
-  auto plain = decrypted(path, status);
-  if (!plain) return status;
+  auto plain = decrypted(path);
+  if (!plain) return 1;
   std::fwrite(plain->data(), 1, plain->size(), stdout);
   std::fprintf(stderr, "[helm-secrets] Decrypt: %s\n", path.c_str());
   return 0;
