@@ -270,5 +270,6 @@ class Completion(harness.QuaydeckTest):
                            env=self.env(), capture_output=True, text=True, timeout=60)
         self.assertEqual((p.stderr, p.stdout.split("\x1e")[:-1]), ("", names))
 
+
 if __name__ == "__main__":
     harness.main()

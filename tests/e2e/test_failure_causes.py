@@ -35,7 +35,6 @@ class FailureCauses(harness.QuaydeckTest):
                 rows = {r["name"]: (r["action"], r["error"]) for r in rep["releases"]}
                 self.assertEqual(rows["a"], ("failed", missing))
 
-
     def test_helms_last_error_line_reaches_the_report_and_the_summary(self):
         self.write("quaydeck.yaml", "releases:\n- {name: a, chart: ./charts/app}\n")
         code, out, err, rep = self.run_reported("--summary", "sync",

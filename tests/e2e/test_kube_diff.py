@@ -19,6 +19,7 @@ class DiffApply(kube.KubeTest):
     def setUp(self):
         super().setUp()
         kube.real_helm.write_chart(self.work + "/charts/steady", "steady", "0.1.0", STEADY)
+
     def diff(self, v, *args):
         """diff --output json: (exit code, {release: its entry}, standard error)."""
         code, out, err = self.qd(v, "diff", "--output", "json", *args)
@@ -72,7 +73,6 @@ class DiffApply(kube.KubeTest):
                 self.assertEqual(code, 0, out + err)
                 self.assertEqual(self.revisions(v, *where), ["2", "1"], "only web upgraded")
                 self.assertEqual(self.config("web", web), {"color": "red"})
-
 
     def test_a_newcomer_with_only_helm_4_on_the_path(self):
         env = self.helm_4_only_env()

@@ -73,8 +73,6 @@ class Sync(kube.KubeTest):
                 self.assertEqual(self.releases(v, lost), {})
                 self.assertNotEqual(self.releases(v, bad).get("invalid", {}).get("status"), "deployed")
 
-
-
     def test_hooks_run_before_and_after_the_release_is_installed(self):
         for v in VERSIONS:
             with self.subTest(version=v):
@@ -90,6 +88,7 @@ class Sync(kube.KubeTest):
                 self.assertEqual((code, err), (0, f"quaydeck.yaml: basePath={self.work}\n" * 2), out)
                 with open(self.work + "/hooks.log") as f:
                     self.assertEqual(f.read(), "prepare: \ncleanup: web\n")
+
 
 if __name__ == "__main__":
     kube.main()

@@ -348,7 +348,6 @@ releases:
         self.assertEqual(code, 1, out + err)
         self.assertIn("writing report /nonexistent/dir/r.json: No such file or directory", err)
 
-
     def test_report_into_what_is_not_a_regular_file(self):
         # The report is written into a FIFO, a device or through a link as it
         # is; only a regular file (or none) is replaced by a rename, whatever
@@ -407,6 +406,7 @@ releases:
         self.assertEqual(sorted(n for n in os.listdir(d) if n not in dict(cases)),
                          ["target.json"])
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
 
 NESTED = {
     "quaydeck.yaml": "environments: {default: {}, prod: {}}\nquaydecks: [sub/*.yaml]\n",
