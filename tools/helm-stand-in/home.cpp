@@ -54,16 +54,18 @@ errors::Status saveRelease(const std::string& home, const std::string& name, con
   if (auto st = fs::writeFile(dir + "/namespace", r.namespace_ + "\n"); !st) return st;
   if (auto st = fs::writeFile(dir + "/manifest", r.manifest); !st) return st;
   if (auto st = makeDirs(dir + "/history"); !st) return st;
-  if (auto st = fs::writeFile(dir + "/history/" + std::to_string(r.revision), r.spec); !st)
-    return st;
+  std::string kept = dir + "/history/" + std::to_string(r.revision);
+  if (auto st = fs::writeFile(kept, r.spec); !st) return st;
+  if (auto st = fs::writeFile(kept + ".manifest", r.manifest); !st) return st;
   return fs::writeFile(dir + "/revision", std::to_string(r.revision) + "\n");
 }
 
-std::optional<std::string> loadRevision(const std::string& home, const std::string& name,
-                                        int revision) {
-  auto kept = fs::readFile(home + "/releases/" + name + "/history/" + std::to_string(revision));
-  if (!kept) return std::nullopt;
-  return *kept;
+std::optional<Revision> loadRevision(const std::string& home, const std::string& name,
+                                     int revision) {
+  std::string kept = home + "/releases/" + name + "/history/" + std::to_string(revision);
+  auto spec = fs::readFile(kept);
+  if (!spec) return std::nullopt;
+  return Revision{*spec, fs::readFile(kept + ".manifest").value_or("")};
 }
 
 errors::Status removeRelease(const std::string& home, const std::string& name) {

@@ -4,6 +4,7 @@
 //   releases/NAME/revision   how many upgrades it has seen
 //   releases/NAME/manifest   the objects it installed (what `get manifest` prints)
 //   releases/NAME/history/N  chart, version and values of revision N, kept for rollback
+//   releases/NAME/history/N.manifest  the objects revision N installed
 //   repos/NAME               the repository's URL, then its directory
 //   namespaces/NS            a namespace made by --create-namespace ("default" always exists)
 #pragma once
@@ -28,10 +29,14 @@ struct Release {
 std::optional<Release> loadRelease(const std::string& home, const std::string& name);
 errors::Status saveRelease(const std::string& home, const std::string& name, const Release& r);
 errors::Status removeRelease(const std::string& home, const std::string& name);
-/// The chart, version and values that revision `revision` of the release
-/// installed, when they were kept.
-std::optional<std::string> loadRevision(const std::string& home, const std::string& name,
-                                        int revision);
+/// What an earlier revision installed, as rollback puts it back.
+struct Revision {
+  std::string spec;      ///< its chart, version and values
+  std::string manifest;  ///< its objects
+};
+/// Revision `revision` of the release, when it was kept.
+std::optional<Revision> loadRevision(const std::string& home, const std::string& name,
+                                     int revision);
 
 bool namespaceExists(const std::string& home, const std::string& ns);
 errors::Status createNamespace(const std::string& home, const std::string& ns);

@@ -144,9 +144,10 @@ int rollbackCmd(const Call& c) {
   // No revision (or 0): the one before the current.
   int to = c.inv.arg(1).empty() ? 0 : std::atoi(c.inv.arg(1).c_str());
   if (to == 0) to = r->revision - 1;
-  auto spec = to > 0 && to < r->revision ? loadRevision(c.home, name, to) : std::nullopt;
-  if (!spec) return fail("release has no " + std::to_string(to) + " version");
-  r->spec = *spec;
+  auto kept = to > 0 && to < r->revision ? loadRevision(c.home, name, to) : std::nullopt;
+  if (!kept) return fail("release has no " + std::to_string(to) + " version");
+  r->spec = kept->spec;
+  r->manifest = kept->manifest;
   r->revision += 1;
   if (auto st = saveRelease(c.home, name, *r); !st) return fail(st.error().message());
   std::printf("Rollback was a success! Happy Helming!\n");

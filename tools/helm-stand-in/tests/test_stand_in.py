@@ -168,6 +168,28 @@ class StandInTest(unittest.TestCase):
             self.assertEqual(code, 1, version)
             self.assertIn('invalid argument "server" for "--dry-run" flag', err)
 
+    def test_rollback_puts_back_the_values_and_objects_of_the_revision(self):
+        chart = self.chart("charts/app")
+        manifests = []
+        for a in ("1", "2"):
+            values = self.write("v.yaml", f"a: {a}\n")
+            self.assertEqual(self.helm("upgrade", "--install", "--reset-values", "web", chart,
+                                       "--values", values)[0], 0)
+            manifests.append(self.helm("get", "manifest", "web")[1])
+        self.assertNotEqual(manifests[0], manifests[1])
+        cases = [  # (rollback's arguments, the revision it puts back)
+            ((), 0),
+            (("2",), 1),
+            (("1",), 0),
+        ]
+        for args, back in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.helm("rollback", "web", *args)[0], 0)
+                self.assertEqual(self.helm("get", "manifest", "web")[1], manifests[back])
+                self.assertIn(f"a: {back + 1}", self.helm("status", "web")[1])
+        self.assertEqual(self.helm("rollback", "web", "9")[:3:2],
+                         (1, "Error: release has no 9 version\n"))
+
     def test_plugins_listed_and_required(self):
         code, out, _ = self.helm("plugin", "list")
         self.assertEqual([line.split()[0] for line in out.splitlines()], ["NAME", "diff", "secrets"])
