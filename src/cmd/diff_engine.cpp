@@ -93,11 +93,7 @@ errors::Result<std::optional<state::BuiltinDiff>> chooseDiffEngine(
     } else {
       // Once a run (shared with the secrets plug-in's check); a Helm that
       // cannot list its plug-ins keeps the plug-in, as before.
-      auto list = helm.decryptions().pluginList("", [&]() -> errors::Result<std::string> {
-        auto outcome = helm.executor().run(helmexec::pluginListForm());
-        if (!outcome.status) return errors::fail(outcome.status.error());
-        return outcome.out;
-      });
+      auto list = helm.pluginList();
       engine = !list || listsPlugin(*list, "diff") ? "plugin" : "builtin";
     }
   }

@@ -40,13 +40,10 @@ errors::Result<std::string> decryptToMemory(Helm& helm, host::FileSystem& files,
 
 // The major version of the installed secrets plug-in (none: not installed).
 errors::Result<std::optional<int>> secretsPlugin(Helm& helm) {
-  // A run has one Helm program (--helm-binary, else helm), so once a run.
-  return helm.decryptions().pluginMajor("", [&]() -> errors::Result<std::string> {
-    auto outcome = helm.executor().run(pluginListForm());
-    if (outcome.status) return outcome.out;
-    return errors::fail(
-        errors::Errorf("cannot list Helm's plug-ins: {}", outcome.status.error().message()));
-  });
+  auto list = helm.pluginList();
+  if (!list)
+    return errors::fail(errors::Errorf("cannot list Helm's plug-ins: {}", list.error().message()));
+  return secretsPluginMajor(*list);
 }
 
 errors::Result<std::string> decryptNow(Helm& helm, host::FileSystem& files,

@@ -182,6 +182,23 @@ TEST_F(DecryptSecretTest, EachFileOnceARun) {
   EXPECT_EQ(log.text().find("from "), std::string::npos) << "clear text shown";
 }
 
+// The plug-ins are listed once a run, whoever asks first; a listing that
+// failed says so wherever a decryption needed it.
+TEST_F(DecryptSecretTest, AFailedPluginListIsAskedOnceAndNamed) {
+  auto runner = std::make_shared<FakeRunner>([](const Call&) {
+    return Output{"", errors::fail("exec: \"helm\": executable file not found in $PATH")};
+  });
+  auto helm = testing::helmOn(runner, nullptr, 3);
+  ASSERT_FALSE(helm->pluginList());  // the diff engine's check, say
+  for (int i = 0; i < 2; ++i) {
+    auto r = decryptSecret(*helm, *host::machineFiles(), "", secret);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(),
+              "cannot list Helm's plug-ins: exec: \"helm\": executable file not found in $PATH");
+  }
+  EXPECT_EQ(runner->calls().size(), 1u);
+}
+
 TEST_F(DecryptSecretTest, FailuresLeaveNoTemporaryFile) {
   const struct {
     std::string label;

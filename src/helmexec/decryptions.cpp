@@ -43,26 +43,10 @@ errors::Result<std::string> Decryptions::once(const std::string& path, const Dec
   return result;
 }
 
-errors::Result<std::string> Decryptions::pluginList(const std::string& binary,
-                                                    const ListPlugins& list) {
+errors::Result<std::string> Decryptions::pluginList(const ListPlugins& list) {
   std::lock_guard lock(listMu_);
-  if (auto it = lists_.find(binary); it != lists_.end()) return it->second;
-  auto out = list();
-  lists_.emplace(binary, out);
-  return out;
-}
-
-errors::Result<std::optional<int>> Decryptions::pluginMajor(const std::string& binary,
-                                                            const ListPlugins& list) {
-  std::lock_guard lock(pluginMu_);
-  if (auto it = plugins_.find(binary); it != plugins_.end()) return it->second;
-  errors::Result<std::optional<int>> major = [&]() -> errors::Result<std::optional<int>> {
-    auto out = pluginList(binary, list);
-    if (!out) return errors::fail(out.error());
-    return secretsPluginMajor(*out);
-  }();
-  plugins_.emplace(binary, major);
-  return major;
+  if (!list_) list_ = list();
+  return *list_;
 }
 
 }  // namespace helmexec

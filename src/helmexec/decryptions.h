@@ -1,8 +1,8 @@
 // What one run has decrypted: each secrets file once, its clear text kept in
-// memory (a private file, fs/private_file.h) for the rest of the run, and for
-// each Helm program the generation of its secrets plug-in. Shared by every
-// executor of the run (see HelmVersions), so a diff and a sync of one file,
-// both passes of a state file and an environment's secrets all decrypt it once.
+// memory (a private file, fs/private_file.h) for the rest of the run, and the
+// plug-ins its Helm program lists. Shared by every executor of the run (see
+// HelmVersions), so a diff and a sync of one file, both passes of a state
+// file and an environment's secrets all decrypt it once.
 #pragma once
 
 #include <functional>
@@ -31,22 +31,16 @@ class Decryptions {
   /// same failure) every later time. One decryption at a time per run.
   errors::Result<std::string> once(const std::string& path, const Decrypt& decrypt);
 
-  /// The major version of the secrets plug-in of `binary` (none: not
-  /// installed), from list() the first time the run asks for `binary`.
-  errors::Result<std::optional<int>> pluginMajor(const std::string& binary,
-                                                 const ListPlugins& list);
-
-  /// What list() gave the first time the run asks for `binary`'s plug-ins:
-  /// the secrets and the diff plug-in checks share one `plugin list`.
-  errors::Result<std::string> pluginList(const std::string& binary, const ListPlugins& list);
+  /// What list() gave the first time the run asks for its Helm's plug-ins
+  /// (a run has one Helm program): the secrets and the diff plug-in checks
+  /// share one `plugin list`.
+  errors::Result<std::string> pluginList(const ListPlugins& list);
 
  private:
   std::mutex decryptMu_;
   std::map<std::string, errors::Result<std::string>> decrypted_;
-  std::mutex pluginMu_;
-  std::map<std::string, errors::Result<std::optional<int>>> plugins_;
   std::mutex listMu_;
-  std::map<std::string, errors::Result<std::string>> lists_;
+  std::optional<errors::Result<std::string>> list_;
 };
 
 }  // namespace helmexec

@@ -37,6 +37,10 @@ errors::Result<std::string> Helm::read(const Invocation& inv) {
   return std::move(o.out);
 }
 
+errors::Result<std::string> Helm::pluginList() {
+  return decryptions().pluginList([this] { return read(pluginListForm()); });
+}
+
 errors::Result<HelmPtr> openHelm(ExecutorPtr exec, const std::string& binary,
                                  const HelmVersionsPtr& versions, const std::string& kubeContext,
                                  LoggerPtr logger) {

@@ -38,6 +38,8 @@ class Helm {
   Executor& executor() { return *exec_; }
   /// What the run has decrypted (shared by the run's Helms).
   Decryptions& decryptions() { return versions_->decryptions(); }
+  /// What `plugin list` printed, or its failure: asked once a run.
+  errors::Result<std::string> pluginList();
   const LoggerPtr& logger() const { return logger_; }
 
  private:
