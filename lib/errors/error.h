@@ -61,6 +61,12 @@ Error WithKind(std::string msg, Args&&... args) {
   return Error(std::move(msg), std::make_shared<const K>(std::forward<Args>(args)...));
 }
 
+/// `err` with `line` below its message, of the same kind (a hint that keeps
+/// the exit status the error carries).
+inline Error withLine(const Error& err, std::string_view line) {
+  return Error(err.message() + "\n" + std::string(line), err.kindPtr());
+}
+
 using Errors = std::vector<Error>;
 
 template <class T>

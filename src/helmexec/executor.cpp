@@ -79,17 +79,13 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   Outcome outcome{std::move(r.out), std::move(r.status), std::move(r.err)};
   if (inv.readsOutput) readerOutcome(outcome);
   if (!outcome.status && inv.purpose == Purpose::Diff &&
-      outcome.out.find(kNoDiffPlugin) != std::string::npos) {
-    const errors::Error& e = outcome.status.error();
-    outcome.status = errors::fail(errors::Error(e.message() + "\n" + kDiffPluginHint, e.kindPtr()));
-  }
+      outcome.out.find(kNoDiffPlugin) != std::string::npos)
+    outcome.status = errors::fail(errors::withLine(outcome.status.error(), kDiffPluginHint));
   // A run of Helm 2 forms that Helm rejected as such gets a hint line on its
   // error (same kind, so exit statuses still count).
   if (!outcome.status && inv.helm2Forms) {
-    if (std::string hint = helm2FormsHint(outcome.out); !hint.empty()) {
-      const errors::Error& e = outcome.status.error();
-      outcome.status = errors::fail(errors::Error(e.message() + "\n" + hint, e.kindPtr()));
-    }
+    if (std::string hint = helm2FormsHint(outcome.out); !hint.empty())
+      outcome.status = errors::fail(errors::withLine(outcome.status.error(), hint));
   }
   if (observer_) observer_->finished(inv, shown, outcome, start);
   // A decryption's standard output is clear text: only its standard error is shown.

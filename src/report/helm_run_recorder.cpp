@@ -84,8 +84,7 @@ class recorder final : public helmexec::Observer {
     std::string said = helmErrorLines(outcome.out);
     if (said.empty()) return outcome.status;
     said = secrets_ ? secrets_->redact(said) : helmexec::maskUrlPasswords(said);
-    const errors::Error& e = outcome.status.error();
-    return errors::fail(errors::Error(e.message() + "\n" + said, e.kindPtr()));
+    return errors::fail(errors::withLine(outcome.status.error(), said));
   }
 
   std::shared_ptr<RunReport> report_;
