@@ -8,10 +8,6 @@ namespace helmexec {
 
 namespace {
 
-Invocation begin(Purpose p, const std::string& release, Flags words, std::string announce = "") {
-  return invocationOf(p, std::move(words), release, std::move(announce));
-}
-
 void add(Invocation& inv, std::initializer_list<std::string> args) {
   inv.args.insert(inv.args.end(), args);
 }
@@ -33,14 +29,11 @@ void inNamespace(const Dialect& d, Invocation& inv, const std::string& ns) {
   if (d.version >= 3 && !ns.empty()) add(inv, {"--namespace", ns});
 }
 
-}  // namespace
-
-namespace {
 // The upgrade's arguments before the extra options and the kube context.
 Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
   auto inv =
-      begin(Purpose::Upgrade, r.name, {"upgrade", "--install", "--reset-values", r.name, r.chart},
-            "Upgrading " + r.chart);
+      invocationOf(Purpose::Upgrade, {"upgrade", "--install", "--reset-values", r.name, r.chart},
+                   r.name, "Upgrading " + r.chart);
   versionAndDevel(inv, s.version, s.devel);
   if (s.verify) add(inv, {"--verify"});
   if (s.wait) add(inv, {"--wait"});
@@ -83,8 +76,8 @@ Invocation dryRunUpgradeForm(const Dialect& d, const ReleaseForm& r, const Upgra
 }
 
 Invocation manifestForm(const Dialect& d, const std::string& name, const std::string& ns) {
-  auto inv = begin(Purpose::Manifest, name, {"get", "manifest", name});
-  if (d.version >= 3 && !ns.empty()) add(inv, {"--namespace", ns});
+  auto inv = invocationOf(Purpose::Manifest, {"get", "manifest", name}, name);
+  inNamespace(d, inv, ns);
   inv.answers = {1};
   inv.readsOutput = true;
   inv.showOutput = false;
@@ -93,9 +86,8 @@ Invocation manifestForm(const Dialect& d, const std::string& name, const std::st
 }
 
 Invocation diffForm(const Dialect& d, const ReleaseForm& r, const DiffSettings& s) {
-  auto inv =
-      begin(Purpose::Diff, r.name, {"diff", "upgrade", "--allow-unreleased", r.name, r.chart},
-            fmt::format("Comparing {} {}", r.name, r.chart));
+  auto inv = invocationOf(Purpose::Diff, {"diff", "upgrade", "--allow-unreleased", r.name, r.chart},
+                          r.name, fmt::format("Comparing {} {}", r.name, r.chart));
   versionAndDevel(inv, s.version, s.devel);
   namespaceAndValues(inv, r);
   if (s.detailedExitCode) {
@@ -110,11 +102,11 @@ Invocation diffForm(const Dialect& d, const ReleaseForm& r, const DiffSettings& 
 Invocation templateForm(const Dialect& d, const ReleaseForm& r) {
   Invocation inv;
   if (d.version == 2) {
-    inv = begin(Purpose::Template, r.name, {"template", r.chart, "--name", r.name});
+    inv = invocationOf(Purpose::Template, {"template", r.chart, "--name", r.name}, r.name);
   } else if (r.name.empty()) {
-    inv = begin(Purpose::Template, r.name, {"template", r.chart});
+    inv = invocationOf(Purpose::Template, {"template", r.chart}, r.name);
   } else {
-    inv = begin(Purpose::Template, r.name, {"template", r.name, r.chart});
+    inv = invocationOf(Purpose::Template, {"template", r.name, r.chart}, r.name);
   }
   namespaceAndValues(inv, r);
   finishForm(d, inv);
@@ -122,7 +114,7 @@ Invocation templateForm(const Dialect& d, const ReleaseForm& r) {
 }
 
 Invocation lintForm(const Dialect& d, const ReleaseForm& r) {
-  auto inv = begin(Purpose::Lint, r.name, {"lint", r.chart}, "Linting " + r.chart);
+  auto inv = invocationOf(Purpose::Lint, {"lint", r.chart}, r.name, "Linting " + r.chart);
   namespaceAndValues(inv, r);
   finishForm(d, inv);
   return inv;
@@ -130,7 +122,7 @@ Invocation lintForm(const Dialect& d, const ReleaseForm& r) {
 
 Invocation statusForm(const Dialect& d, const std::string& name, const std::string& ns,
                       bool presenceCheck) {
-  auto inv = begin(Purpose::Status, name, {"status", name}, "Getting status " + name);
+  auto inv = invocationOf(Purpose::Status, {"status", name}, name, "Getting status " + name);
   inNamespace(d, inv, ns);
   if (presenceCheck) inv.answers = {1};
   finishForm(d, inv);
@@ -139,8 +131,8 @@ Invocation statusForm(const Dialect& d, const std::string& name, const std::stri
 
 Invocation deleteForm(const Dialect& d, const std::string& name, const std::string& ns,
                       bool purge) {
-  auto inv = begin(Purpose::Delete, name, {d.version == 2 ? "delete" : "uninstall", name},
-                   "Deleting " + name);
+  auto inv = invocationOf(Purpose::Delete, {d.version == 2 ? "delete" : "uninstall", name}, name,
+                          "Deleting " + name);
   if (d.version == 2 && purge) add(inv, {"--purge"});
   if (d.version != 2 && !purge) add(inv, {"--keep-history"});
   inNamespace(d, inv, ns);
@@ -150,7 +142,7 @@ Invocation deleteForm(const Dialect& d, const std::string& name, const std::stri
 
 Invocation testForm(const Dialect& d, const std::string& name, const std::string& ns, bool cleanup,
                     int64_t timeout) {
-  auto inv = begin(Purpose::Test, name, {"test", name}, "Testing " + name);
+  auto inv = invocationOf(Purpose::Test, {"test", name}, name, "Testing " + name);
   if (cleanup && d.version == 2) add(inv, {"--cleanup"});
   if (cleanup && d.version != 2)
     inv.dropped.push_back(
@@ -163,7 +155,7 @@ Invocation testForm(const Dialect& d, const std::string& name, const std::string
 
 Invocation rollbackForm(const Dialect& d, const std::string& name, const std::string& ns,
                         const RollbackSettings& s) {
-  auto inv = begin(Purpose::Rollback, name, {"rollback", name}, "Rolling back " + name);
+  auto inv = invocationOf(Purpose::Rollback, {"rollback", name}, name, "Rolling back " + name);
   if (s.revision) add(inv, {fmt::format("{}", *s.revision)});
   if (s.wait) add(inv, {"--wait"});
   if (s.timeout != 0) add(inv, {"--timeout", timeoutValue(s.timeout, d.version)});
