@@ -113,12 +113,14 @@ void RunReport::selected(ReleaseRow row) {
   rows_.push_back(std::move(row));
 }
 
-ReleaseRow* RunReport::rowLocked(const std::string& release) {
+ReleaseRow* RunReport::rowLocked(const std::string& release, const std::string& file) {
   // Later visits of a file (a state file nested twice) come last.
   for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
-    if (it->stateFile == file_ && it->name == release) return &*it;
+    if (it->stateFile == file && it->name == release) return &*it;
   return nullptr;
 }
+
+ReleaseRow* RunReport::rowLocked(const std::string& release) { return rowLocked(release, file_); }
 
 void RunReport::started(const std::string& release, const std::string& doing) {
   std::lock_guard lock(mu_);
@@ -313,12 +315,7 @@ errors::Status RunReport::finish(int exitCode) {
                          : WIFSIGNALED(*ws) ? 128 + WTERMSIG(*ws)
                                             : WEXITSTATUS(*ws);
       p.run.seconds = secondsBetween(p.start, clock_->steady());
-      ReleaseRow* row = nullptr;
-      for (auto it = rows_.rbegin(); !p.release.empty() && it != rows_.rend(); ++it)
-        if (it->stateFile == p.file && it->name == p.release) {
-          row = &*it;
-          break;
-        }
+      ReleaseRow* row = p.release.empty() ? nullptr : rowLocked(p.release, p.file);
       (row ? row->runs : otherRuns_).push_back(std::move(p.run));
     }
     pending_.clear();

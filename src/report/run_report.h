@@ -112,7 +112,9 @@ class RunReport {
   errors::Status finish(int exitCode);
 
  private:
+  /// The row of `release` of the current file (or of `file`), null when none.
   ReleaseRow* rowLocked(const std::string& release);
+  ReleaseRow* rowLocked(const std::string& release, const std::string& file);
   void drawLocked();
   double elapsed() const;
 

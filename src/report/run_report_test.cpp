@@ -89,12 +89,6 @@ TEST(HelmRunRecorder, ActionOfEachOperation) {
         << fmt::format("{}", fmt::join(c.inv.args, " "));
 }
 
-}  // namespace
-}  // namespace report
-
-namespace report {
-namespace {
-
 TEST(HelmErrorLines, FromTheLastErrorLineOn) {
   struct Case {
     std::string out, want;
