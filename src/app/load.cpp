@@ -30,9 +30,7 @@ bool isRemotePattern(std::string_view pattern) {
 errors::Result<model::HelmState> App::loadDesiredStateFromYaml(
     std::string_view yaml, const std::string& file, const std::string& namespace_,
     const std::string& env, std::optional<model::Environment> loadedEnv) {
-  state::creator c{
-      host.logger,         host.files, true, false, host.executor ? host.secretsHelm() : nullptr,
-      std::move(loadedEnv)};
+  state::creator c{host.logger, host.files, true, false, host.secretsHelm(), std::move(loadedEnv)};
   auto st = state::CreateFromYaml(c, yaml, file, env);
   if (!st) return errors::fail(st.error());
   if (auto safe = state::CheckHandOver(*st); !safe)

@@ -51,9 +51,8 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
 
   auto content = host.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{host.files, Env,     Namespace,    file,        host.logger,
-                    {},         nullptr, std::nullopt, std::nullopt};
-  if (host.executor) r.secretsHelm = host.secretsHelm();
+  twoPassRenderer r{host.files,         Env,          Namespace,   file, host.logger, {},
+                    host.secretsHelm(), std::nullopt, std::nullopt};
   auto rendered = r.renderTemplate(*content);
   if (!rendered) {
     std::string msg = fmt::format("error during {} parsing: {}", file, rendered.error().message());

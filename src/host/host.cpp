@@ -7,6 +7,7 @@ errors::Result<helmexec::HelmPtr> Host::helm(const std::string& kubeContext) con
 }
 
 helmexec::HelmPtr Host::secretsHelm() const {
+  if (!executor) return nullptr;
   // From Helm 3 on the secrets plug-in's generation decides the form, so the
   // version counts (asked once a run, as for a state file). A program that
   // cannot tell gets Helm 2's form here; its state file fails on opening its Helm.

@@ -33,7 +33,8 @@ struct Host {
   /// asked its version once per run, which can fail.
   errors::Result<helmexec::HelmPtr> helm(const std::string& kubeContext) const;
   /// The Helm that decrypts environment secrets while a state file loads:
-  /// the same program, no kube context and no extra options.
+  /// the same program, no kube context and no extra options; null without
+  /// an executor.
   helmexec::HelmPtr secretsHelm() const;
 };
 
