@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "cmd/cmd.h"
+#include "helmexec/decryptions.h"
 #include "value/format.h"
 
 namespace cmd {
@@ -22,21 +22,7 @@ std::string DiffDocument::json() const {
 }
 
 bool listsPlugin(const std::string& pluginList, const std::string& name) {
-  std::istringstream in(pluginList);
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    if (header && first == "NAME") {
-      header = false;
-      continue;
-    }
-    header = false;
-    if (first == name) return true;
-  }
-  return false;
+  return helmexec::pluginVersion(pluginList, name).has_value();
 }
 
 namespace {

@@ -14,25 +14,29 @@ std::string_view firstWord(std::string_view& line) {
 
 }  // namespace
 
-std::optional<int> secretsPluginMajor(std::string_view pluginList) {
+std::optional<std::string_view> pluginVersion(std::string_view pluginList, std::string_view name) {
   while (!pluginList.empty()) {
     size_t end = pluginList.find('\n');
     std::string_view line = pluginList.substr(0, end);
     pluginList = end == std::string_view::npos ? std::string_view{} : pluginList.substr(end + 1);
-    if (firstWord(line) != "secrets") continue;
-    std::string_view version = firstWord(line);
-    if (version.starts_with('v')) version.remove_prefix(1);
-    int major = 0;
-    size_t digits = 0;
-    for (;
-         digits < version.size() && digits < 6 && version[digits] >= '0' && version[digits] <= '9';
-         ++digits)
-      major = major * 10 + (version[digits] - '0');
-    // A version we cannot read is taken for the older generation, whose
-    // form every release of the plug-in before 4.0.0 understood.
-    return digits == 0 ? 0 : major;
+    if (firstWord(line) == name) return firstWord(line);
   }
   return std::nullopt;
+}
+
+std::optional<int> secretsPluginMajor(std::string_view pluginList) {
+  auto listed = pluginVersion(pluginList, "secrets");
+  if (!listed) return std::nullopt;
+  std::string_view version = *listed;
+  if (version.starts_with('v')) version.remove_prefix(1);
+  int major = 0;
+  size_t digits = 0;
+  for (; digits < version.size() && digits < 6 && version[digits] >= '0' && version[digits] <= '9';
+       ++digits)
+    major = major * 10 + (version[digits] - '0');
+  // A version we cannot read is taken for the older generation, whose
+  // form every release of the plug-in before 4.0.0 understood.
+  return digits == 0 ? 0 : major;
 }
 
 errors::Result<std::string> Decryptions::once(const std::string& path, const Decrypt& decrypt) {

@@ -16,9 +16,13 @@
 
 namespace helmexec {
 
-/// The major version of the secrets plug-in in the output of `helm plugin
-/// list` (a header line, then name and version first on each line); none
-/// when no plug-in named "secrets" is listed.
+/// The version column of plug-in `name` in the output of `helm plugin list`
+/// (a header line, then name and version first on each line): empty when the
+/// line has no version, none when no plug-in of that name is listed.
+std::optional<std::string_view> pluginVersion(std::string_view pluginList, std::string_view name);
+
+/// The major version of the secrets plug-in in such a list; none when no
+/// plug-in named "secrets" is listed.
 std::optional<int> secretsPluginMajor(std::string_view pluginList);
 
 class Decryptions {

@@ -28,7 +28,7 @@ errors::Result<std::string> manifestOfRelease(const std::string& json) {
 
 errors::Error withHint(const errors::Error& e) {
   if (e.message().find("\"--dry-run\" flag") == std::string::npos) return e;
-  return errors::Error(e.message() + "\n" + kDryRunTooOld, e.kindPtr());
+  return errors::withLine(e, kDryRunTooOld);
 }
 
 }  // namespace
