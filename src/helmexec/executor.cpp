@@ -61,7 +61,8 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   // A template's standard output is the manifests: Helm's messages on its
   // standard error must not end up among them.
   const bool data = inv.purpose == Purpose::Template && !inv.bounds && !inv.writesSecrets;
-  Output r = inv.bounds ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
+  Output r = inv.input    ? runner_->ExecuteWithInput(binary_, inv.args, *inv.input)
+             : inv.bounds ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
              : inv.stdoutApart || data || inv.readsOutput
                  ? runner_->ExecuteStdoutApart(binary_, inv.args)
              : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)

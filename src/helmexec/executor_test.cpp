@@ -86,6 +86,23 @@ TEST(ProcessExecutor, TraceMasksThePasswordButHelmGetsIt) {
   EXPECT_EQ(log.logger->secrets().redact("url?p=s3cr3t"), "url?p=********");
 }
 
+// A password for --password-stdin reaches Helm's standard input and no line
+// of the log; the real runner closes standard input after it.
+TEST(ProcessExecutor, InputGoesToStandardInputOnly) {
+  LogCapture log(Level::Debug);
+  auto runner = std::make_shared<FakeRunner>();
+  auto helm = helmOn(runner, log.logger, 3);
+  Invocation inv{.purpose = Purpose::AddRepo, .args = {"repo", "add", "--password-stdin"}};
+  inv.input = "s3cr3t";
+  ASSERT_TRUE(helm->run(inv));
+  EXPECT_EQ(runner->calls(), (std::vector<Call>{{"helm", inv.args, "s3cr3t"}}));
+  EXPECT_EQ(log.text().find("s3cr3t"), std::string::npos) << log.text();
+
+  auto got = ShellRunner().ExecuteWithInput("sh", {"-c", "cat; echo end"}, "s3cr3t\n");
+  ASSERT_TRUE(got.status);
+  EXPECT_EQ(got.out, "s3cr3t\nend\n");
+}
+
 TEST(ProcessExecutor, MaskedCommand) {
   Secrets secrets;
   secrets.add("hunter2");

@@ -59,6 +59,10 @@ struct Invocation {
   bool readsOutput = false;
   /// Texts among the arguments that no log may show (a repository password).
   Flags secrets = {};
+  /// Bytes written to Helm's standard input, which is closed after them (a
+  /// password for `--password-stdin`); unset: standard input is /dev/null.
+  /// Never logged nor reported. Runs with merged output and no bounds.
+  std::optional<std::string> input = {};
   /// A run that must neither hang nor flood the tool: killed past these.
   std::optional<Bounds> bounds = {};
   /// Written in Helm 2's forms: a refusal of those forms gets a hint.

@@ -53,12 +53,21 @@ class Runner {
     (void)bounds;
     return Execute(command, args);
   }
+  /// As Execute, but `input` is written to the child's standard input, which
+  /// is closed after it (a password for `--password-stdin`). Runners that
+  /// start no real program may drop it.
+  virtual Output ExecuteWithInput(const std::string& command, const std::vector<std::string>& args,
+                                  const std::string& input) {
+    (void)input;
+    return Execute(command, args);
+  }
 };
 
 using RunnerPtr = std::shared_ptr<Runner>;
 
 /// Runs the program directly (no shell) in Dir, or in the tool's working
-/// directory when Dir is empty; stdin is /dev/null. Holds no state between calls.
+/// directory when Dir is empty; stdin is /dev/null unless input is given.
+/// Holds no state between calls.
 struct ShellRunner : Runner {
   ShellRunner() = default;
   explicit ShellRunner(std::string dir) : Dir(std::move(dir)) {}
@@ -70,6 +79,8 @@ struct ShellRunner : Runner {
                             const std::vector<std::string>& args) override;
   Output ExecuteBounded(const std::string& command, const std::vector<std::string>& args,
                         const Bounds& bounds) override;
+  Output ExecuteWithInput(const std::string& command, const std::vector<std::string>& args,
+                          const std::string& input) override;
 };
 
 }  // namespace helmexec

@@ -19,6 +19,7 @@ namespace helmexec::testing {
 struct Call {
   std::string command;
   std::vector<std::string> args;
+  std::string input = {};  ///< what the child got on standard input
   bool operator==(const Call&) const = default;
 };
 
@@ -27,12 +28,11 @@ class FakeRunner : public Runner {
   using Respond = std::function<Output(const Call&)>;
   explicit FakeRunner(Respond respond = {}) : respond_(std::move(respond)) {}
   Output Execute(const std::string& command, const std::vector<std::string>& args) override {
-    Call c{command, args};
-    {
-      std::lock_guard lock(mu_);
-      calls_.push_back(c);
-    }
-    return respond_ ? respond_(c) : Output{};
+    return record(Call{command, args});
+  }
+  Output ExecuteWithInput(const std::string& command, const std::vector<std::string>& args,
+                          const std::string& input) override {
+    return record(Call{command, args, input});
   }
   std::vector<Call> calls() {
     std::lock_guard lock(mu_);
@@ -40,6 +40,14 @@ class FakeRunner : public Runner {
   }
 
  private:
+  Output record(Call c) {
+    {
+      std::lock_guard lock(mu_);
+      calls_.push_back(c);
+    }
+    return respond_ ? respond_(c) : Output{};
+  }
+
   Respond respond_;
   std::mutex mu_;
   std::vector<Call> calls_;
