@@ -68,6 +68,9 @@ std::vector<cli::Flag> globalFlags() {
       BoolFlag("no-summary", "", "do not print the summary at the end"),
       cli::CompleteFiles(
           StringFlag("report", "", "write a JSON report of the run to this file when it ends")),
+      StringFlag("shard", "",
+                 "work only on the K-th of N slices of the selected releases, written K/N (for "
+                 "CI matrices). Defaults to $QUAYDECK_SHARD"),
   };
 }
 

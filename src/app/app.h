@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "helmexec/logger.h"
 #include "host/host.h"
 #include "model/records.h"
+#include "shard/shard.h"
 #include "state/state.h"
 
 namespace app {
@@ -28,6 +30,20 @@ using ConvergeFn =
 /// The action for one state file after selector filtering: its errors.
 using FilteredConvergeFn = std::function<errors::Errors(model::HelmState&, const OpenHelmFn&)>;
 
+/// A selected release of a sharded run and the slice (0-based) it is in.
+struct PlannedRelease {
+  std::string stateFile, ns, name;
+  int slice = 0;
+};
+/// Every selected release of the run, sliced; `selection` identifies the
+/// inputs (environment, releases, charts, versions), so that reports of
+/// slices of different inputs can be told apart.
+struct ShardPlan {
+  int count = 1;
+  std::vector<PlannedRelease> releases;
+  std::string selection;
+};
+
 struct App {
   std::string KubeContext;
   bool Reverse = false;
@@ -36,6 +52,10 @@ struct App {
   std::vector<std::string> Selectors;
   /// Adds to the selection every release the selected ones need.
   bool IncludeNeeds = false;
+  /// --shard: the filtered traversal works only on this slice of the selection.
+  std::optional<shard::Slice> Shard;
+  /// Told the plan of a sharded run before any release of it is worked on.
+  std::function<void(const ShardPlan&)> onShardPlan;
 
   /// Files, Helm executors and the logger: the traversal reaches the outside only here.
   host::Host host;
@@ -46,6 +66,12 @@ struct App {
   /// The same, with the releases filtered by Selectors and checked for repeated names.
   errors::Status VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
                                                         const FilteredConvergeFn& converge);
+
+  /// Loads every state file as the filtered traversal does (selectors,
+  /// needs checks), runs no action, and slices the selection into `count`.
+  errors::Result<ShardPlan> PlanShards(const std::string& fileOrDir, int count);
+  /// Says that this run's slice holds none of the `selected` releases.
+  void noteEmptySlice(size_t selected) const;
 
   /// The state-file paths for specifiedPath, sorted; may be empty for a directory.
   errors::Result<std::vector<std::string>> findDesiredStateFiles(const std::string& specifiedPath);
@@ -65,6 +91,14 @@ struct App {
  private:
   errors::Status visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch);
   errors::Status visitNested(const model::HelmState& st, const ConvergeFn& converge, bool& noMatch);
+  /// The filtered traversal; with `keep`, only the releases whose identity it
+  /// holds stay, and a state file left without any is not handed to the action.
+  errors::Status visitFiltered(const std::string& fileOrDir, const FilteredConvergeFn& converge,
+                               const std::set<std::string>* keep);
+  errors::Status visitShard(const std::string& fileOrDir, const FilteredConvergeFn& converge);
+  /// The identity a release has in a sharded run (its file as shown from `top`).
+  std::string identityOf(const model::HelmState& st, const model::ReleaseSpec& r,
+                         const std::string& top) const;
 
   // Absolute paths of the state files being visited, outermost first: a file
   // met again while its own visit is open is a nesting cycle.

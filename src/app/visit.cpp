@@ -99,8 +99,9 @@ errors::Status App::visitNested(const model::HelmState& st, const ConvergeFn& co
   return clean(st, {});
 }
 
-errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
-                                                           const FilteredConvergeFn& converge) {
+errors::Status App::visitFiltered(const std::string& fileOrDir, const FilteredConvergeFn& converge,
+                                  const std::set<std::string>* keep) {
+  const std::string top = keep ? host.files->getwd().value_or("") : "";
   return VisitDesiredStates(
       fileOrDir,
       [&](model::HelmState& st, const OpenHelmFn& helm) -> std::pair<bool, errors::Errors> {
@@ -119,9 +120,23 @@ errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fi
                     "specified selector",
                     name, n, name))}};
         }
+        if (keep) {
+          std::erase_if(st.Releases, [&](const model::ReleaseSpec& r) {
+            return !keep->contains(identityOf(st, r, top));
+          });
+          // Nothing of this slice here: its repositories and hooks are for
+          // the slices that hold its releases.
+          if (st.Releases.empty()) return {false, {}};
+        }
         errors::Errors errs = converge(st, helm);
         return {errs.empty() && !st.Releases.empty(), std::move(errs)};
       });
+}
+
+errors::Status App::VisitDesiredStatesWithReleasesFiltered(const std::string& fileOrDir,
+                                                           const FilteredConvergeFn& converge) {
+  if (!Shard) return visitFiltered(fileOrDir, converge, nullptr);
+  return visitShard(fileOrDir, converge);
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "cmd/command.h"
 #include "funcs/json.h"
 #include "report/table.h"
+#include "shard/shard.h"
 #include "state/needs.h"
 #include "state/plan.h"
 #include "value/value.h"
@@ -27,6 +28,7 @@ struct listedRelease {
   std::vector<std::string> needs;  // as written
   std::vector<int> needed;         // the listed releases of the same file it needs
   int file = 0;                    // which state file, counted from 0
+  int shard = 0;                   // with --shards: the slice, counted from 1
 };
 
 bool anyNeeds(const std::vector<listedRelease>& rows) {
@@ -39,17 +41,19 @@ std::string labelText(const std::map<std::string, std::string>& labels) {
   return out;
 }
 
-std::string table(const std::vector<listedRelease>& rows) {
+std::string table(const std::vector<listedRelease>& rows, bool shards) {
   std::vector<std::vector<std::string>> cells{
       {"FILE", "NAME", "NAMESPACE", "CHART", "VERSION", "INSTALLED", "LABELS"}};
   // The column is there when a release has needs: listings of files
   // without any stay as they were.
   const bool needs = anyNeeds(rows);
   if (needs) cells[0].push_back("NEEDS");
+  if (shards) cells[0].insert(cells[0].begin(), "SHARD");
   for (const auto& r : rows) {
     cells.push_back({r.stateFile, r.name, r.ns, r.chart, r.version, r.installed ? "true" : "false",
                      labelText(r.labels)});
     if (needs) cells.back().push_back(fmt::format("{}", fmt::join(r.needs, ",")));
+    if (shards) cells.back().insert(cells.back().begin(), std::to_string(r.shard));
   }
   return report::alignedTable(cells);
 }
@@ -75,6 +79,32 @@ errors::Result<std::string> json(const std::vector<listedRelease>& rows) {
     list.list().push_back(m);
   }
   auto text = funcs::toPrettyJson(list);
+  if (!text) return errors::fail(text.error());
+  return *text + "\n";
+}
+
+// The plan of a sharded run, one entry per slice (empty ones too), for a
+// workflow to fan out over: GitHub Actions' fromJSON, Argo's withParam.
+errors::Result<std::string> shardsJson(const std::vector<listedRelease>& rows, int count) {
+  auto list = value::Value::NewList();
+  for (int k = 1; k <= count; ++k) {
+    auto m = value::Value::NewMap();
+    m.map()["shard"] = value::Value::String(fmt::format("{}/{}", k, count));
+    m.map()["index"] = value::Value::Int(k);
+    m.map()["count"] = value::Value::Int(count);
+    auto releases = value::Value::NewList();
+    for (const auto& r : rows) {
+      if (r.shard != k) continue;
+      auto rel = value::Value::NewMap();
+      rel.map()["stateFile"] = value::Value::String(r.stateFile);
+      rel.map()["name"] = value::Value::String(r.name);
+      rel.map()["namespace"] = value::Value::String(r.ns);
+      releases.list().push_back(rel);
+    }
+    m.map()["releases"] = releases;
+    list.list().push_back(m);
+  }
+  auto text = funcs::toJson(list);
   if (!text) return errors::fail(text.error());
   return *text + "\n";
 }
@@ -124,9 +154,20 @@ errors::Status listReleases(cli::Context& c) {
             "unknown output format \"{}\": use table or json, or dot for the graph of needs",
             output),
         1));
+  int shards = 0;
+  if (!c.String("shards").empty()) {
+    auto n = shard::parseCount(c.String("shards"));
+    if (!n) return errors::fail(cli::NewExitError(n.error().message(), 1));
+    if (output == "dot")
+      return errors::fail(cli::NewExitError("--shards lists with --output table or json", 1));
+    shards = *n;
+  }
   auto entry = InitAppEntry(c, false);
   if (!entry) return errors::fail(entry.error());
   auto& [a, fileOrDir] = *entry;
+  if (shards && a.Shard)
+    return errors::fail(cli::NewExitError(
+        "--shards lists every slice: it does not go with --shard or QUAYDECK_SHARD", 1));
   std::vector<listedRelease> rows;
   auto visited = a.VisitDesiredStatesWithReleasesFiltered(
       fileOrDir,
@@ -142,6 +183,20 @@ errors::Status listReleases(cli::Context& c) {
         return {};
       });
   if (!visited) return toCliError(visited);
+  if (shards) {
+    auto plan = a.PlanShards(fileOrDir, shards);
+    if (!plan) return toCliError(errors::fail(plan.error()));
+    std::map<std::string, int> sliceOf;
+    for (const auto& r : plan->releases)
+      sliceOf[shard::releaseIdentity(r.stateFile, r.ns, r.name)] = r.slice + 1;
+    for (auto& r : rows) r.shard = sliceOf[shard::releaseIdentity(r.stateFile, r.ns, r.name)];
+    if (output == "json") {
+      auto text = shardsJson(rows, shards);
+      if (!text) return errors::fail(cli::NewExitError(text.error().message(), 1));
+      helmexec::writeStdout(*text);
+      return {};
+    }
+  }
   if (output == "dot") {
     helmexec::writeStdout(dot(rows));
   } else if (output == "json") {
@@ -149,7 +204,7 @@ errors::Status listReleases(cli::Context& c) {
     if (!text) return errors::fail(cli::NewExitError(text.error().message(), 1));
     helmexec::writeStdout(*text);
   } else {
-    helmexec::writeStdout(table(rows));
+    helmexec::writeStdout(table(rows, shards > 0));
   }
   return {};
 }
@@ -160,7 +215,10 @@ cli::Command listCommand() {
   return command(
       "list", "list releases from state file without running helm",
       {cli::CompleteWords(cli::StringFlag("output", "", "output format: table, json or dot"),
-                          {"table", "json", "dot"})},
+                          {"table", "json", "dot"}),
+       cli::StringFlag("shards", "",
+                       "with N: show which of N slices (--shard K/N) each release is in; with "
+                       "--output json, the releases of each slice")},
       listReleases);
 }
 

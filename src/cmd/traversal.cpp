@@ -3,6 +3,8 @@
 #include <fmt/ranges.h>
 
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <type_traits>
 
 #include "app/errors.h"
@@ -12,6 +14,7 @@
 #include "fs/path.h"
 #include "helmexec/runner.h"
 #include "report/helm_run_recorder.h"
+#include "shard/shard.h"
 #include "state/needs.h"
 #include "state/plan.h"
 #include "state/state.h"
@@ -133,6 +136,20 @@ errors::Result<helmexec::HelmVersionsPtr> helmVersions(const cli::Context& c) {
   return std::make_shared<helmexec::HelmVersions>(*v);
 }
 
+// --shard, else $QUAYDECK_SHARD (empty: not set), else none.
+errors::Result<std::optional<shard::Slice>> shardOption(const cli::Context& c) {
+  std::string text = c.GlobalString("shard"), from = "--shard";
+  if (text.empty()) {
+    const char* env = std::getenv("QUAYDECK_SHARD");
+    text = env ? env : "";
+    from = "QUAYDECK_SHARD";
+  }
+  if (text.empty()) return std::optional<shard::Slice>();
+  auto s = shard::parseSlice(text, from);
+  if (!s) return errors::fail(s.error());
+  return std::optional<shard::Slice>(*s);
+}
+
 }  // namespace
 
 errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context& c, bool reverse) {
@@ -142,7 +159,10 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   }
   auto versions = helmVersions(c);
   if (!versions) return errors::fail(versions.error());
+  auto slice = shardOption(c);
+  if (!slice) return errors::fail(slice.error());
   app::App a;
+  a.Shard = *slice;
   a.KubeContext = c.GlobalString("kube-context");
   a.host.logger = loggerOf(c);
   a.host.versions = *versions;
@@ -156,6 +176,10 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   std::shared_ptr<helmexec::Observer> observer;
   if (auto rep = reportOf(c)) {
     rep->setCommand(c.CommandName());
+    if (a.Shard)
+      a.onShardPlan = [rep, slice = *a.Shard](const app::ShardPlan& plan) {
+        rep->setShard({slice.index, slice.count, plan.selection});
+      };
     observer = report::helmRunRecorder(
         rep, a.host.logger ? a.host.logger->sharedSecrets() : helmexec::SecretsPtr());
   }
@@ -170,7 +194,24 @@ errors::Status VisitAllDesiredStates(const cli::Context& c, const ProcessedActio
   auto& [a, fileOrDir] = *entry;
   app::Context ctx;
   auto converge = convergeWithHelm<std::pair<bool, errors::Errors>>(c, ctx, action);
-  return toCliError(a.VisitDesiredStates(fileOrDir, converge));
+  if (!a.Shard) return toCliError(a.VisitDesiredStates(fileOrDir, converge));
+  // A slice works on the state files that hold its releases, and only on them.
+  auto plan = a.PlanShards(fileOrDir, a.Shard->count);
+  if (!plan) return toCliError(errors::fail(plan.error()));
+  if (a.onShardPlan) a.onShardPlan(*plan);
+  std::set<std::string> files;
+  for (const auto& r : plan->releases)
+    if (r.slice == a.Shard->index - 1) files.insert(r.stateFile);
+  if (files.empty()) {
+    a.noteEmptySlice(plan->releases.size());
+    return {};
+  }
+  return toCliError(a.VisitDesiredStates(
+      fileOrDir,
+      [&](model::HelmState& st, const app::OpenHelmFn& open) -> std::pair<bool, errors::Errors> {
+        if (!files.contains(shownStateFile(st))) return {false, {}};
+        return converge(st, open);
+      }));
 }
 
 errors::Status FindAndIterateOverDesiredStatesUsingFlagsWithReverse(const cli::Context& c,

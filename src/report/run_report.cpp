@@ -206,6 +206,11 @@ void RunReport::skipped(const std::string& release, const std::string& reason) {
   row->error = reason;
 }
 
+void RunReport::setShard(ShardInfo shard) {
+  std::lock_guard lock(mu_);
+  shard_ = std::move(shard);
+}
+
 void RunReport::runFailed(std::string message) {
   std::lock_guard lock(mu_);
   runError_ = std::move(message);
@@ -261,6 +266,13 @@ std::string RunReport::json(int exitCode) const {
   m["startTime"] = text(rfc3339(startedAt_));
   m["durationSeconds"] = value::Value::Float(rounded(elapsed()));
   m["exitCode"] = value::Value::Int(exitCode);
+  if (shard_) {
+    auto sh = value::Value::NewMap();
+    sh.map()["index"] = value::Value::Int(shard_->index);
+    sh.map()["count"] = value::Value::Int(shard_->count);
+    sh.map()["selection"] = text(shard_->selection);
+    m["shard"] = sh;
+  }
   const bool releaseFailed =
       std::any_of(rows_.begin(), rows_.end(), [](const ReleaseRow& r) { return r.failed; });
   if (!runError_.empty() && !releaseFailed)

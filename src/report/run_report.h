@@ -47,6 +47,13 @@ struct ReleaseRow {
   std::optional<std::vector<ObjectChangeRow>> changes;
 };
 
+/// The slice of a sharded run (--shard K/N) and what identifies the inputs
+/// the slices were cut from: reports of slices merge only when it agrees.
+struct ShardInfo {
+  int index = 1, count = 1;
+  std::string selection;
+};
+
 /// How the end of a run is shown.
 struct Options {
   bool summary = false;         // the table on standard error
@@ -67,6 +74,8 @@ class RunReport {
   void setCommand(std::string command);
   const Options& options() const { return opts_; }
   const std::string& command() const { return command_; }
+  /// The run is one slice of a sharded run: the report says which.
+  void setShard(ShardInfo shard);
   /// Whether anything is collected at all: a run that shows and writes
   /// nothing of it records nothing.
   bool active() const { return opts_.summary || opts_.progress || !opts_.reportPath.empty(); }
@@ -120,6 +129,7 @@ class RunReport {
 
   Options opts_;
   std::string command_;
+  std::optional<ShardInfo> shard_;
   std::shared_ptr<const host::Clock> clock_;
   std::chrono::system_clock::time_point startedAt_;
   Clock::time_point start_;
