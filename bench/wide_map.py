@@ -31,18 +31,18 @@ def state(work, n):
     return path, case
 
 
-def load_cmd(qd, path):
+def load_cmd(qd, path, helm):
     """A whole load that selects nothing: the file is read, rendered twice and decoded."""
-    return [qd, "-f", path, "--selector", "name=none", "status"]
+    return [qd, "--helm-binary", helm, "-f", path, "--selector", "name=none", "status"]
 
 
-def growth(run_once, qd, work, runs, limit=2.0):
+def growth(run_once, qd, work, runs, helm, limit=2.0):
     """Median load time per width; met when the cost per key at the widest stays
     within `limit` times the cost per key at the narrowest."""
     per_key = []
     for n in SIZES:
         path, _ = state(work, n)
-        cmd = load_cmd(qd, path)
+        cmd = load_cmd(qd, path, helm)
         run_once(cmd, cwd=work)
         times, peak = [], 0
         for _ in range(runs):

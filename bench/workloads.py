@@ -79,9 +79,20 @@ def _program(work, name, source):
     return exe
 
 
+# Asked for its version (as every run asks a Helm it was not told the version
+# of), a bench Helm answers as Helm 3 does.
+VERSION_ANSWER = r"""
+  if (argc > 1 && strcmp(argv[1], "version") == 0) {
+    static const char v[] = "v3.17.3+g0000000\n";
+    return write(1, v, sizeof v - 1) == (ssize_t)(sizeof v - 1) ? 0 : 1;
+  }
+"""
+
+
 def noop_helm(work):
     """A tiny program that exits 0: the cheapest possible Helm."""
-    return _program(work, "noop-helm", "int main(void) { return 0; }\n")
+    return _program(work, "noop-helm", "#include <string.h>\n#include <unistd.h>\n"
+                    "int main(int argc, char** argv) {" + VERSION_ANSWER + "  return 0;\n}\n")
 
 
 COUNTING_HELM = r"""
@@ -90,8 +101,10 @@ COUNTING_HELM = r"""
 #include <string.h>
 #include <unistd.h>
 /* Appends its arguments as one line to $QD_BENCH_CALLS: one write per call,
-   so lines from parallel calls never mix. */
+   so lines from parallel calls never mix. The version question is answered
+   and not recorded. */
 int main(int argc, char** argv) {
+@VERSION@
   const char* log = getenv("QD_BENCH_CALLS");
   if (!log) return 0;
   char buf[4096];
@@ -116,7 +129,7 @@ int main(int argc, char** argv) {
 
 def counting_helm(work):
     """A Helm that records each call, to check what a workload really runs."""
-    return _program(work, "counting-helm", COUNTING_HELM)
+    return _program(work, "counting-helm", COUNTING_HELM.replace("@VERSION@", VERSION_ANSWER))
 
 
 def sync_state(work, releases):

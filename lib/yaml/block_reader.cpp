@@ -167,12 +167,10 @@ class BlockReader {
         return onlyComment(l, q + 1);
       }
     }
-    // "[]" or "{}": the empty list or map that values files write.
-    if ((l[col] == '[' || l[col] == '{') && l.substr(col + 1, 1) == (l[col] == '[' ? "]" : "}") &&
-        onlyComment(l, col + 2)) {
-      out.kind = l[col] == '[' ? NodeKind::Sequence : NodeKind::Mapping;
-      out.flow = true;
-      return true;
+    // A flow collection that closes on its line ("{tier: web, idx: \"1\"}", "[a, b]").
+    if (l[col] == '[' || l[col] == '{') {
+      size_t i = col;
+      return flow(out, l, i, 0) && onlyComment(l, i);
     }
     if (indicator(l[col])) return false;
     size_t end = l.size();
@@ -188,6 +186,97 @@ class BlockReader {
     out.style = ScalarStyle::Plain;
     out.value.assign(l.substr(col, end - col));
     return true;
+  }
+
+  // Blanks from `i` on.
+  static void blanks(std::string_view l, size_t& i) {
+    while (i < l.size() && l[i] == ' ') ++i;
+  }
+
+  // A scalar inside a flow collection, from l[i] on: quoted without escapes,
+  // or plain of characters that mean nothing there (no '#', quotes or, but
+  // for the ':' that ends a key, no ':'; the full reader reads those in ways
+  // of its own). `i` ends past it.
+  bool flowScalar(Node& out, std::string_view l, size_t& i, bool key) const {
+    start(out, NodeKind::Scalar, i);
+    if (l[i] == '"' || l[i] == '\'') {
+      char q = l[i];
+      out.style = q == '"' ? ScalarStyle::DoubleQuoted : ScalarStyle::SingleQuoted;
+      for (size_t from = i + 1;;) {
+        size_t close = l.find(q, from);
+        if (close == std::string_view::npos) return false;
+        std::string_view part = l.substr(from, close - from);
+        if (q == '"' && part.find('\\') != std::string_view::npos) return false;
+        out.value.append(part);
+        if (q == '\'' && close + 1 < l.size() && l[close + 1] == '\'') {
+          out.value += '\'';
+          from = close + 2;
+          continue;
+        }
+        i = close + 1;
+        return true;
+      }
+    }
+    if (indicator(l[i])) return false;
+    size_t from = i;
+    for (; i < l.size(); ++i) {
+      char c = l[i];
+      if (c == ',' || c == ']' || c == '}') {
+        if (key) return false;  // a key without a value
+        break;
+      }
+      if (c == ':' && key) break;
+      if (c == ':' || c == '#' || c == '[' || c == '{' || c == '"' || c == '\'') return false;
+    }
+    size_t end = i;
+    while (end > from && l[end - 1] == ' ') --end;
+    if (end == from || i == l.size() || (key && end != i)) return false;
+    out.style = ScalarStyle::Plain;
+    out.value.assign(l.substr(from, end - from));
+    return true;
+  }
+
+  // The flow collection that opens at l[i] and closes on this line; its
+  // entries are scalars and flow collections, a mapping's keys scalars
+  // followed by ": ". `i` ends past the closing bracket.
+  bool flow(Node& out, std::string_view l, size_t& i, int depth) const {
+    if (depth > kMaxNesting) return false;
+    const bool map = l[i] == '{';
+    const char close = map ? '}' : ']';
+    start(out, map ? NodeKind::Mapping : NodeKind::Sequence, i);
+    out.flow = true;
+    ++i;
+    blanks(l, i);
+    if (i < l.size() && l[i] == close) {
+      ++i;
+      return true;
+    }
+    for (;;) {
+      if (i >= l.size()) return false;
+      if (map) {
+        if (l[i] == '[' || l[i] == '{' || !flowScalar(out.children.emplace_back(), l, i, true))
+          return false;
+        // The key's ':' right after it, and a blank after that.
+        if (l.substr(i, 2) != ": ") return false;
+        i += 2;
+        blanks(l, i);
+        if (i >= l.size()) return false;
+      }
+      Node& v = out.children.emplace_back();
+      if (l[i] == '[' || l[i] == '{' ? !flow(v, l, i, depth + 1) : !flowScalar(v, l, i, false))
+        return false;
+      blanks(l, i);
+      if (i >= l.size()) return false;
+      if (l[i] == close) {
+        ++i;
+        return true;
+      }
+      if (l[i] != ',') return false;
+      ++i;
+      blanks(l, i);
+      // A ',' right before the end, or two in a row, is left to the full reader.
+      if (i >= l.size() || l[i] == close || l[i] == ',') return false;
+    }
   }
 
   // Past a scalar that ended its line; the next line may not go on with it.

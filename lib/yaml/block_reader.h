@@ -13,11 +13,12 @@ namespace yaml {
 /// The one document of `text` as the full reader builds it (the same nodes,
 /// styles, lines and columns), when the text keeps to plain block YAML:
 /// printable ASCII; no tabs, directives, document markers, tags, anchors,
-/// aliases, flow collections (but "[]" and "{}" as values), block scalars,
-/// escapes or multi-line scalars;
-/// no empty sequence entries; quoted scalars only as values; a nested
-/// sequence more indented than its key. Nullopt for any other text (the full reader takes
-/// it, and reports its errors).
+/// aliases, block scalars, escapes or multi-line scalars; flow collections
+/// only as values that close on their line, of quoted scalars, plain scalars
+/// without ':', '#' or quotes, and flow collections (a mapping's keys scalars
+/// followed by ": "; no empty entries); no empty sequence entries; quoted
+/// scalars only as values; a nested sequence more indented than its key.
+/// Nullopt for any other text (the full reader takes it, and reports its errors).
 std::optional<Node> readPlainBlock(std::string_view text);
 
 }  // namespace yaml

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -92,11 +93,42 @@ TEST(BlockReader, ReadsPlainBlockTextAsTheFullReader) {
       "a: []x\n",
       "a: {}}\n",
       "a: [\n",
+      // Flow collections on one line.
+      "labels: {tier: t3, idx: \"17\"}\n",
+      "a: [x, 'it''s', \"q\", [1, 2], {k: v}]  # c\n",
+      "- {a: 1, b: [x]}\n- [ a , b ]\n",
+      "a: {'k': v, \"q k\": [], e: {}}\n",
+      "a: {b: c d  , e: f}\n",
+      "a: [a b, c-d, x?y, ~, null, 1.5]\n",
+      "a: {b: http://x}\n",
+      "a: {b:c}\n",
+      "a: {b : c}\n",
+      "a: {b, c}\n",
+      "a: {b: }\n",
+      "a: [a,]\n",
+      "a: [a,,b]\n",
+      "a: [a: b]\n",
+      "a: [\"a\": b]\n",
+      "a: [-1, -x]\n",
+      "a: [a #c]\n",
+      "a: [a\n  , b]\n",
+      "a: {b: [c}\n",
+      "a: [{b: c]}\n",
+      "a: [\"x\\ny\"]\n",
+      "a: ['x\n",
+      "a: [a]b\n",
+      "a: [a] b\n",
+      "a: {[a]: b}\n",
+      "a: [&x a, *x]\n",
+      "a: [!t a]\n",
+      "a: [a b]\n  c: d\n",
+      "a: [a]\nb: {c: [d, {e: f}]}\n",
   };
   for (const char* text : taken) expectSameAsFull(text);
   // The state files of the benchmark and the common hand-written shapes are taken.
   for (const char* text :
-       {"a: 1\n", "- a: 1\n  b: 2\n", "a:\n  - \"x\"\n", "a:\nb: 1\n", "a: []\nb: {}\n"})
+       {"a: 1\n", "- a: 1\n  b: 2\n", "a:\n  - \"x\"\n", "a:\nb: 1\n", "a: []\nb: {}\n",
+        "labels: {tier: t3, idx: \"17\"}\n", "- [a, {b: 'c'}]\n"})
     EXPECT_TRUE(readPlainBlock(text).has_value()) << text;
 }
 
@@ -146,6 +178,54 @@ TEST(BlockReader, RandomTextsReadAlike) {
     expectSameAsFull(text);
   }
   // The draw must reach the quick reader often enough to mean something.
+  EXPECT_GT(taken, 3000) << taken;
+}
+
+// Random flow collections as values, of entries that the quick reader takes
+// and of the characters and spacings just outside what it takes.
+TEST(BlockReader, RandomFlowCollectionsReadAlike) {
+  std::mt19937 rng(11);
+  auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+  };
+  auto chance = [&](int in) { return std::uniform_int_distribution<int>(0, in - 1)(rng) == 0; };
+  // Mostly one of the first `plain` (taken) entries, else any.
+  auto mostly = [&](const std::vector<std::string>& from, size_t plain) {
+    return chance(8) ? pick(from) : from[std::uniform_int_distribution<size_t>(0, plain - 1)(rng)];
+  };
+  const std::vector<std::string> scalars = {
+      "a",  "b c", "x-y",     "1",   "-1",   "'s'",      "'it''s'", "\"d\"", "\"\"",
+      "''", "~",   "a:b",     "a#b", "a #b", "\"a\\n\"", "&a v",    "*a",    "!t v",
+      "?",  "? a", "a?",      "v  ", " v",   "%x",       "@x",      "a'b",   "a\"b",
+      "|",  "a|b", "{{ x }}", ">",   "-",    "a b  c"};
+  const std::vector<std::string> seps = {", ", ", ", ",", " , ", ",  ", ",, ", " ,"};
+  const std::vector<std::string> colons = {": ", ": ", ":", " : ", ":  "};
+  std::function<std::string(int)> flowText = [&](int depth) -> std::string {
+    bool map = chance(2);
+    std::string s = map ? "{" : "[";
+    if (chance(6)) s += " ";
+    int n = std::uniform_int_distribution<int>(0, 4)(rng);
+    for (int k = 0; k < n; ++k) {
+      if (k > 0) s += mostly(seps, 2);
+      if (map) s += mostly(scalars, 11) + mostly(colons, 2);
+      s += depth < 3 && chance(4) ? flowText(depth + 1) : mostly(scalars, 11);
+    }
+    if (chance(20)) s += ",";
+    if (chance(6)) s += " ";
+    return s + (chance(50) ? "" : map ? "}" : "]");
+  };
+  const std::vector<std::string> tails = {"", "", "", " # c", "#c", " x", "\n  more: 1", "\n- y"};
+  int taken = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string text;
+    bool seq = chance(3);
+    for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) {
+      std::string v = flowText(0) + pick(tails);
+      text += seq ? "- " + v + "\n" : "k" + std::to_string(n) + ": " + v + "\n";
+    }
+    if (readPlainBlock(text)) ++taken;
+    expectSameAsFull(text);
+  }
   EXPECT_GT(taken, 3000) << taken;
 }
 

@@ -1,5 +1,6 @@
 #include "yaml/key_sort.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "value/format.h"
@@ -112,19 +113,40 @@ int64_t wrapDigit(int64_t n, char digit) {
   return int64_t(uint64_t(n) * 10 + uint64_t(digit - '0'));
 }
 
+// One rune, ASCII without the decoder's call.
+char32_t nextRune(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  return value::decodeUtf8(s, i);
+}
+
+bool letter(char32_t r) {
+  if (r < 0x80) return ((r | 0x20) - 'a') < 26;
+  return isLetter(r);
+}
+
 }  // namespace
 
 bool textKeyLess(std::string_view a, std::string_view b) {
-  if (a == b) return false;
+  // An ASCII run both texts share is equal rune by rune: start past it, at
+  // the first byte that differs, unless a byte outside ASCII comes first.
+  size_t same = 0;
+  for (size_t n = std::min(a.size(), b.size());
+       same < n && a[same] == b[same] && static_cast<unsigned char>(a[same]) < 0x80;)
+    ++same;
+  if (same == a.size() && same == b.size()) return false;
   // Walk both texts rune by rune; up to the first difference they are equal,
   // so one byte offset serves both. Digits are ASCII, so digit runs are byte runs.
-  size_t ia = 0, ib = 0;
+  size_t ia = same, ib = same;
   while (ia < a.size() && ib < b.size()) {
     size_t start = ia;
-    char32_t ra = value::decodeUtf8(a, ia);
-    char32_t rb = value::decodeUtf8(b, ib);
+    char32_t ra = nextRune(a, ia);
+    char32_t rb = nextRune(b, ib);
     if (ra == rb) continue;
-    bool al = isLetter(ra), bl = isLetter(rb);
+    bool al = letter(ra), bl = letter(rb);
     if (al && bl) return ra < rb;
     if (al || bl) return bl;
     // Digits compare as numbers; a zero that continues a number keeps its weight.

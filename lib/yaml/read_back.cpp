@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "value/format.h"
@@ -72,8 +73,19 @@ std::optional<Value> copyAnyMapEntries(const std::vector<std::pair<Value, Value>
     out.emplace_back(std::move(*ck), std::move(*cx));
   }
   // The writer puts keys in its order; the reader keeps the order it meets.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const auto& a, const auto& b) { return keyLess(a.first, b.first); });
+  // Mappings written by a program mostly come in that order already; others
+  // are put in order through their positions, each entry moved once.
+  auto less = [](const auto& a, const auto& b) { return keyLess(a.first, b.first); };
+  if (!std::is_sorted(out.begin(), out.end(), less)) {
+    std::vector<uint32_t> order(out.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return keyLess(out[a].first, out[b].first); });
+    std::vector<value::AnyMap::Entry> sorted;
+    sorted.reserve(out.size());
+    for (uint32_t i : order) sorted.push_back(std::move(out[i]));
+    out = std::move(sorted);
+  }
   for (size_t i = 1; i < out.size(); ++i)
     if (out[i - 1].first.sameAs(out[i].first)) return std::nullopt;
   return Value::FromAnyMap(value::AnyMap(std::move(out)));
