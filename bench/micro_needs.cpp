@@ -11,7 +11,7 @@
 #include "chan/channel.h"
 #include "chan/dag.h"
 #include "chan/pool.h"
-#include "state/needs.h"
+#include "selection/needs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "input.h"
-#include "state/release_filters.h"
-#include "state/state.h"
+#include "selection/release_filters.h"
+#include "ops/state.h"
 
 namespace {
 

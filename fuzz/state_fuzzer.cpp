@@ -7,7 +7,7 @@
 #include "host/files/memory_file_system.h"
 #include "input.h"
 #include "model/decode.h"
-#include "state/state.h"
+#include "ops/state.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/host.h"
 #include "model/records.h"
 #include "shard/shard.h"
-#include "state/state.h"
+#include "ops/state.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "state/state.h"
+#include "ops/state.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include "app/errors.h"
 #include "fs/path.h"
 #include "host/files/memory_file_system.h"
-#include "state/recording_helm.h"
+#include "plan/recording_helm.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fs/path.h"
 #include "helmexec/redact.h"
 #include "model/decode.h"
-#include "state/state.h"
+#include "ops/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
 

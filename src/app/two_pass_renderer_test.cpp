@@ -5,7 +5,7 @@
 #include <map>
 
 #include "host/files/memory_file_system.h"
-#include "state/recording_helm.h"
+#include "plan/recording_helm.h"
 
 namespace {
 

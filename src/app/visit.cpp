@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/errors.h"
 #include "app/two_pass_renderer.h"
-#include "state/needs.h"
+#include "selection/needs.h"
 
 namespace app {
 

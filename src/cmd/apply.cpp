@@ -8,9 +8,9 @@
 #include "cmd/command.h"
 #include "cmd/diff_engine.h"
 #include "cmd/sync_steps.h"
-#include "state/diff.h"
-#include "state/state.h"
-#include "state/sync.h"
+#include "ops/diff.h"
+#include "ops/state.h"
+#include "ops/sync.h"
 
 namespace cmd {
 

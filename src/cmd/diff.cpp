@@ -11,7 +11,7 @@
 #include "cmd/sync_steps.h"
 #include "fs/error.h"
 #include "helmexec/logger.h"
-#include "state/state.h"
+#include "ops/state.h"
 #include "value/format.h"
 
 namespace cmd {

@@ -16,7 +16,7 @@
 #include "helmexec/helm.h"
 #include "model/records.h"
 #include "report/run_report.h"
-#include "state/builtin_diff.h"
+#include "ops/builtin_diff.h"
 
 namespace cmd {
 

@@ -3,7 +3,7 @@
 #include "cmd/cmd.h"
 #include "cmd/command.h"
 #include "cmd/template_steps.h"
-#include "state/release_events.h"
+#include "ops/release_events.h"
 
 namespace cmd {
 

@@ -13,8 +13,8 @@
 #include "funcs/json.h"
 #include "report/table.h"
 #include "shard/shard.h"
-#include "state/needs.h"
-#include "state/plan.h"
+#include "selection/needs.h"
+#include "plan/plan.h"
 #include "value/value.h"
 
 namespace cmd {

@@ -1,11 +1,11 @@
 #include "cmd/sync_steps.h"
 
 #include "cmd/extra_args.h"
-#include "state/diff.h"
-#include "state/release_events.h"
-#include "state/repos.h"
-#include "state/state.h"
-#include "state/sync.h"
+#include "ops/diff.h"
+#include "ops/release_events.h"
+#include "ops/repos.h"
+#include "ops/state.h"
+#include "ops/sync.h"
 
 namespace cmd {
 

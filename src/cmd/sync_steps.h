@@ -9,8 +9,8 @@
 #include "errors/error.h"
 #include "helmexec/helm.h"
 #include "model/records.h"
-#include "state/builtin_diff.h"
-#include "state/plan.h"
+#include "ops/builtin_diff.h"
+#include "plan/plan.h"
 
 namespace cmd {
 

@@ -1,7 +1,7 @@
 #include "cmd/template_steps.h"
 
 #include "args/args.h"
-#include "state/template_lint.h"
+#include "ops/template_lint.h"
 
 namespace cmd {
 

@@ -2,7 +2,7 @@
 #include "cmd/cmd.h"
 #include "cmd/command.h"
 #include "cmd/extra_args.h"
-#include "state/release_ops.h"
+#include "ops/release_ops.h"
 
 namespace cmd {
 

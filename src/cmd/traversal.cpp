@@ -15,9 +15,9 @@
 #include "helmexec/runner.h"
 #include "report/helm_run_recorder.h"
 #include "shard/shard.h"
-#include "state/needs.h"
-#include "state/plan.h"
-#include "state/state.h"
+#include "selection/needs.h"
+#include "plan/plan.h"
+#include "ops/state.h"
 
 namespace cmd {
 

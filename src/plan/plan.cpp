@@ -1,0 +1,89 @@
+#include "plan/plan.h"
+
+#include "fs/error.h"
+#include "plan/paths.h"
+#include "plan/values.h"
+
+namespace state {
+
+namespace {
+
+// The release's own value replaces the default entirely.
+template <class T>
+T overriding(const std::optional<T>& own, T fallback) {
+  return own.has_value() ? *own : fallback;
+}
+
+// A default's true is not switched off by the release.
+bool either(const std::optional<bool>& own, bool fallback) {
+  return own.value_or(false) || fallback;
+}
+
+}  // namespace
+
+std::string releaseNamespace(const HelmState& st, const ReleaseSpec& release) {
+  return st.Namespace.empty() ? release.Namespace : st.Namespace;
+}
+
+helmexec::UpgradeSettings upgradeSettings(const HelmState& st, const ReleaseSpec& r,
+                                          const std::string& ns) {
+  const HelmSpec& d = st.HelmDefaults;
+  helmexec::UpgradeSettings s;
+  s.version = r.Version;
+  s.devel = overriding(r.Devel, d.Devel);
+  s.verify = either(r.Verify, d.Verify);
+  s.wait = either(r.Wait, d.Wait);
+  s.timeout = overriding(r.Timeout, d.Timeout);
+  s.force = either(r.Force, d.Force);
+  s.recreatePods = either(r.RecreatePods, d.RecreatePods);
+  // The default is true: a namespace a release names is made when missing.
+  s.createNamespace =
+      !ns.empty() && overriding(r.CreateNamespace, d.CreateNamespace.value_or(true));
+  return s;
+}
+
+errors::Errors appendValuesFiles(const HelmState& st, const std::vector<std::string>& files,
+                                 helmexec::Flags& flags, bool onlyMissing) {
+  host::FileSystem& fsys = *model::filesOf(st);
+  errors::Errors errs;
+  for (const auto& file : files) {
+    std::string path = file;
+    if (auto abs = fsys.abs(file)) {
+      path = *abs;
+    } else {
+      errs.push_back(abs.error());
+    }
+    if (auto info = fsys.stat(path); !info && (!onlyMissing || fs::isNotExist(info.error())))
+      errs.push_back(info.error());
+    flags.push_back("--values");
+    flags.push_back(path);
+  }
+  return errs;
+}
+
+std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helmexec::Helm& helm,
+                                                       const ReleaseSpec& release,
+                                                       const PlanRequest& req) {
+  ReleasePlan p;
+  p.release = &release;
+  p.form.name = release.Name;
+  p.form.chart = normalizeChart(st.basePath, release.Chart);
+  p.form.ns = req.purpose == PlanFor::Cluster ? releaseNamespace(st, release) : release.Namespace;
+  p.upgrade = upgradeSettings(st, release, p.form.ns);
+  p.diff.version = release.Version;
+  p.diff.devel = p.upgrade.devel;
+  errors::Errors errs;
+  if (auto values = valuesFlags(st, helm, release)) {
+    p.form.values = std::move(*values);
+  } else {
+    errs.push_back(values.error());
+    if (req.stopAtValuesError) return std::unexpected(std::move(errs));
+  }
+  for (errors::Error& e :
+       appendValuesFiles(st, req.additionalValues, p.form.values, req.onlyMissingAdditional))
+    errs.push_back(std::move(e));
+  if (!errs.empty()) return std::unexpected(std::move(errs));
+  return p;
+}
+
+}  // namespace state

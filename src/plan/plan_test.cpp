@@ -1,0 +1,190 @@
+#include "plan/plan.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "plan/recording_helm.h"
+
+namespace state {
+namespace {
+
+using helmexec::Flags;
+using testing::RecordingHelm;
+
+// The options an upgrade of `r` takes after its name and chart, in `version`'s forms.
+Flags upgradeOptions(const HelmState& st, const ReleaseSpec& r, int version = 2) {
+  helmexec::ReleaseForm form{"n", "c", releaseNamespace(st, r), {}};
+  Flags args = helmexec::upgradeForm(helmexec::Dialect{version, {}, ""}, form,
+                                     upgradeSettings(st, r, form.ns))
+                   .args;
+  return Flags(args.begin() + 5, args.end());
+}
+
+TEST(UpgradeSettings, OverrideAndEitherPrecedence) {
+  struct Case {
+    const char* name;
+    ReleaseSpec release;
+    HelmSpec defaults;
+    Flags want;
+  };
+  auto rel = [](auto set) {
+    ReleaseSpec r;
+    set(r);
+    return r;
+  };
+  auto defs = [](auto set) {
+    HelmSpec d;
+    set(d);
+    return d;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}, {}},
+      {"release false does not switch off a default's verify",
+       rel([](ReleaseSpec& r) { r.Verify = false; }),
+       defs([](HelmSpec& d) { d.Verify = true; }),
+       {"--verify"}},
+      {"release false switches off a default's devel",
+       rel([](ReleaseSpec& r) { r.Devel = false; }),
+       defs([](HelmSpec& d) { d.Devel = true; }),
+       {}},
+      {"devel left out takes the default",
+       {},
+       defs([](HelmSpec& d) { d.Devel = true; }),
+       {"--devel"}},
+      {"devel given true", rel([](ReleaseSpec& r) { r.Devel = true; }), {}, {"--devel"}},
+      {"timeout from defaults",
+       {},
+       defs([](HelmSpec& d) { d.Timeout = 600; }),
+       {"--timeout", "600"}},
+      {"release timeout 0 wins over the default",
+       rel([](ReleaseSpec& r) { r.Timeout = 0; }),
+       defs([](HelmSpec& d) { d.Timeout = 600; }),
+       {}},
+      {"negative timeout keeps its sign",
+       rel([](ReleaseSpec& r) { r.Timeout = -5; }),
+       {},
+       {"--timeout", "-5"}},
+      {"either-rule flags from release and defaults",
+       rel([](ReleaseSpec& r) {
+         r.Wait = true;
+         r.RecreatePods = true;
+       }),
+       defs([](HelmSpec& d) {
+         d.Force = true;
+         d.Wait = false;
+       }),
+       {"--wait", "--force", "--recreate-pods"}},
+      {"all in order",
+       rel([](ReleaseSpec& r) {
+         r.Version = "1.2.3";
+         r.Devel = true;
+         r.Verify = true;
+         r.Wait = true;
+         r.Timeout = 10;
+         r.Force = true;
+         r.RecreatePods = true;
+       }),
+       {},
+       {"--version", "1.2.3", "--devel", "--verify", "--wait", "--timeout", "10", "--force",
+        "--recreate-pods"}},
+  };
+  for (const auto& c : cases) {
+    HelmState st;
+    st.HelmDefaults = c.defaults;
+    EXPECT_EQ(upgradeOptions(st, c.release), c.want) << c.name;
+  }
+}
+
+class Plans : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    st.basePath = "/srv/app";
+    st.HelmDefaults.Timeout = 300;
+    st.HelmDefaults.Force = true;
+    release.Name = "web";
+    release.Chart = "./charts/web";
+    release.Version = "1.2.3";
+    release.Wait = true;
+    release.Namespace = "prod";
+    release.SetValues = {{"image.tag", "v1", "", {}}};
+  }
+  std::expected<ReleasePlan, errors::Errors> plan(PlanRequest req = {}) {
+    return planRelease(st, helm, release, req);
+  }
+  HelmState st;
+  ReleaseSpec release;
+  RecordingHelm helm;
+};
+
+TEST_F(Plans, HoldWhatEveryOperationNeeds) {
+  auto p = plan();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->release, &release);
+  EXPECT_EQ(p->form.name, "web");
+  EXPECT_EQ(p->form.chart, "/srv/app/charts/web");
+  EXPECT_EQ(p->form.ns, "prod");
+  EXPECT_EQ(p->form.values, (Flags{"--set", "image.tag=v1"}));
+  EXPECT_EQ(p->upgrade.version, "1.2.3");
+  EXPECT_TRUE(p->upgrade.wait);
+  EXPECT_TRUE(p->upgrade.force);
+  EXPECT_EQ(p->upgrade.timeout, 300);
+  EXPECT_EQ(p->diff.version, "1.2.3");
+  EXPECT_TRUE(helm.calls().empty()) << "planning runs no Helm command but decryptions";
+}
+
+// The state's namespace overrides the release's on the cluster only.
+TEST_F(Plans, TheStateNamespaceRule) {
+  st.Namespace = "forced";
+  EXPECT_EQ(plan({PlanFor::Cluster, {}})->form.ns, "forced");
+  EXPECT_EQ(plan({PlanFor::Chart, {}})->form.ns, "prod");
+  EXPECT_EQ(releaseNamespace(st, release), "forced");
+  st.Namespace = "";
+  EXPECT_EQ(releaseNamespace(st, release), "prod");
+}
+
+TEST_F(Plans, FailWithTheValuesErrorAndTheAdditionalFilesErrors) {
+  release.Values = {value::Value::String("missing.yaml")};
+  const std::string values = "stat /srv/app/missing.yaml: no such file or directory";
+  auto all = plan({PlanFor::Cluster, {"/no/extra.yaml"}});
+  ASSERT_FALSE(all);
+  ASSERT_EQ(all.error().size(), 2u);
+  EXPECT_EQ(all.error()[0].message(), values);
+  EXPECT_EQ(all.error()[1].message(), "stat /no/extra.yaml: no such file or directory");
+  auto first = plan({PlanFor::Cluster, {"/no/extra.yaml"}, false, /*stopAtValuesError=*/true});
+  ASSERT_FALSE(first);
+  ASSERT_EQ(first.error().size(), 1u);
+  EXPECT_EQ(first.error()[0].message(), values);
+}
+
+TEST(UpgradeSettings, CreateNamespaceFromHelm3On) {
+  const struct {
+    const char* name;
+    int version;
+    std::string ns;
+    std::optional<bool> own, byDefault;
+    bool want;
+  } cases[] = {
+      {"a namespace is created by default", 3, "prod", {}, {}, true},
+      {"and by Helm 4", 4, "prod", {}, {}, true},
+      {"never by Helm 2's forms", 2, "prod", {}, {}, false},
+      {"no namespace, nothing to create", 3, "", {}, {}, false},
+      {"the release says false", 3, "prod", false, {}, false},
+      {"the defaults say false", 3, "prod", {}, false, false},
+      {"the release's true overrides the defaults' false", 3, "prod", true, false, true},
+      {"the release's false overrides the defaults' true", 4, "prod", false, true, false},
+  };
+  for (const auto& c : cases) {
+    HelmState st;
+    st.HelmDefaults.CreateNamespace = c.byDefault;
+    ReleaseSpec r;
+    r.Namespace = c.ns;
+    r.CreateNamespace = c.own;
+    Flags want;
+    if (c.want) want.push_back("--create-namespace");
+    if (!c.ns.empty()) want.insert(want.end(), {"--namespace", c.ns});
+    EXPECT_EQ(upgradeOptions(st, r, c.version), want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace state

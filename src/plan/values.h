@@ -1,0 +1,28 @@
+// Values files, secrets, inline values and single overrides as Helm options.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+#include "helmexec/helm.h"
+#include "load/types.h"
+
+namespace state {
+
+/// Values files, decrypted secrets, "--set"/"--set-file" and the env
+/// overrides of `release`, in that order (the forms place the namespace).
+/// Every temporary file made is claimed through the release's generatedValues
+/// handle (shared by its copies), so Clean finds it even when the call fails
+/// half-way.
+errors::Result<helmexec::Flags> valuesFlags(const HelmState& st, helmexec::Helm& helm,
+                                            const ReleaseSpec& release);
+
+/// The bytes of the values file at `path`, rendered with the state's
+/// environment and namespace when its name ends in ".gotmpl".
+errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const std::string& path);
+
+/// `value` with "{", "}" and "," backslash-escaped for Helm's --set syntax.
+std::string escape(std::string_view value);
+
+}  // namespace state
