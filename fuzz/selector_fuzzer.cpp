@@ -5,7 +5,6 @@
 
 #include "input.h"
 #include "selection/release_filters.h"
-#include "ops/state.h"
 
 namespace {
 

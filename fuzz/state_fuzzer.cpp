@@ -6,8 +6,9 @@
 #include "helmexec/logger.h"
 #include "host/files/memory_file_system.h"
 #include "input.h"
+#include "load/create.h"
 #include "model/decode.h"
-#include "ops/state.h"
+#include "selection/release_filters.h"
 
 namespace {
 

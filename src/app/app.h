@@ -17,7 +17,6 @@
 #include "host/host.h"
 #include "model/records.h"
 #include "shard/shard.h"
-#include "ops/state.h"
 
 namespace app {
 

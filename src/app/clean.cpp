@@ -3,6 +3,9 @@
 #include "app/app.h"
 #include "app/errors.h"
 #include "helmexec/logger.h"
+#include "ops/diff.h"
+#include "ops/state_run.h"
+#include "plan/values.h"
 
 namespace app {
 

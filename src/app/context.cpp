@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ops/state.h"
+#include "ops/repos.h"
 
 namespace app {
 

@@ -9,6 +9,8 @@
 #include "app/signal_watcher.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
+#include "load/create.h"
+#include "load/handover_checks.h"
 
 namespace app {
 

@@ -9,6 +9,7 @@
 #include "app/errors.h"
 #include "fs/path.h"
 #include "host/files/memory_file_system.h"
+#include "ops/state_run.h"
 #include "plan/recording_helm.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include "fs/path.h"
 #include "helmexec/redact.h"
+#include "load/create.h"
+#include "load/environment_load.h"
 #include "model/decode.h"
-#include "ops/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
 

@@ -8,7 +8,11 @@
 #include "app/app.h"
 #include "app/errors.h"
 #include "app/two_pass_renderer.h"
+#include "load/create.h"
+#include "load/environment_load.h"
+#include "load/release_templates.h"
 #include "selection/needs.h"
+#include "selection/release_filters.h"
 
 namespace app {
 

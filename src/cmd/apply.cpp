@@ -9,8 +9,8 @@
 #include "cmd/diff_engine.h"
 #include "cmd/sync_steps.h"
 #include "ops/diff.h"
-#include "ops/state.h"
 #include "ops/sync.h"
+#include "plan/values.h"
 
 namespace cmd {
 

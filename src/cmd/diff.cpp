@@ -1,4 +1,6 @@
 // diff: repositories, chart dependencies, prepare hooks, then a diff per release.
+#include "ops/diff.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include "cmd/sync_steps.h"
 #include "fs/error.h"
 #include "helmexec/logger.h"
-#include "ops/state.h"
 #include "value/format.h"
 
 namespace cmd {

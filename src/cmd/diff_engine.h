@@ -15,8 +15,8 @@
 #include "errors/error.h"
 #include "helmexec/helm.h"
 #include "model/records.h"
-#include "report/run_report.h"
 #include "ops/builtin_diff.h"
+#include "report/run_report.h"
 
 namespace cmd {
 

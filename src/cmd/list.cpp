@@ -11,10 +11,10 @@
 #include "cmd/cmd.h"
 #include "cmd/command.h"
 #include "funcs/json.h"
+#include "plan/plan.h"
 #include "report/table.h"
 #include "shard/shard.h"
 #include "selection/needs.h"
-#include "plan/plan.h"
 #include "value/value.h"
 
 namespace cmd {

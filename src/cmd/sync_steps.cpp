@@ -4,7 +4,6 @@
 #include "ops/diff.h"
 #include "ops/release_events.h"
 #include "ops/repos.h"
-#include "ops/state.h"
 #include "ops/sync.h"
 
 namespace cmd {

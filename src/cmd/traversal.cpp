@@ -13,11 +13,12 @@
 #include "cmd/cmd.h"
 #include "fs/path.h"
 #include "helmexec/runner.h"
+#include "ops/diff.h"
+#include "ops/state_run.h"
+#include "plan/plan.h"
 #include "report/helm_run_recorder.h"
 #include "shard/shard.h"
 #include "selection/needs.h"
-#include "plan/plan.h"
-#include "ops/state.h"
 
 namespace cmd {
 

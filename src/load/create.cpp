@@ -1,10 +1,11 @@
 // CreateFromYaml: one state file's rendered text to a HelmState.
+#include "load/create.h"
+
 #include <fmt/format.h>
 
 #include "fs/path.h"
-#include "model/decode.h"
 #include "load/environment_load.h"
-#include "ops/state.h"
+#include "model/decode.h"
 
 namespace state {
 

@@ -1,7 +1,9 @@
+#include "load/create.h"
+
 #include <gtest/gtest.h>
 
 #include "host/files/memory_file_system.h"
-#include "ops/state.h"
+#include "load/environment_load.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "fs/path.h"
 #include "helmexec/decrypt_secret.h"
 #include "helmexec/redact.h"
-#include "ops/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
 #include "value/merge.h"

@@ -8,10 +8,15 @@
 #include "errors/error.h"
 #include "helmexec/helm.h"
 #include "helmexec/redact.h"
-#include "model/environment.h"
 #include "load/types.h"
+#include "model/environment.h"
 
 namespace state {
+
+struct UndefinedEnvError : errors::Kind {
+  explicit UndefinedEnvError(std::string m) : msg(std::move(m)) {}
+  std::string msg;
+};
 
 /// Resolves environment `name` of the state: its values and secrets files
 /// (read through the state's file system) merged, the secrets decrypted by

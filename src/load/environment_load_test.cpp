@@ -8,7 +8,6 @@
 
 #include "helmexec/helm.h"
 #include "host/files/memory_file_system.h"
-#include "ops/state.h"
 #include "value/format.h"
 
 namespace state {

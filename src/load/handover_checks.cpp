@@ -1,9 +1,10 @@
 // What a state may not hand to Helm, to a child process or to a file: texts
 // that would arrive as something else than what the state file says.
+#include "load/handover_checks.h"
+
 #include <fmt/format.h>
 
 #include "model/schemas.h"
-#include "ops/state.h"
 #include "value/format.h"
 
 namespace state {

@@ -2,8 +2,8 @@
 // secrets files may be written as templates over the release and the environment.
 #include <fmt/format.h>
 
+#include "load/release_templates.h"
 #include "model/decode.h"
-#include "ops/state.h"
 
 namespace state {
 

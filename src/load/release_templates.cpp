@@ -1,7 +1,9 @@
 // Rendering the template expressions of every release of a loaded state.
+#include "load/release_templates.h"
+
 #include <fmt/format.h>
 
-#include "ops/state.h"
+#include "load/handover_checks.h"
 #include "tmpl/data.h"
 
 namespace state {

@@ -1,7 +1,8 @@
+#include "load/release_templates.h"
+
 #include <gtest/gtest.h>
 
 #include "host/files/memory_file_system.h"
-#include "ops/state.h"
 #include "value/format.h"
 
 namespace state {

@@ -9,9 +9,8 @@
 #include "diff/render.h"
 #include "errors/error.h"
 #include "helmexec/helm.h"
-#include "plan/plan.h"
-#include "ops/state.h"
 #include "load/types.h"
+#include "plan/plan.h"
 
 namespace state {
 

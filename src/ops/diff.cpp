@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "proc/exit_error.h"
 #include "ops/release_events.h"
 #include "ops/release_pool.h"
 #include "ops/state_run.h"
 #include "ops/sync.h"
+#include "proc/exit_error.h"
 
 namespace state {
 

@@ -9,12 +9,38 @@
 
 #include "errors/error.h"
 #include "helmexec/helm.h"
+#include "load/types.h"
 #include "ops/builtin_diff.h"
 #include "plan/plan.h"
-#include "ops/state.h"
-#include "load/types.h"
 
 namespace state {
+
+/// One release's diff failure; `Code` is the exit status of the diff run (2 means
+/// changes were found), 0 when the diff failed without one. Its message is the
+/// underlying message.
+struct DiffError : errors::Kind {
+  DiffError(ReleaseSpec r, errors::Error u, int c)
+      : release(std::move(r)), err(std::move(u)), Code(c) {}
+  ReleaseSpec release;
+  errors::Error err;
+  int Code;
+};
+
+/// The diffs of a state file found changes and nothing failed: a DiffError of
+/// code 2 whose message says how many releases changed. Not a failure, so it
+/// gets no "err: " line.
+struct ChangesFound : DiffError {
+  explicit ChangesFound(size_t n) : DiffError({}, errors::Error(changedText(n)), 2), count(n) {}
+  static std::string changedText(size_t n) {
+    return n == 1 ? "1 release has changes" : std::to_string(n) + " releases have changes";
+  }
+  size_t count;
+};
+/// Whether every error of `errs` is a diff that found changes (DiffError code
+/// 2); true for none.
+bool onlyChanges(const errors::Errors& errs);
+/// One ChangesFound error when every error of `errs` is a diff that found changes.
+errors::Errors changesFound(errors::Errors errs);
 
 /// A DiffError for `release`: the message is `err`'s, `Code` the exit status.
 errors::Error NewDiffError(const ReleaseSpec& release, errors::Error err, int code);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ops/scripted_helm.h"
+#include "ops/state_run.h"
 
 namespace state {
 namespace {

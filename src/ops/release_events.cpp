@@ -2,7 +2,7 @@
 
 #include "event/bus.h"
 #include "model/decode.h"
-#include "ops/state.h"
+#include "ops/state_run.h"
 #include "tmpl/data.h"
 
 namespace state {

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "selection/needs.h"
-#include "plan/plan.h"
 #include "ops/release_pool.h"
 #include "ops/state_run.h"
+#include "plan/plan.h"
+#include "selection/needs.h"
 
 namespace state {
 

@@ -7,8 +7,8 @@
 
 #include "chan/channel.h"
 #include "chan/dag.h"
-#include "ops/state_run.h"
 #include "load/types.h"
+#include "ops/state_run.h"
 
 namespace state {
 

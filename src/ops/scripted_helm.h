@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/files/memory_file_system.h"
-#include "proc/exit_error.h"
-#include "plan/recording_helm.h"
 #include "load/types.h"
+#include "plan/recording_helm.h"
+#include "proc/exit_error.h"
 
 namespace state::testing {
 

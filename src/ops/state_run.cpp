@@ -4,6 +4,7 @@
 
 #include "chan/channel.h"
 #include "chan/pool.h"
+#include "helmexec/logger.h"
 
 namespace state {
 

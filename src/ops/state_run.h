@@ -4,10 +4,17 @@
 #include <functional>
 
 #include "errors/error.h"
-#include "ops/state.h"
 #include "load/types.h"
 
 namespace state {
+
+/// An error bound to a release; its message is the underlying message.
+struct ReleaseError : errors::Kind {
+  ReleaseError(ReleaseSpec r, errors::Error u) : release(std::move(r)), underlying(std::move(u)) {}
+  ReleaseSpec release;
+  errors::Error underlying;
+};
+errors::Error NewReleaseError(const ReleaseSpec& r, errors::Error underlying);
 
 /// How many workers scatterGather starts: `concurrency`, or the number of the
 /// state's releases when `concurrency` is below 1 or above that number.

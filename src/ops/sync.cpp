@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "selection/needs.h"
-#include "plan/paths.h"
 #include "ops/release_events.h"
 #include "ops/release_pool.h"
-#include "ops/state.h"
 #include "ops/state_run.h"
+#include "plan/paths.h"
+#include "selection/needs.h"
 
 namespace state {
 

@@ -8,8 +8,8 @@
 
 #include "errors/error.h"
 #include "helmexec/helm.h"
-#include "plan/plan.h"
 #include "load/types.h"
+#include "plan/plan.h"
 
 namespace state {
 

@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "fs/path.h"
-#include "plan/paths.h"
-#include "plan/plan.h"
 #include "ops/release_events.h"
 #include "ops/release_pool.h"
-#include "ops/state.h"
+#include "ops/state_run.h"
+#include "plan/paths.h"
+#include "plan/plan.h"
 
 namespace state {
 

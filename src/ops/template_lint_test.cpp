@@ -9,8 +9,8 @@
 #include "fs/path.h"
 #include "host/files/memory_file_system.h"
 #include "plan/recording_helm.h"
-#include "ops/state.h"
 #include "plan/state_dir_test.h"
+#include "plan/values.h"
 
 namespace state {
 namespace {

@@ -11,7 +11,6 @@
 #include "helmexec/redact.h"
 #include "load/environment_load.h"
 #include "plan/paths.h"
-#include "ops/state.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
 #include "yaml/yaml.h"

@@ -25,4 +25,8 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
 /// `value` with "{", "}" and "," backslash-escaped for Helm's --set syntax.
 std::string escape(std::string_view value);
 
+/// Removes every temporary file recorded on the state's releases, through the
+/// state's file system (the real one forgets each in the process's record).
+errors::Errors Clean(const HelmState& st);
+
 }  // namespace state

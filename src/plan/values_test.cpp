@@ -7,7 +7,6 @@
 
 #include "fs/path.h"
 #include "plan/recording_helm.h"
-#include "ops/state.h"
 #include "plan/state_dir_test.h"
 #include "value/format.h"
 #include "yaml/yaml.h"

@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "ops/release_ops.h"
-#include "ops/scripted_helm.h"
-#include "ops/state.h"
-#include "ops/sync.h"
+#include "selection/release_filters.h"
 
 namespace state {
 namespace {
 
-using testing::Call;
-using testing::Ending;
-using testing::release;
-using testing::ScriptedHelm;
-using testing::stateOf;
+ReleaseSpec release(std::string name) {
+  ReleaseSpec r;
+  r.Name = std::move(name);
+  r.Chart = "stable/" + r.Name;
+  return r;
+}
 
 ReleaseSpec needing(std::string name, std::vector<std::string> needs, std::string ns = "") {
   ReleaseSpec r = release(std::move(name));
@@ -68,8 +66,8 @@ TEST(CheckNeeds, NamesTheFaultOfTheFile) {
 }
 
 TEST(FilterReleases, IncludesNeedsOnlyOnRequest) {
-  HelmState st =
-      stateOf({needing("web", {"app"}), needing("app", {"db"}), release("db"), release("cache")});
+  HelmState st;
+  st.Releases = {needing("web", {"app"}), needing("app", {"db"}), release("db"), release("cache")};
   HelmState with = st;
   ASSERT_TRUE(FilterReleases(st, {"name=web"}));
   ASSERT_EQ(st.Releases.size(), 1u);
@@ -77,35 +75,6 @@ TEST(FilterReleases, IncludesNeedsOnlyOnRequest) {
   std::vector<std::string> names;
   for (const auto& r : with.Releases) names.push_back(r.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"web", "app", "db"}));
-}
-
-TEST(SyncReleases, SkipsWhatNeedsAFailedRelease) {
-  // gone (not to be installed) cannot be checked: app and web, which need
-  // it, are skipped after its error; cache still runs.
-  HelmState st = stateOf({needing("web", {"app"}), needing("app", {"gone"}), release("gone", false),
-                          release("cache")});
-  ScriptedHelm helm;
-  helm.status["gone"] = {Ending::Exit, 3};
-  auto errs = SyncReleases(st, helm, {}, 1);
-  ASSERT_EQ(errs.size(), 3u);
-  EXPECT_TRUE(errors::errorAs<ReleaseError>(errs[0]));
-  EXPECT_EQ(errs[1].message(), "release \"web\" skipped: it needs \"gone\", which failed");
-  EXPECT_EQ(errs[2].message(), "release \"app\" skipped: it needs \"gone\", which failed");
-  const auto* skip = errors::errorAs<SkippedRelease>(errs[2]);
-  ASSERT_TRUE(skip);
-  EXPECT_EQ(skip->failed, "gone");
-  EXPECT_EQ(
-      helm.calls(),
-      (std::vector<Call>{{"status", "gone"},
-                         {"upgrade", "--install", "--reset-values", "cache", "stable/cache"}}));
-}
-
-TEST(DeleteReleases, DeletesWhatIsNeededLast) {
-  HelmState st = stateOf({release("db"), needing("app", {"db"}), needing("web", {"app"})});
-  ScriptedHelm helm;
-  EXPECT_TRUE(DeleteReleases(st, helm, false).empty());
-  EXPECT_EQ(helm.calls(),
-            (std::vector<Call>{{"delete", "web"}, {"delete", "app"}, {"delete", "db"}}));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "helmexec/logger.h"
 #include "selection/needs.h"
-#include "ops/state.h"
 
 namespace state {
 

@@ -35,4 +35,9 @@ errors::Result<LabelFilter> ParseLabels(const std::string& label);
 /// which replace declared labels of the same key.
 std::map<std::string, std::string> releaseLabels(const ReleaseSpec& r);
 
+/// Keeps only the releases matching at least one selector group, in file
+/// order; with `includeNeeds` also every release they need, directly or not.
+errors::Status FilterReleases(HelmState& st, const std::vector<std::string>& labels,
+                              bool includeNeeds = false);
+
 }  // namespace state

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/state.h"
+#include "helmexec/logger.h"
 
 namespace state {
 namespace {
