@@ -8,8 +8,8 @@
 #include "app/app.h"
 #include "app/errors.h"
 #include "fs/path.h"
-#include "state/needs.h"
-#include "state/plan.h"
+#include "plan/plan.h"
+#include "selection/needs.h"
 
 namespace app {
 

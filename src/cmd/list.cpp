@@ -13,8 +13,8 @@
 #include "funcs/json.h"
 #include "plan/plan.h"
 #include "report/table.h"
-#include "shard/shard.h"
 #include "selection/needs.h"
+#include "shard/shard.h"
 #include "value/value.h"
 
 namespace cmd {

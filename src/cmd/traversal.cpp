@@ -17,8 +17,8 @@
 #include "ops/state_run.h"
 #include "plan/plan.h"
 #include "report/helm_run_recorder.h"
-#include "shard/shard.h"
 #include "selection/needs.h"
+#include "shard/shard.h"
 
 namespace cmd {
 
