@@ -11,6 +11,7 @@
 #include "load/create.h"
 #include "load/environment_load.h"
 #include "load/release_templates.h"
+#include "plan/plan.h"
 #include "selection/needs.h"
 #include "selection/release_filters.h"
 
@@ -81,6 +82,8 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
                                     executed.error().message()));
   if (auto needs = state::CheckNeeds(executed->Releases); !needs)
     return errors::fail(fmt::format("in \"{}\": {}", file, needs.error().message()));
+  if (auto keys = state::CheckLifecycleKeys(*executed); !keys)
+    return errors::fail(fmt::format("in \"{}\": {}", file, keys.error().message()));
   auto [processed, errs] = converge(*executed, [this] { return host.helm(KubeContext); });
   if (processed) noMatch = false;
   return clean(*executed, std::move(errs));

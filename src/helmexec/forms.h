@@ -38,6 +38,12 @@ struct UpgradeSettings {
   bool force = false, recreatePods = false;
   /// Helm 3 and later create a missing namespace only when asked.
   bool createNamespace = true;
+  /// What Helm does when an upgrade goes wrong, and how it applies objects:
+  /// each written in the selected Helm's form, or dropped with a warning
+  /// where that Helm has none (Helm 2's forms write none of them).
+  bool rollbackOnFailure = false, cleanupOnFail = false, waitForJobs = false, takeOwnership = false;
+  /// Helm 4's --server-side: "true", "false" or "auto"; empty: Helm's own.
+  std::string serverSide;
 };
 
 struct DiffSettings {

@@ -29,8 +29,45 @@ void inNamespace(const Dialect& d, Invocation& inv, const std::string& ns) {
   if (d.version >= 3 && !ns.empty()) add(inv, {"--namespace", ns});
 }
 
+// The lifecycle options of an upgrade. A dry-run takes only those that change
+// what the server would be asked to accept (how objects are applied, whose
+// they may be), not what happens after a failure.
+void lifecycle(const Dialect& d, Invocation& inv, const UpgradeSettings& s, bool dryRun) {
+  // Helm 4's force is client-side already (see upgradeArgs).
+  const bool serverSide = !s.serverSide.empty() && !(s.force && d.version == 4);
+  const struct {
+    bool on, inDryRun;
+    const char* key;
+    const char* helm3;  // nullptr: Helm 3 has no form of it
+    const char* helm4;
+  } options[] = {
+      {s.rollbackOnFailure, false, "rollbackOnFailure", "--atomic", "--rollback-on-failure"},
+      {s.cleanupOnFail, false, "cleanupOnFail", "--cleanup-on-fail", "--cleanup-on-fail"},
+      {s.waitForJobs, false, "waitForJobs", "--wait-for-jobs", "--wait-for-jobs"},
+      {serverSide, true, "serverSide", nullptr, "--server-side"},
+      {s.takeOwnership, true, "takeOwnership", "--take-ownership", "--take-ownership"},
+  };
+  for (const auto& o : options) {
+    if (!o.on || (dryRun && !o.inDryRun)) continue;
+    if (d.version == 2) {
+      inv.dropped.push_back(
+          fmt::format("{} is dropped: the Helm 2 forms write no lifecycle options", o.key));
+      continue;
+    }
+    const char* flag = d.version == 3 ? o.helm3 : o.helm4;
+    if (!flag) {
+      inv.dropped.push_back(fmt::format("{} is dropped: Helm {} has no such option of helm upgrade",
+                                        o.helm4, d.version));
+      continue;
+    }
+    add(inv, {flag});
+    if (o.key == std::string_view("serverSide")) add(inv, {s.serverSide});
+  }
+}
+
 // The upgrade's arguments before the extra options and the kube context.
-Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
+Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s,
+                       bool dryRun) {
   auto inv =
       invocationOf(Purpose::Upgrade, {"upgrade", "--install", "--reset-values", r.name, r.chart},
                    r.name, "Upgrading " + r.chart);
@@ -51,6 +88,7 @@ Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSett
     else
       add(inv, {"--recreate-pods"});
   }
+  lifecycle(d, inv, s, dryRun);
   // Helm 2's Tiller made a missing namespace; Helm 3 does so only when asked.
   if (d.version >= 3 && !r.ns.empty() && s.createNamespace) add(inv, {"--create-namespace"});
   namespaceAndValues(inv, r);
@@ -59,13 +97,13 @@ Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSett
 }  // namespace
 
 Invocation upgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
-  auto inv = upgradeArgs(d, r, s);
+  auto inv = upgradeArgs(d, r, s, /*dryRun=*/false);
   finishForm(d, inv);
   return inv;
 }
 
 Invocation dryRunUpgradeForm(const Dialect& d, const ReleaseForm& r, const UpgradeSettings& s) {
-  auto inv = upgradeArgs(d, r, s);
+  auto inv = upgradeArgs(d, r, s, /*dryRun=*/true);
   inv.purpose = Purpose::DryRun;
   inv.announce = fmt::format("Comparing {} {}", r.name, r.chart);
   add(inv, {"--dry-run=server", "--output", "json"});

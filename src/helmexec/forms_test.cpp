@@ -283,6 +283,122 @@ TEST(Forms, OptionsAVersionLacksAreDroppedWithAWarning) {
   for (const auto& c : cases) EXPECT_EQ(c.inv.dropped, c.dropped) << c.label;
 }
 
+// The lifecycle keys in each version's form (as each real binary's
+// `upgrade --help` lists them), or dropped with a warning where the version
+// has none; Helm 2's forms write none. A dry-run takes only those that change
+// what the server is asked to accept.
+TEST(Forms, LifecycleOptionsPerHelmVersion) {
+  using Set = std::function<void(UpgradeSettings&)>;
+  const auto dropped2 = [](const char* key) {
+    return fmt::format("{} is dropped: the Helm 2 forms write no lifecycle options", key);
+  };
+  const struct {
+    std::string label;
+    Set set;
+    Flags helm3, helm4;
+    std::vector<std::string> dropped3, dropped4;
+    Flags dryRun3, dryRun4;
+  } cases[] = {
+      {"rollbackOnFailure",
+       [](UpgradeSettings& s) { s.rollbackOnFailure = true; },
+       {"--atomic"},
+       {"--rollback-on-failure"},
+       {},
+       {},
+       {},
+       {}},
+      {"cleanupOnFail",
+       [](UpgradeSettings& s) { s.cleanupOnFail = true; },
+       {"--cleanup-on-fail"},
+       {"--cleanup-on-fail"},
+       {},
+       {},
+       {},
+       {}},
+      {"waitForJobs, after --wait",
+       [](UpgradeSettings& s) { s.wait = s.waitForJobs = true; },
+       {"--wait", "--wait-for-jobs"},
+       {"--wait", "--wait-for-jobs"},
+       {},
+       {},
+       {"--wait"},
+       {"--wait"}},
+      {"serverSide auto",
+       [](UpgradeSettings& s) { s.serverSide = "auto"; },
+       {},
+       {"--server-side", "auto"},
+       {"--server-side is dropped: Helm 3 has no such option of helm upgrade"},
+       {},
+       {},
+       {"--server-side", "auto"}},
+      {"serverSide false with force: force's own form only",
+       [](UpgradeSettings& s) {
+         s.serverSide = "false";
+         s.force = true;
+       },
+       {"--force"},
+       {"--force-replace", "--server-side=false"},
+       {"--server-side is dropped: Helm 3 has no such option of helm upgrade"},
+       {},
+       {"--force"},
+       {"--force-replace", "--server-side=false"}},
+      {"takeOwnership",
+       [](UpgradeSettings& s) { s.takeOwnership = true; },
+       {"--take-ownership"},
+       {"--take-ownership"},
+       {},
+       {},
+       {"--take-ownership"},
+       {"--take-ownership"}},
+      {"all of them, in order",
+       [](UpgradeSettings& s) {
+         s.rollbackOnFailure = s.cleanupOnFail = s.waitForJobs = s.takeOwnership = true;
+         s.serverSide = "true";
+       },
+       {"--atomic", "--cleanup-on-fail", "--wait-for-jobs", "--take-ownership"},
+       {"--rollback-on-failure", "--cleanup-on-fail", "--wait-for-jobs", "--server-side", "true",
+        "--take-ownership"},
+       {"--server-side is dropped: Helm 3 has no such option of helm upgrade"},
+       {},
+       {"--take-ownership"},
+       {"--server-side", "true", "--take-ownership"}},
+  };
+  const ReleaseForm r{"web", "/c/app", "", {"--values", "/tmp/v"}};
+  const Flags head{"upgrade", "--install", "--reset-values", "web", "/c/app"};
+  auto with = [&head](const Flags& middle, Flags tail) {
+    Flags all = head;
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), {"--values", "/tmp/v"});
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const Flags dryTail{"--dry-run=server", "--output", "json"};
+  for (const auto& c : cases) {
+    UpgradeSettings s;
+    c.set(s);
+    const Invocation v3 = upgradeForm(helm(3), r, s), v4 = upgradeForm(helm(4), r, s);
+    EXPECT_EQ(v3.args, with(c.helm3, {})) << c.label;
+    EXPECT_EQ(v4.args, with(c.helm4, {})) << c.label;
+    EXPECT_EQ(v3.dropped, c.dropped3) << c.label;
+    EXPECT_EQ(v4.dropped, c.dropped4) << c.label;
+    EXPECT_EQ(dryRunUpgradeForm(helm(3), r, s).args, with(c.dryRun3, dryTail)) << c.label;
+    EXPECT_EQ(dryRunUpgradeForm(helm(4), r, s).args, with(c.dryRun4, dryTail)) << c.label;
+    // Helm 2: the release's older options only, each lifecycle key dropped.
+    const Invocation v2 = upgradeForm(helm(2), r, s);
+    Flags older;
+    if (s.wait) older.push_back("--wait");
+    if (s.force) older.push_back("--force");
+    EXPECT_EQ(v2.args, with(older, {})) << c.label;
+    std::vector<std::string> keys;
+    if (s.rollbackOnFailure) keys.push_back(dropped2("rollbackOnFailure"));
+    if (s.cleanupOnFail) keys.push_back(dropped2("cleanupOnFail"));
+    if (s.waitForJobs) keys.push_back(dropped2("waitForJobs"));
+    if (!s.serverSide.empty()) keys.push_back(dropped2("serverSide"));
+    if (s.takeOwnership) keys.push_back(dropped2("takeOwnership"));
+    EXPECT_EQ(v2.dropped, keys) << c.label;
+  }
+}
+
 TEST(Forms, AddRepoKeepsOnlyWholePairsAndNamesThePasswordSecret) {
   const struct {
     std::string cert, key, user, pass;

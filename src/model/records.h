@@ -36,6 +36,9 @@ struct HelmSpec {
   bool RecreatePods = false;
   bool Force = false;
   std::optional<bool> CreateNamespace;  // Helm 3 and 4; unset: true
+  // Defaults of the releases' lifecycle keys.
+  std::optional<bool> RollbackOnFailure, CleanupOnFail, WaitForJobs, TakeOwnership;
+  std::optional<std::string> ServerSide;
 };
 
 struct RepositorySpec {
@@ -99,6 +102,10 @@ struct ReleaseSpec {
   std::vector<SetValue> EnvValues;
   std::string ValuesPathPrefix;
   std::optional<bool> CreateNamespace;
+  /// What Helm does when the upgrade fails, and how it applies objects
+  /// (ServerSide: "true", "false" or "auto"); unset: helmDefaults'.
+  std::optional<bool> RollbackOnFailure, CleanupOnFail, WaitForJobs, TakeOwnership;
+  std::optional<std::string> ServerSide;
   /// Releases of the same state file this one waits for: NAME or NAMESPACE/NAME.
   std::vector<std::string> Needs;
 

@@ -19,6 +19,11 @@ const Schema<HelmSpec>& schemaOf(const HelmSpec*) {
           field("recreatePods", "RecreatePods", &R::RecreatePods, fillEmpty),
           field("force", "Force", &R::Force, fillEmpty),
           field("createNamespace", "CreateNamespace", &R::CreateNamespace, fillEmpty),
+          field("rollbackOnFailure", "", &R::RollbackOnFailure, fillEmpty),
+          field("cleanupOnFail", "", &R::CleanupOnFail, fillEmpty),
+          field("waitForJobs", "", &R::WaitForJobs, fillEmpty),
+          field("serverSide", "", &R::ServerSide, fillEmpty),
+          field("takeOwnership", "", &R::TakeOwnership, fillEmpty),
       }};
   return s;
 }
@@ -65,6 +70,11 @@ const Schema<ReleaseSpec>& schemaOf(const ReleaseSpec*) {
           field("valuesPathPrefix", "ValuesPathPrefix", &R::ValuesPathPrefix),
           // Not shown to templates: .Release prints as it did before the key existed.
           field("createNamespace", "", &R::CreateNamespace),
+          field("rollbackOnFailure", "", &R::RollbackOnFailure),
+          field("cleanupOnFail", "", &R::CleanupOnFail),
+          field("waitForJobs", "", &R::WaitForJobs),
+          field("serverSide", "", &R::ServerSide),
+          field("takeOwnership", "", &R::TakeOwnership),
           field("needs", "", &R::Needs),
           bookkeeping(&R::generatedValues),
       }};

@@ -1,5 +1,7 @@
 #include "plan/plan.h"
 
+#include <fmt/format.h>
+
 #include "fs/error.h"
 #include "plan/paths.h"
 #include "plan/values.h"
@@ -39,7 +41,36 @@ helmexec::UpgradeSettings upgradeSettings(const HelmState& st, const ReleaseSpec
   // The default is true: a namespace a release names is made when missing.
   s.createNamespace =
       !ns.empty() && overriding(r.CreateNamespace, d.CreateNamespace.value_or(true));
+  s.rollbackOnFailure = overriding(r.RollbackOnFailure, d.RollbackOnFailure.value_or(false));
+  s.cleanupOnFail = overriding(r.CleanupOnFail, d.CleanupOnFail.value_or(false));
+  s.waitForJobs = overriding(r.WaitForJobs, d.WaitForJobs.value_or(false));
+  s.takeOwnership = overriding(r.TakeOwnership, d.TakeOwnership.value_or(false));
+  s.serverSide = overriding(r.ServerSide, d.ServerSide.value_or(""));
   return s;
+}
+
+errors::Status CheckLifecycleKeys(const HelmState& st) {
+  auto known = [](const std::optional<std::string>& v) {
+    return !v || *v == "true" || *v == "false" || *v == "auto";
+  };
+  const HelmSpec& d = st.HelmDefaults;
+  if (!known(d.ServerSide))
+    return errors::fail(fmt::format(
+        "helmDefaults: serverSide must be true, false or auto, not \"{}\"", *d.ServerSide));
+  for (const ReleaseSpec& r : st.Releases) {
+    if (!known(r.ServerSide))
+      return errors::fail(
+          fmt::format("release \"{}\": serverSide must be true, false or auto, not \"{}\"", r.Name,
+                      *r.ServerSide));
+    // A forced replace is a client-side update: Helm refuses it together
+    // with server-side apply, after the first install.
+    if (overriding(r.ServerSide, d.ServerSide.value_or("")) == "true" && either(r.Force, d.Force))
+      return errors::fail(fmt::format(
+          "release \"{}\": serverSide: true cannot go with force: true (a forced replace is "
+          "applied client-side); set one of them to false",
+          r.Name));
+  }
+  return {};
 }
 
 errors::Errors appendValuesFiles(const HelmState& st, const std::vector<std::string>& files,

@@ -60,6 +60,11 @@ std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helm
 helmexec::UpgradeSettings upgradeSettings(const HelmState& st, const ReleaseSpec& release,
                                           const std::string& ns);
 
+/// Checks the lifecycle keys of the state's releases over its helmDefaults:
+/// serverSide is true, false or auto, and an effective serverSide: true does
+/// not go with force.
+errors::Status CheckLifecycleKeys(const HelmState& st);
+
 /// The namespace Helm keeps the release in: the state's namespace, which
 /// overrides every release's on the cluster, else the release's own ("" for
 /// Helm's current namespace).

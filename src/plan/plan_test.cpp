@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "plan/recording_helm.h"
 
 namespace state {
@@ -183,6 +185,104 @@ TEST(UpgradeSettings, CreateNamespaceFromHelm3On) {
     if (c.want) want.push_back("--create-namespace");
     if (!c.ns.empty()) want.insert(want.end(), {"--namespace", c.ns});
     EXPECT_EQ(upgradeOptions(st, r, c.version), want) << c.name;
+  }
+}
+
+// The lifecycle keys: a release's value replaces the default's, true or false.
+TEST(UpgradeSettings, LifecycleKeysOverTheDefaults) {
+  const struct {
+    const char* name;
+    std::function<void(ReleaseSpec&, HelmSpec&)> set;
+    Flags want;
+  } cases[] = {
+      {"none", [](ReleaseSpec&, HelmSpec&) {}, {}},
+      {"every default",
+       [](ReleaseSpec&, HelmSpec& d) {
+         d.RollbackOnFailure = d.CleanupOnFail = d.WaitForJobs = d.TakeOwnership = true;
+         d.ServerSide = "auto";
+       },
+       {"--rollback-on-failure", "--cleanup-on-fail", "--wait-for-jobs", "--server-side", "auto",
+        "--take-ownership"}},
+      {"the release's false switches a default off",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.RollbackOnFailure = d.TakeOwnership = true;
+         r.RollbackOnFailure = false;
+       },
+       {"--take-ownership"}},
+      {"the release's serverSide replaces the default's",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.ServerSide = "true";
+         r.ServerSide = "false";
+       },
+       {"--server-side", "false"}},
+  };
+  for (const auto& c : cases) {
+    HelmState st;
+    ReleaseSpec r;
+    c.set(r, st.HelmDefaults);
+    EXPECT_EQ(upgradeOptions(st, r, 4), c.want) << c.name;
+  }
+}
+
+TEST(CheckLifecycleKeys, RefusesUnknownServerSideAndServerSideWithForce) {
+  const struct {
+    const char* name;
+    std::function<void(ReleaseSpec&, HelmSpec&)> set;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"nothing set", [](ReleaseSpec&, HelmSpec&) {}, ""},
+      {"each known value",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.ServerSide = "auto";
+         r.ServerSide = "false";
+       },
+       ""},
+      {"force with serverSide false",
+       [](ReleaseSpec& r, HelmSpec&) {
+         r.Force = true;
+         r.ServerSide = "false";
+       },
+       ""},
+      {"force with serverSide auto: force's client-side form",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.Force = true;
+         r.ServerSide = "auto";
+       },
+       ""},
+      {"a release's unknown value", [](ReleaseSpec& r, HelmSpec&) { r.ServerSide = "yes"; },
+       "release \"web\": serverSide must be true, false or auto, not \"yes\""},
+      {"a default's unknown value", [](ReleaseSpec&, HelmSpec& d) { d.ServerSide = "True"; },
+       "helmDefaults: serverSide must be true, false or auto, not \"True\""},
+      {"the release's true with the default's force",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.Force = true;
+         r.ServerSide = "true";
+       },
+       "release \"web\": serverSide: true cannot go with force: true (a forced replace is "
+       "applied client-side); set one of them to false"},
+      {"the default's true with the release's force",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.ServerSide = "true";
+         r.Force = true;
+       },
+       "release \"web\": serverSide: true cannot go with force: true (a forced replace is "
+       "applied client-side); set one of them to false"},
+      {"the default's true switched off by the release",
+       [](ReleaseSpec& r, HelmSpec& d) {
+         d.ServerSide = "true";
+         d.Force = true;
+         r.ServerSide = "false";
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    HelmState st;
+    ReleaseSpec r;
+    r.Name = "web";
+    c.set(r, st.HelmDefaults);
+    st.Releases.push_back(r);
+    auto checked = CheckLifecycleKeys(st);
+    EXPECT_EQ(checked ? "" : checked.error().message(), c.error) << c.name;
   }
 }
 
