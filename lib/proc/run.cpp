@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "chan/blocking.h"
@@ -303,8 +304,10 @@ std::optional<errors::Error> drainBounded(int fd, pid_t pid, const Options& opts
     }
     out.append(buf, take);
   }
-  // The output is closed; the child may still run.
-  while (opts.timeout) {
+  // The output is closed; the child may still run, though most are ending
+  // already: look again soon, then less and less often.
+  for (auto pause = std::chrono::microseconds(50); opts.timeout;
+       pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
       if (errno == EINTR) continue;
@@ -312,7 +315,8 @@ std::optional<errors::Error> drainBounded(int fd, pid_t pid, const Options& opts
     }
     if (info.si_pid == pid) break;
     if (Clock::now() >= deadline) return late();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, msLeft(deadline) + 1)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::microseconds>(pause, std::chrono::milliseconds(msLeft(deadline) + 1)));
   }
   return std::nullopt;
 }

@@ -24,6 +24,7 @@ template <class Item, class Work, class After, class Collect>
                                            Collect collect) {
   using Result = std::invoke_result_t<Work&, Item&>;
   const size_t n = items.size();
+  if (n == 0) return {};  // no threads for no work (a selection that matched nothing)
   chan::Channel<Item> jobs(n);
   chan::Channel<Result> results(n);
   return scatterGather(

@@ -56,6 +56,7 @@ struct result {
 errors::Errors scatterGatherReleases(const HelmState& st, int concurrency,
                                      const std::function<errors::Status(ReleaseSpec)>& do_) {
   const std::vector<ReleaseSpec>& inputs = st.Releases;
+  if (inputs.empty()) return {};  // no threads for no work
   chan::Channel<ReleaseSpec> releases(0);
   chan::Channel<result> results(0);
   errors::Errors errs;
