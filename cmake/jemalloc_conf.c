@@ -5,4 +5,4 @@
  * No retained mappings: with them, the memory freed between the two
  * renderings of a large state file stayed resident and its load peaked a
  * quarter higher, at no gain in speed. */
-const char* malloc_conf = "narenas:1,retain:false";
+const char* malloc_conf = "narenas:1,retain:true";

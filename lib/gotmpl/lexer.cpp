@@ -71,7 +71,7 @@ std::string Token::describe() const {
     case Tok::EOF_:
       return "EOF";
     case Tok::Error:
-      return message;
+      return std::string(text);
     default:
       break;
   }
@@ -86,14 +86,15 @@ std::string Token::describe() const {
 }
 
 Token Lexer::emit(Tok t) {
-  Token tok{t, uint32_t(start_), startLine_, in_.substr(start_, pos_ - start_), {}};
+  Token tok{t, uint32_t(start_), startLine_, in_.substr(start_, pos_ - start_)};
   start_ = pos_;
   startLine_ = line_;
   return tok;
 }
 
 Token Lexer::error(std::string msg) {
-  Token tok{Tok::Error, uint32_t(start_), startLine_, {}, std::move(msg)};
+  error_ = std::move(msg);
+  Token tok{Tok::Error, uint32_t(start_), startLine_, error_};
   state_ = State::Done;
   return tok;
 }
@@ -165,7 +166,7 @@ Token Lexer::next() {
   for (;;) {
     switch (state_) {
       case State::Done:
-        return Token{Tok::EOF_, uint32_t(pos_), line_, {}, {}};
+        return Token{Tok::EOF_, uint32_t(pos_), line_, {}};
       case State::Text:
         if (lexText(out)) return out;
         break;

@@ -50,10 +50,9 @@ enum class Tok : uint8_t {
 
 struct Token {
   Tok type = Tok::EOF_;
-  uint32_t pos = 0;   // byte offset in the source
-  uint32_t line = 1;  // line of the token's first byte
-  std::string_view text;
-  std::string message;  // for Tok::Error only
+  uint32_t pos = 0;       // byte offset in the source
+  uint32_t line = 1;      // line of the token's first byte
+  std::string_view text;  // for Tok::Error the message, held by the lexer
 
   bool isKeyword() const { return type >= Tok::Block; }
   /// The token as parse errors show it: "EOF", <if>, "}}", or the quoted text.
@@ -99,6 +98,9 @@ class Lexer {
   uint32_t startLine_ = 1;  // line at start_
   int parenDepth_ = 0;
   bool pendingParenError_ = false;
+  // The message of the one error token (the lexer ends there): tokens stay
+  // plain views, copied freely by the parser's look-ahead.
+  std::string error_;
   State state_ = State::Text;
 };
 

@@ -114,10 +114,10 @@ void TreeParser::unexpected(const Token& tok, std::string_view context) {
     std::string extra;
     if (actionLine_ != 0 && actionLine_ != tok.line) {
       extra = fmt::format(" in action started at {}:{}", impl_.name, actionLine_);
-      if (tok.message.ends_with(" action"))
+      if (tok.text.ends_with(" action"))
         extra = extra.substr(std::string_view(" in action").size());
     }
-    errorf(tok.message + extra);
+    errorf(std::string(tok.text) + extra);
   }
   errorf(fmt::format("unexpected {} in {}", tok.describe(), context));
 }

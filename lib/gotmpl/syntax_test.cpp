@@ -72,7 +72,7 @@ std::vector<std::string> lex(std::string_view in) {
     Token t = l.next();
     std::string k = tokName(t.type);
     if (t.type == Tok::Error)
-      out.push_back("error:" + t.message);
+      out.push_back("error:" + std::string(t.text));
     else if (t.type == Tok::Text || t.type == Tok::Space || t.isKeyword() || t.type == Tok::Field ||
              t.type == Tok::Variable || t.type == Tok::Identifier || t.type == Tok::Number ||
              t.type == Tok::String || t.type == Tok::RawString || t.type == Tok::CharConstant ||

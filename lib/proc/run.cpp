@@ -315,8 +315,8 @@ std::optional<errors::Error> drainBounded(int fd, pid_t pid, const Options& opts
     }
     if (info.si_pid == pid) break;
     if (Clock::now() >= deadline) return late();
-    std::this_thread::sleep_for(
-        std::min<std::chrono::microseconds>(pause, std::chrono::milliseconds(msLeft(deadline) + 1)));
+    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(
+        pause, std::chrono::milliseconds(msLeft(deadline) + 1)));
   }
   return std::nullopt;
 }
