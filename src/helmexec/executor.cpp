@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 #include "helmexec/helm_version.h"
 #include "helmexec/redact.h"
 #include "proc/children.h"
@@ -34,7 +36,77 @@ void readerOutcome(Outcome& o) {
     o.status = errors::fail(errors::Error(std::move(msg), o.status.error().kindPtr()));
 }
 
+// Options whose value names something (a namespace, a version, a user, a
+// file the tool or the operator made): a secret's text that reads the same
+// (an env override "production", a decrypted "postgres") is no leak there.
+bool takesName(std::string_view option) {
+  static const std::set<std::string, std::less<>> kNaming = {
+      "--namespace", "--version",  "--kube-context", "--name",      "--username", "--values",
+      "-f",          "--set-file", "--untardir",     "--cert-file", "--key-file", "--ca-file"};
+  return kNaming.contains(option);
+}
+
+// An operator's location is warned of when it is a URL with a secret in it.
+bool urlWithSecret(const Secrets& secrets, const std::string& arg) {
+  return maskUrlPasswords(arg) != arg ||
+         (arg.find("://") != std::string::npos && secrets.revealedIn(arg));
+}
+
+std::string exposureWarning(Exposure why) {
+  constexpr std::string_view kVisible =
+      "every user of this machine can read {} in the process table while Helm runs";
+  switch (why) {
+    case Exposure::OperatorArgs:
+      return "an argument given with --args holds a secret: " +
+             fmt::format(fmt::runtime(kVisible), "it");
+    case Exposure::UrlCredentials:
+      return "a chart or repository location holds credentials: " +
+             fmt::format(fmt::runtime(kVisible), "them");
+    case Exposure::Helm2Password:
+      return "Helm 2 takes a repository password on its command line only: " +
+             fmt::format(fmt::runtime(kVisible), "it") +
+             " (Helm 3 and 4 read it from standard input)";
+    case Exposure::Helm2Set:
+      return "Helm 2 gets set values holding secrets on its command line: " +
+             fmt::format(fmt::runtime(kVisible), "them") +
+             " (Helm 3 and 4 read them from a values file private to the run)";
+  }
+  return "";
+}
+
 }  // namespace
+
+errors::Status ProcessExecutor::admit(const Invocation& inv) {
+  const Secrets& secrets = logger_->secrets();
+  for (size_t i = 0; i < inv.args.size(); ++i) {
+    const std::string& arg = inv.args[i];
+    const bool afterPasswordOption = i > 0 && isPasswordOption(inv.args[i - 1]);
+    auto exposed = std::ranges::find(inv.exposed, arg, &Exposed::arg);
+    if (exposed != inv.exposed.end()) {
+      const bool secret = exposed->why == Exposure::UrlCredentials
+                              ? urlWithSecret(secrets, arg)
+                              : exposed->why != Exposure::OperatorArgs || afterPasswordOption ||
+                                    secrets.revealedIn(arg) || secrets.maskArg(arg) != arg;
+      if (secret) warnOnce(exposureWarning(exposed->why));
+      continue;
+    }
+    if ((i > 0 && takesName(inv.args[i - 1])) || arg == inv.release) continue;
+    if (secrets.revealedIn(arg))
+      return errors::fail(errors::Errorf(
+          "a secret would reach Helm's command line, which every user of this machine can read: "
+          "argument {} of \"{}\" holds one; Helm was not started",
+          i + 1, fmt::join(maskedCommand(secrets, binary_, inv.args), " ")));
+  }
+  return {};
+}
+
+void ProcessExecutor::warnOnce(const std::string& msg) {
+  {
+    std::lock_guard lock(warnMu_);
+    if (!warned_.insert(msg).second) return;
+  }
+  logger_->warn(msg);
+}
 
 ProcessExecutor::ProcessExecutor(std::string binary, LoggerPtr logger, RunnerPtr runner,
                                  std::shared_ptr<Observer> observer)
@@ -45,6 +117,7 @@ ProcessExecutor::ProcessExecutor(std::string binary, LoggerPtr logger, RunnerPtr
 
 Outcome ProcessExecutor::run(const Invocation& inv) {
   for (const auto& s : inv.secrets) logger_->secrets().add(s);
+  if (auto ok = admit(inv); !ok) return Outcome{"", std::move(ok)};
   std::chrono::steady_clock::time_point start;
   if (observer_) start = observer_->started(inv);
   if (!inv.announce.empty()) logger_->info(inv.announce);

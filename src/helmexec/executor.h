@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "helmexec/invocation.h"
@@ -42,7 +44,10 @@ class Observer {
 /// Runs invocations of `binary` as child processes through `runner`: the
 /// announcement and the masked trace before, Helm's output (unless the
 /// invocation reads it) after, at info level. A run of Helm 2 forms that Helm
-/// rejected as such gets a hint line on its error (same kind).
+/// rejected as such gets a hint line on its error (same kind). An argument
+/// holding a registered secret fails the run before the child starts, unless
+/// the invocation passes it on purpose (Invocation::exposed), which is warned
+/// of once per run.
 class ProcessExecutor : public Executor {
  public:
   /// A null logger logs nothing; a null observer observes nothing.
@@ -52,10 +57,15 @@ class ProcessExecutor : public Executor {
   const std::string& binary() const { return binary_; }
 
  private:
+  errors::Status admit(const Invocation& inv);
+  void warnOnce(const std::string& msg);
+
   std::string binary_;
   LoggerPtr logger_;
   RunnerPtr runner_;
   std::shared_ptr<Observer> observer_;
+  std::mutex warnMu_;
+  std::set<std::string> warned_;
 };
 
 /// The command line as the logs and the report show it: the program, then

@@ -76,14 +76,72 @@ TEST(ProcessExecutor, TraceMasksThePasswordButHelmGetsIt) {
   helm->setExtraArgs({"--password=also-secret"});
   ASSERT_TRUE(
       helm->run(addRepoForm(helm->dialect(), "private", "https://charts", "", "", "me", "s3cr3t")));
+  // Helm 2 has no other way to take it, nor an operator's --args: each is
+  // warned of, once a run.
+  const std::string warnings =
+      "Helm 2 takes a repository password on its command line only: every user of this machine "
+      "can read it in the process table while Helm runs (Helm 3 and 4 read it from standard "
+      "input)\n"
+      "an argument given with --args holds a secret: every user of this machine can read it in "
+      "the process table while Helm runs\n";
   EXPECT_EQ(log.text(),
-            "Adding repo private https://charts\n"
-            "exec: helm repo add private https://charts --username me --password ******** "
-            "--password=******** --kube-context prod\n"
-            "added\n\n");
+            warnings +
+                "Adding repo private https://charts\n"
+                "exec: helm repo add private https://charts --username me --password ******** "
+                "--password=******** --kube-context prod\n"
+                "added\n\n");
   EXPECT_EQ(runner->calls().at(0).args[7], "s3cr3t");
   // The password is registered: wherever else it shows up, the logs mask it.
   EXPECT_EQ(log.logger->secrets().redact("url?p=s3cr3t"), "url?p=********");
+  const size_t logged = log.text().size();
+  ASSERT_TRUE(
+      helm->run(addRepoForm(helm->dialect(), "other", "https://more", "", "", "me", "s3cr3t")));
+  EXPECT_EQ(log.text().find("Helm 2 takes", logged), std::string::npos) << log.text();
+}
+
+// What the tool itself puts on a command line is checked against the
+// registry before the child starts: a secret there fails the run and starts
+// nothing. The operator's own arguments, the values of naming options and
+// short texts (ordinary words) pass.
+TEST(ProcessExecutor, ASecretOnTheCommandLineStartsNoChild) {
+  LogCapture log(Level::Info);
+  auto runner = std::make_shared<FakeRunner>();
+  auto helm = helmOn(runner, log.logger, 3);
+  log.logger->secrets().add("hunter2-long");
+  log.logger->secrets().add("prod");
+  Invocation leak =
+      invocationOf(Purpose::Upgrade, {"upgrade", "web", "./c", "--set", "pw=hunter2-long"}, "web");
+  auto st = helm->run(leak);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message(),
+            "a secret would reach Helm's command line, which every user of this machine can read: "
+            "argument 5 of \"helm upgrade web ./c --set pw=********\" holds one; Helm was not "
+            "started");
+  EXPECT_TRUE(runner->calls().empty());
+
+  const std::vector<Flags> pass = {
+      {"upgrade", "web", "./c", "--namespace", "hunter2-long", "--set", "env=prod"},
+      {"upgrade", "hunter2-long", "./c", "--values", "/tmp/hunter2-long/v.yaml"},
+      {"upgrade", "web", "./c", "--set-file", "a=/srv/hunter2-long.txt", "--dry-run"},
+  };
+  for (const auto& args : pass) {
+    Invocation inv = invocationOf(Purpose::Upgrade, args, "hunter2-long");
+    EXPECT_TRUE(helm->run(inv)) << args[4];
+  }
+  Invocation asked = invocationOf(
+      Purpose::Upgrade, {"upgrade", "web", "https://u:hunter2-long@host/c.tgz", "--x=hunter2-long"},
+      "web");
+  asked.exposed = {{"https://u:hunter2-long@host/c.tgz", Exposure::UrlCredentials},
+                   {"--x=hunter2-long", Exposure::OperatorArgs}};
+  ASSERT_TRUE(helm->run(asked));
+  ASSERT_TRUE(helm->run(asked));
+  EXPECT_EQ(runner->calls().size(), pass.size() + 2);
+  EXPECT_EQ(log.text(),
+            "a chart or repository location holds credentials: every user of this machine can "
+            "read them in the process table while Helm runs\n"
+            "an argument given with --args holds a secret: every user of this machine can read it "
+            "in the process table while Helm runs\n")
+      << "each kind once a run, and none for the runs that pass without a secret";
 }
 
 // A password for --password-stdin reaches Helm's standard input and no line
@@ -240,7 +298,7 @@ TEST(ProcessExecutor, TheObserverSeesEveryRun) {
                               "start web",
                               "end web [helm status web --namespace prod] 1 gone",
                               "start ",
-                              "end  [helm repo add r u --username me --password ********] 0 ok",
+                              "end  [helm repo add r u --username me --password-stdin] 0 ok",
                           }));
 }
 

@@ -29,6 +29,8 @@ struct ReleaseForm {
   /// Values files, decrypted secrets, --set pairs and additional values files,
   /// in that order.
   Flags values;
+  /// Helm 2's --set arguments among `values` that hold a secret.
+  Flags visible = {};
 };
 
 struct UpgradeSettings {
@@ -119,5 +121,8 @@ std::string timeoutValue(int64_t seconds, int version);
 /// Appends the dialect's extra options (from Helm 3 on without the Tiller
 /// option, whose drop is recorded) and the kube context.
 void finishForm(const Dialect& d, Invocation& inv);
+/// Marks `location` (a chart or a repository URL) as the operator wrote it:
+/// credentials in it are theirs to pass.
+void asWritten(Invocation& inv, const std::string& location);
 
 }  // namespace helmexec

@@ -14,6 +14,7 @@ Invocation fetchForm(const Dialect& d, const std::string& release, const std::st
                      const std::string& version, const std::string& untarDir) {
   Invocation inv = invocationOf(Purpose::Fetch, {d.version == 2 ? "fetch" : "pull", chart}, release,
                                 "Fetching " + chart);
+  asWritten(inv, chart);
   if (!version.empty()) inv.args.insert(inv.args.end(), {"--version", version});
   inv.args.insert(inv.args.end(), {"--untar", "--untardir", untarDir});
   return finished(d, std::move(inv));
@@ -36,8 +37,17 @@ Invocation addRepoForm(const Dialect& d, const std::string& name, const std::str
                                 "Adding repo " + name + " " + url);
   if (!certFile.empty() && !keyFile.empty())
     inv.args.insert(inv.args.end(), {"--cert-file", certFile, "--key-file", keyFile});
-  if (!username.empty() && !password.empty())
-    inv.args.insert(inv.args.end(), {"--username", username, "--password", password});
+  asWritten(inv, url);
+  if (!username.empty() && !password.empty()) {
+    // Helm 3 and 4 read it from standard input, where no other user sees it.
+    if (d.version >= 3) {
+      inv.args.insert(inv.args.end(), {"--username", username, "--password-stdin"});
+      inv.input = password;
+    } else {
+      inv.args.insert(inv.args.end(), {"--username", username, "--password", password});
+      inv.exposed.push_back({password, Exposure::Helm2Password});
+    }
+  }
   if (!password.empty()) inv.secrets.push_back(password);
   return finished(d, std::move(inv));
 }

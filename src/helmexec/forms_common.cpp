@@ -24,12 +24,17 @@ void finishForm(const Dialect& d, Invocation& inv) {
       dropped = true;
     } else {
       inv.args.push_back(d.extra[i]);
+      inv.exposed.push_back({d.extra[i], Exposure::OperatorArgs});
     }
   }
   if (dropped)
     inv.dropped.push_back(
         fmt::format("--tiller-namespace is dropped: Helm {} has no Tiller", d.version));
   if (!d.kubeContext.empty()) inv.args.insert(inv.args.end(), {"--kube-context", d.kubeContext});
+}
+
+void asWritten(Invocation& inv, const std::string& location) {
+  inv.exposed.push_back({location, Exposure::UrlCredentials});
 }
 
 int exitStatusOf(const errors::Status& s) {

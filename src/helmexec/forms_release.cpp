@@ -14,9 +14,12 @@ void add(Invocation& inv, std::initializer_list<std::string> args) {
 
 // The values part of a chart operation: --namespace (in every version: it is
 // where Helm 2 installs, too), then the values options.
+// The chart is the operator's as written.
 void namespaceAndValues(Invocation& inv, const ReleaseForm& r) {
+  asWritten(inv, r.chart);
   if (!r.ns.empty()) add(inv, {"--namespace", r.ns});
   inv.args.insert(inv.args.end(), r.values.begin(), r.values.end());
+  for (const auto& arg : r.visible) inv.exposed.push_back({arg, Exposure::Helm2Set});
 }
 
 void versionAndDevel(Invocation& inv, const std::string& version, bool devel) {

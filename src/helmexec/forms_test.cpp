@@ -254,9 +254,26 @@ TEST(Forms, ExtraOptionsAndKubeContextCloseEveryForm) {
                     : std::vector<std::string>{fmt::format(
                           "--tiller-namespace is dropped: Helm {} has no Tiller", version)})
           << version;
+      // The operator's own options and chart pass as written, secrets or not.
+      std::vector<Exposed> exposed;
+      if (inv.purpose == Purpose::Lint) exposed.push_back({"/c", Exposure::UrlCredentials});
+      for (const auto& a : tail)
+        if (a != "--kube-context" && a != "c1") exposed.push_back({a, Exposure::OperatorArgs});
+      EXPECT_EQ(inv.exposed, exposed) << version;
     }
   }
   EXPECT_TRUE(versionForm(true).dropped.empty());
+}
+
+// Helm 2's secret --set arguments are passed as they always were, marked
+// for the warning; every chart operation carries them.
+TEST(Forms, Helm2SecretSetsAreMarkedVisible) {
+  const ReleaseForm r{"web", "./c", "", {"--set", "pw=x"}, {"pw=x"}};
+  for (const Invocation& inv : {upgradeForm(helm(2), r, {}), diffForm(helm(2), r, {}),
+                                templateForm(helm(2), r), lintForm(helm(2), r)})
+    EXPECT_EQ(inv.exposed, (std::vector<Exposed>{{"./c", Exposure::UrlCredentials},
+                                                 {"pw=x", Exposure::Helm2Set}}))
+        << inv.args[0];
 }
 
 TEST(Forms, OptionsAVersionLacksAreDroppedWithAWarning) {
@@ -416,13 +433,26 @@ TEST(Forms, AddRepoKeepsOnlyWholePairsAndNamesThePasswordSecret) {
        "pw",
        {"--cert-file", "c.pem", "--key-file", "k.pem", "--username", "me", "--password", "pw"}},
   };
-  for (const auto& c : cases) {
-    const Invocation inv = addRepoForm(helm(3), "r", "u", c.cert, c.key, c.user, c.pass);
-    Flags want{"repo", "add", "r", "u"};
-    want.insert(want.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(inv.args, want);
-    EXPECT_EQ(inv.secrets, c.pass.empty() ? Flags{} : Flags{c.pass})
-        << "a password is kept out of the logs even when Helm is not given it";
+  for (int version : {2, 3, 4}) {
+    for (const auto& c : cases) {
+      const Invocation inv = addRepoForm(helm(version), "r", "u", c.cert, c.key, c.user, c.pass);
+      Flags want{"repo", "add", "r", "u"};
+      want.insert(want.end(), c.tail.begin(), c.tail.end());
+      const bool given = !c.user.empty() && !c.pass.empty();
+      std::vector<Exposed> exposed{{"u", Exposure::UrlCredentials}};
+      // From Helm 3 on the password goes to standard input, never the command line.
+      if (given && version >= 3) {
+        want.pop_back();
+        want.back() = "--password-stdin";
+      }
+      if (given && version == 2) exposed.push_back({"pw", Exposure::Helm2Password});
+      EXPECT_EQ(inv.args, want) << version;
+      EXPECT_EQ(inv.input, given && version >= 3 ? std::optional<std::string>("pw") : std::nullopt)
+          << version;
+      EXPECT_EQ(inv.exposed, exposed) << version;
+      EXPECT_EQ(inv.secrets, c.pass.empty() ? Flags{} : Flags{c.pass})
+          << "a password is kept out of the logs even when Helm is not given it";
+    }
   }
 }
 

@@ -34,6 +34,20 @@ enum class Purpose {
   DryRun,    ///< upgrade --dry-run=server: what an upgrade would deploy
 };
 
+/// Why an argument that may hold a secret is passed on as it stands.
+enum class Exposure {
+  OperatorArgs,    ///< the operator's own extra options (--args, the state's)
+  UrlCredentials,  ///< a chart or repository location as the operator wrote it
+  Helm2Password,   ///< a repository password: Helm 2 reads it from nowhere else
+  Helm2Set,        ///< a --set holding a secret: Helm 2's forms stay as they were
+};
+
+struct Exposed {
+  std::string arg;
+  Exposure why;
+  bool operator==(const Exposed&) const = default;
+};
+
 struct Invocation {
   Purpose purpose = Purpose::Version;
   /// The whole argument list after the program's name, exactly as Helm gets it.
@@ -63,6 +77,11 @@ struct Invocation {
   /// password for `--password-stdin`); unset: standard input is /dev/null.
   /// Never logged nor reported. Runs with merged output and no bounds.
   std::optional<std::string> input = {};
+  /// Arguments passed on although they may hold a secret, each kind warned
+  /// of once per run when one does. Any other argument holding a registered
+  /// secret stops the run before the process starts: an argument list is
+  /// every user's to read (/proc/PID/cmdline).
+  std::vector<Exposed> exposed = {};
   /// A run that must neither hang nor flood the tool: killed past these.
   std::optional<Bounds> bounds = {};
   /// Written in Helm 2's forms: a refusal of those forms gets a hint.

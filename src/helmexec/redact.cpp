@@ -219,6 +219,19 @@ std::vector<std::pair<size_t, size_t>> Secrets::spans(std::string_view text) con
   return merged(std::move(found));
 }
 
+bool Secrets::revealedIn(std::string_view arg) const {
+  size_t from = 0;
+  if (arg.starts_with("-")) {
+    const size_t eq = arg.find('=');
+    if (eq == std::string_view::npos) return false;  // an option's own name
+    from = eq + 1;
+  }
+  std::shared_lock lock(mu_);
+  for (const auto& s : texts_)
+    if (s.size() >= kShortSecret && arg.find(s, from) != std::string_view::npos) return true;
+  return false;
+}
+
 std::string Secrets::redact(std::string_view text) const {
   auto found = spans(text);
   std::string masked = found.empty() ? std::string(text) : maskSpans(text, found);

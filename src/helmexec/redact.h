@@ -56,6 +56,12 @@ class Secrets {
   /// `--password`-like option masked whole.
   std::vector<std::string> maskArgs(const std::vector<std::string>& args) const;
 
+  /// Whether `arg`, an argument of a child's command line, holds a registered
+  /// secret after its option name (if any). Only secrets long enough to be
+  /// told apart from ordinary words count: an env override "dev" is no leak
+  /// in "--namespace dev".
+  bool revealedIn(std::string_view arg) const;
+
   /// `text` with every occurrence of a registered secret replaced by the mask,
   /// and the value of every YAML line keyed `password` (any case) masked too,
   /// block scalars included, and URL passwords masked.

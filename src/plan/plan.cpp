@@ -104,15 +104,20 @@ std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helm
   p.diff.version = release.Version;
   p.diff.devel = p.upgrade.devel;
   errors::Errors errs;
-  if (auto values = valuesFlags(st, helm, release)) {
-    p.form.values = std::move(*values);
+  ValuesArgs values;
+  if (auto got = valuesFlags(st, helm, release)) {
+    values = std::move(*got);
   } else {
-    errs.push_back(values.error());
+    errs.push_back(got.error());
     if (req.stopAtValuesError) return std::unexpected(std::move(errs));
   }
+  p.form.values = std::move(values.flags);
+  p.form.visible = std::move(values.visible);
   for (errors::Error& e :
        appendValuesFiles(st, req.additionalValues, p.form.values, req.onlyMissingAdditional))
     errs.push_back(std::move(e));
+  // Last of all values files, as the --set arguments it stands for.
+  p.form.values.insert(p.form.values.end(), values.secretSets.begin(), values.secretSets.end());
   if (!errs.empty()) return std::unexpected(std::move(errs));
   return p;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "fs/file.h"
+#include "fs/private_file.h"
 #include "plan/recording_helm.h"
 
 namespace state {
@@ -156,6 +158,22 @@ TEST_F(Plans, FailWithTheValuesErrorAndTheAdditionalFilesErrors) {
   ASSERT_FALSE(first);
   ASSERT_EQ(first.error().size(), 1u);
   EXPECT_EQ(first.error()[0].message(), values);
+}
+
+// The secret set values' file comes after every other values file, the
+// additional ones included: Helm applies --set after all of them.
+TEST_F(Plans, SecretSetValuesComeAfterTheAdditionalValuesFiles) {
+  helm.version = 3;
+  ::setenv("QD_PLAN_TOKEN", "tok3n-value", 1);
+  release.EnvValues = {{"token", "QD_PLAN_TOKEN", "", {}}};
+  auto p = plan({PlanFor::Cluster, {"/dev/null"}});
+  ::unsetenv("QD_PLAN_TOKEN");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->form.values.size(), 6u);
+  EXPECT_EQ(Flags(p->form.values.begin(), p->form.values.begin() + 5),
+            (Flags{"--set", "image.tag=v1", "--values", "/dev/null", "--values"}));
+  EXPECT_TRUE(fs::isPrivateFile(p->form.values.back())) << p->form.values.back();
+  EXPECT_EQ(fs::readFile(p->form.values.back()).value_or(""), "token: tok3n-value\n");
 }
 
 TEST(UpgradeSettings, CreateNamespaceFromHelm3On) {

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "fs/error.h"
 #include "fs/path.h"
@@ -11,6 +13,7 @@
 #include "helmexec/redact.h"
 #include "load/environment_load.h"
 #include "plan/paths.h"
+#include "plan/set_args.h"
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
 #include "yaml/yaml.h"
@@ -114,19 +117,27 @@ errors::Status secretsEntry(const HelmState& st, helmexec::Helm& helm, const Rel
   return {};
 }
 
-void setEntry(const HelmState& st, const SetValue& s, Flags& flags) {
-  if (!s.Value.empty()) {
-    flags.push_back("--set");
-    flags.push_back(fmt::format("{}={}", escape(s.Name), escape(s.Value)));
-  } else if (!s.File.empty()) {
-    flags.push_back("--set-file");
-    flags.push_back(fmt::format("{}={}", escape(s.Name), normalizePath(st, s.File)));
-  } else if (!s.Values.empty()) {
+// One --set or --set-file argument the release asks for, in order.
+struct SetArg {
+  std::string option;  // "--set" or "--set-file"
+  std::string text;    // NAME=VALUE as Helm gets it as an argument
+  std::string name;    // the entry's name, for messages
+  bool env = false;    // an env override: the non-secret ones share one --set
+  bool secret = false;
+};
+
+std::optional<SetArg> setArg(const HelmState& st, const SetValue& s) {
+  if (!s.Value.empty())
+    return SetArg{"--set", fmt::format("{}={}", escape(s.Name), escape(s.Value)), s.Name};
+  if (!s.File.empty())
+    return SetArg{"--set-file", fmt::format("{}={}", escape(s.Name), normalizePath(st, s.File)),
+                  s.Name};
+  if (!s.Values.empty()) {
     std::string joined;
     for (const auto& v : s.Values) joined += (joined.empty() ? "" : ",") + escape(v);
-    flags.push_back("--set");
-    flags.push_back(fmt::format("{}={{{}}}", escape(s.Name), joined));
+    return SetArg{"--set", fmt::format("{}={{{}}}", escape(s.Name), joined), s.Name};
   }
+  return std::nullopt;
 }
 
 // A name holding "=" or a NUL byte names no variable; getenv would match a
@@ -149,23 +160,105 @@ void registerEnvOverrides(helmexec::Secrets& secrets, const std::vector<SetValue
   }
 }
 
-errors::Status envEntries(const std::vector<SetValue>& env, Flags& flags) {
-  if (env.empty()) return {};
-  std::vector<std::string> pairs, missing;
+// Each env override is a pair of its own; an empty value is no secret.
+errors::Status envArgs(const std::vector<SetValue>& env, std::vector<SetArg>& args) {
+  std::vector<std::string> missing;
   for (const auto& e : env) {
     const char* v = lookupEnv(e.Value);
     if (v == nullptr)
       missing.push_back("\t" + e.Value);
     else
-      pairs.push_back(fmt::format("{}={}", escape(e.Name), escape(v)));
+      args.push_back(SetArg{"--set", fmt::format("{}={}", escape(e.Name), escape(v)), e.Name, true,
+                            *v != '\0'});
   }
   if (!missing.empty())
     return errors::fail(errors::Errorf(
         "Environment Variables not found. Please make sure they are set and try again:\n{}",
         fmt::join(missing, "\n")));
-  flags.push_back("--set");
-  flags.push_back(fmt::format("{}", fmt::join(pairs, ",")));
   return {};
+}
+
+// The arguments as Helm has always got them (one --set for all env
+// overrides); those holding a secret are also added to `visible`.
+void appendSetArgs(const std::vector<SetArg>& args, Flags& flags, Flags& visible) {
+  std::vector<std::string> envPairs;
+  bool envSecret = false;
+  for (const auto& a : args) {
+    if (a.env) {
+      envPairs.push_back(a.text);
+      envSecret = envSecret || a.secret;
+      continue;
+    }
+    flags.push_back(a.option);
+    flags.push_back(a.text);
+    if (a.secret) visible.push_back(a.text);
+  }
+  if (envPairs.empty()) return;
+  flags.push_back("--set");
+  flags.push_back(fmt::format("{}", fmt::join(envPairs, ",")));
+  if (envSecret) visible.push_back(flags.back());
+}
+
+errors::Error cannotHandOver(const std::string& name, std::string_view why) {
+  return errors::Errorf(
+      "cannot pass set value \"{}\" to Helm: it holds a secret, which Helm gets in a values file "
+      "instead of its command line, and {}",
+      name, why);
+}
+
+// The secret --set arguments in one values file, private to the run. Helm
+// applies every --set after every values file, so the file (placed after the
+// others) wins over them as the arguments would; a plain --set of the same
+// value before a secret one would now win over it, so it goes in the file
+// too, before it. What a values file cannot say fails the release clearly.
+errors::Result<std::string> secretSetsFile(host::FileSystem& files, std::vector<SetArg>& args) {
+  std::vector<std::vector<SetPiece>> pieces(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    // A --set-file's path is no value: only its name is read.
+    const std::string text = args[i].option == "--set-file"
+                                 ? args[i].text.substr(0, args[i].text.find('=') + 1)
+                                 : args[i].text;
+    auto read = readSetArgument(text);
+    if (read) {
+      pieces[i] = std::move(*read);
+    } else if (args[i].secret) {
+      return errors::fail(cannotHandOver(args[i].name, read.error().message()));
+    }
+  }
+  auto overlapsLater = [&](size_t j) {
+    for (size_t i = j + 1; i < args.size(); ++i)
+      if (args[i].secret)
+        for (const auto& a : pieces[j])
+          for (const auto& b : pieces[i])
+            if (overlaps(a, b)) return args[i].name;
+    return std::string();
+  };
+  for (size_t j = args.size(); j-- > 0;) {
+    if (args[j].secret) continue;
+    std::string later = overlapsLater(j);
+    if (later.empty()) continue;
+    if (args[j].option == "--set-file" || pieces[j].empty())
+      return errors::fail(cannotHandOver(
+          later, fmt::format("set value \"{}\" before it names the same value; put that one "
+                             "after it",
+                             args[j].name)));
+    args[j].secret = true;
+  }
+  value::Map values;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!args[i].secret) continue;
+    for (const auto& piece : pieces[i]) {
+      if (piece.indexed)
+        return errors::fail(cannotHandOver(
+            args[i].name,
+            "a values file cannot set one element of a list; set the whole list, or put the "
+            "value in a secrets file"));
+      setPiece(values, piece);
+    }
+  }
+  auto doc = yaml::toYaml(asValuesFileValue(value::Value::FromMap(std::move(values))));
+  if (!doc) return errors::fail(doc.error());
+  return files.writePrivate("values", *doc);
 }
 
 }  // namespace
@@ -192,25 +285,43 @@ errors::Result<std::string> RenderValuesFileToBytes(const HelmState& st, const s
   return renderer.RenderToBytes(path);
 }
 
-errors::Result<Flags> valuesFlags(const HelmState& st, helmexec::Helm& helm,
-                                  const ReleaseSpec& release) {
+errors::Result<ValuesArgs> valuesFlags(const HelmState& st, helmexec::Helm& helm,
+                                       const ReleaseSpec& release) {
   // A state without a logger logs nothing: there is nothing to keep secrets from.
   if (st.logger) registerEnvOverrides(st.logger->secrets(), release.EnvValues);
-  Flags flags;
+  ValuesArgs out;
   for (const auto& entry : release.Values)
-    if (auto ok = valuesEntry(st, release, entry, flags); !ok) return errors::fail(ok.error());
+    if (auto ok = valuesEntry(st, release, entry, out.flags); !ok) return errors::fail(ok.error());
   for (const auto& entry : release.Secrets)
-    if (auto ok = secretsEntry(st, helm, release, entry, flags); !ok)
+    if (auto ok = secretsEntry(st, helm, release, entry, out.flags); !ok)
       return errors::fail(ok.error());
-  const size_t setsFrom = flags.size();
-  for (const auto& s : release.SetValues) setEntry(st, s, flags);
-  // A set value of a state rendered over decrypted secrets may be one of them
-  // in another form: no trace shows it.
-  if (st.Env.HoldsSecrets && st.logger)
-    for (size_t i = setsFrom; i + 1 < flags.size(); ++i)
-      if (flags[i] == "--set") st.logger->secrets().addAssignment(flags[i + 1]);
-  if (auto ok = envEntries(release.EnvValues, flags); !ok) return errors::fail(ok.error());
-  return flags;
+  std::vector<SetArg> args;
+  for (const auto& s : release.SetValues)
+    if (auto a = setArg(st, s)) args.push_back(std::move(*a));
+  if (st.logger) {
+    helmexec::Secrets& secrets = st.logger->secrets();
+    for (auto& a : args) {
+      // A set value of a state rendered over decrypted secrets may be one of
+      // them in another form: no trace shows it.
+      if (st.Env.HoldsSecrets && a.option == "--set") secrets.addAssignment(a.text);
+      // What the trace would mask is what no other user may read either.
+      a.secret = a.option == "--set" && secrets.maskArg(a.text) != a.text;
+    }
+  }
+  if (auto ok = envArgs(release.EnvValues, args); !ok) return errors::fail(ok.error());
+  const bool anySecret = std::ranges::any_of(args, [](const SetArg& a) { return a.secret; });
+  // Helm 2 gets them as it always has (its forms stay as they were): they are
+  // only visible.
+  if (!anySecret || helm.version() == 2) {
+    appendSetArgs(args, out.flags, out.visible);
+    return out;
+  }
+  auto file = secretSetsFile(*model::filesOf(st), args);
+  if (!file) return errors::fail(file.error());
+  std::erase_if(args, [](const SetArg& a) { return a.secret; });
+  appendSetArgs(args, out.flags, out.visible);
+  out.secretSets = {"--values", std::move(*file)};
+  return out;
 }
 
 errors::Errors Clean(const HelmState& st) {

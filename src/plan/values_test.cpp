@@ -40,9 +40,14 @@ class Values : public testing::StateDirTest {
   void write(const std::string& rel, const std::string& text) {
     files->addFile(base + "/" + rel, text);
   }
-  errors::Result<Flags> build() {
+  errors::Result<ValuesArgs> buildAll() {
     st.Releases = {release};
     return valuesFlags(st, helm, st.Releases[0]);
+  }
+  errors::Result<Flags> build() {
+    auto all = buildAll();
+    if (!all) return errors::fail(all.error());
+    return std::move(all->flags);
   }
 
   ReleaseSpec release;
@@ -265,6 +270,84 @@ TEST_F(Values, EnvEntries) {
                 std::string(1, '\0') + "z");
   ::unsetenv("QD_A");
   ::unsetenv("QD_EMPTY");
+}
+
+// From Helm 3 on, a set value or env override holding a secret reaches Helm
+// in a values file private to the run, typed as --set types it; every other
+// entry keeps its argument. Helm 2 keeps every argument, the secret ones
+// marked visible.
+TEST_F(Values, SecretSetValuesGoInAPrivateValuesFile) {
+  log.logger->secrets().add("s3cr3t-pw");
+  ::setenv("QD_TEST_TOKEN", "4242", 1);
+  ::setenv("QD_TEST_EMPTY", "", 1);
+  release.SetValues = {{"db.password", "s3cr3t-pw", "", {}},
+                       {"replicas", "3", "", {}},
+                       {"db.user", "admin", "", {}},
+                       {"cfg", "", "conf.txt", {}},
+                       {"keys", "", "", {"s3cr3t-pw", "true"}}};
+  release.EnvValues = {{"token", "QD_TEST_TOKEN", "", {}}, {"none", "QD_TEST_EMPTY", "", {}}};
+  const Flags plain{"--set",         "replicas=3", "--set",
+                    "db.user=admin", "--set-file", "cfg=" + base + "/conf.txt"};
+  for (int version : {3, 4}) {
+    helm.version = version;
+    auto got = buildAll();
+    ASSERT_TRUE(got) << got.error().message();
+    Flags want = plain;
+    want.insert(want.end(), {"--set", "none="});
+    EXPECT_EQ(got->flags, want);
+    ASSERT_EQ(got->secretSets.size(), 2u);
+    EXPECT_EQ(got->secretSets[0], "--values");
+    EXPECT_TRUE(files->isPrivate(got->secretSets[1]));
+    EXPECT_EQ(*files->readFile(got->secretSets[1]),
+              "db:\n  password: s3cr3t-pw\nkeys:\n- s3cr3t-pw\n- true\ntoken: 4242\n");
+    EXPECT_TRUE(got->visible.empty());
+  }
+  helm.version = 2;
+  auto got = buildAll();
+  ASSERT_TRUE(got) << got.error().message();
+  Flags want{"--set", "db.password=s3cr3t-pw"};
+  want.insert(want.end(), plain.begin(), plain.end());
+  want.insert(want.end(), {"--set", "keys={s3cr3t-pw,true}", "--set", "token=4242,none="});
+  EXPECT_EQ(got->flags, want);
+  EXPECT_TRUE(got->secretSets.empty());
+  EXPECT_EQ(got->visible,
+            (Flags{"db.password=s3cr3t-pw", "keys={s3cr3t-pw,true}", "token=4242,none="}));
+  ::unsetenv("QD_TEST_TOKEN");
+  ::unsetenv("QD_TEST_EMPTY");
+}
+
+// The file is applied before every --set: a plain --set of the same value
+// before a secret one goes in the file too (it lost to the secret and must
+// still lose); one after it keeps its argument and still wins. What a values
+// file cannot say fails the release with a message that shows no secret.
+TEST_F(Values, SecretSetValuesKeepTheirOrderAgainstOtherSets) {
+  log.logger->secrets().add("s3cr3t-pw");
+  helm.version = 3;
+  release.SetValues = {{"db.host", "h1", "", {}},
+                       {"other", "o", "", {}},
+                       {"db", "s3cr3t-pw", "", {}},
+                       {"db.port", "5432", "", {}}};
+  auto got = buildAll();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(got->flags, (Flags{"--set", "other=o", "--set", "db.port=5432"}));
+  EXPECT_EQ(*files->readFile(got->secretSets.at(1)), "db: s3cr3t-pw\n");
+
+  const std::vector<std::pair<std::vector<SetValue>, std::string>> failing = {
+      {{{"hosts[0].pw", "s3cr3t-pw", "", {}}},
+       "cannot pass set value \"hosts[0].pw\" to Helm: it holds a secret, which Helm gets in a "
+       "values file instead of its command line, and a values file cannot set one element of a "
+       "list; set the whole list, or put the value in a secrets file"},
+      {{{"db", "", "db.txt", {}}, {"db.pw", "s3cr3t-pw", "", {}}},
+       "cannot pass set value \"db.pw\" to Helm: it holds a secret, which Helm gets in a values "
+       "file instead of its command line, and set value \"db\" before it names the same value; "
+       "put that one after it"},
+  };
+  for (const auto& [sets, message] : failing) {
+    release.SetValues = sets;
+    auto failed = buildAll();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), message);
+  }
 }
 
 // Values files that change .Environment.Values render side by side: each
