@@ -2,6 +2,7 @@
 // each with the project's engine and function table, and writes one JSON
 // result per line, in the reference renderer's format.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cases.h"
@@ -21,5 +22,8 @@ int main() {
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  // The cases' data goes with the process: taking it apart value by value
+  // cost as much as a tenth of a large batch.
+  std::fflush(stdout);
+  std::_Exit(std::ferror(stdout) ? 1 : 0);
 }
