@@ -60,7 +60,9 @@ std::span<const KeyDoc> keyDocs() {
       {"state.RepositorySpec", "certFile", "client certificate file (--cert-file)"},
       {"state.RepositorySpec", "keyFile", "client key file (--key-file)"},
       {"state.RepositorySpec", "username", "user name (--username)"},
-      {"state.RepositorySpec", "password", "password (--password); masked in logs and reports"},
+      {"state.RepositorySpec", "password",
+       "password: Helm 3 and 4 read it on standard input (--password-stdin), Helm 2 gets "
+       "--password; masked in logs and reports"},
 
       // releases[]
       {"state.ReleaseSpec", "chart",

@@ -12,13 +12,23 @@
 
 namespace standin {
 
-std::string callRecord(const std::vector<std::string>& args, const std::string& cwd) {
-  std::string line = "{\"args\":[";
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) line += ',';
-    line += value::jsonString(args[i]);
+namespace {
+std::string jsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += value::jsonString(items[i]);
   }
-  return line + "],\"cwd\":" + value::jsonString(cwd) + "}\n";
+  return out + "]";
+}
+
+std::string jsonOrNull(const std::optional<std::string>& text) {
+  return text ? value::jsonString(*text) : "null";
+}
+}  // namespace
+
+std::string callRecord(const std::vector<std::string>& args, const std::string& cwd) {
+  return "{\"args\":" + jsonList(args) + ",\"cwd\":" + value::jsonString(cwd) + "}\n";
 }
 
 namespace {
@@ -46,15 +56,20 @@ void logCall(const std::vector<std::string>& args) {
   appendTo("HELM_STAND_IN_LOG", callRecord(args, fs::getwd().value_or("")));
 }
 
+void logReceived(const std::vector<std::string>& args, const std::optional<std::string>& stdinText,
+                 const std::vector<std::optional<std::string>>& values) {
+  std::string line =
+      "{\"args\":" + jsonList(args) + ",\"stdin\":" + jsonOrNull(stdinText) + ",\"values\":[";
+  for (size_t i = 0; i < values.size(); ++i) line += (i > 0 ? "," : "") + jsonOrNull(values[i]);
+  appendTo("HELM_STAND_IN_RECEIVED", line + "]}\n");
+}
+
 void logTimeline(std::string_view event, const std::vector<std::string>& args) {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  std::string line = "{\"event\":" + value::jsonString(std::string(event)) + ",\"args\":[";
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) line += ',';
-    line += value::jsonString(args[i]);
-  }
-  line += "],\"ns\":" + std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec) + "}\n";
+  std::string line = "{\"event\":" + value::jsonString(std::string(event)) +
+                     ",\"args\":" + jsonList(args) +
+                     ",\"ns\":" + std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec) + "}\n";
   appendTo("HELM_STAND_IN_TIMELINE", line);
 }
 

@@ -2,6 +2,7 @@
 // Helm would print goes to stdout, errors to stderr as "Error: ...".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct Call {
   std::string home;  ///< $HELM_STAND_IN_HOME, absolute
   Invocation inv;    ///< the arguments after the command words
   int major = 2;     ///< the Helm major version played (namespaced releases from 3 on)
+  /// What --password-stdin read (one trailing line feed dropped, as Helm does).
+  std::optional<std::string> password = {};
 };
 
 int upgradeCmd(const Call& c);

@@ -73,7 +73,8 @@ std::optional<int> refusedForm(const std::string& word, const Invocation& inv, i
                     "\" for \"--dry-run\" flag: strconv.ParseBool: parsing \"" + it->second +
                     "\": invalid syntax");
   if (major == 2) {
-    for (const char* later : {"--create-namespace", "--keep-history", "--force-replace"})
+    for (const char* later :
+         {"--create-namespace", "--keep-history", "--force-replace", "--password-stdin"})
       if (given(inv, later)) return refuse(std::string("unknown flag: ") + later);
   } else {
     // What Helm 3 and 4 answer to the Helm 2 forms.

@@ -1,6 +1,8 @@
 // helm-stand-in: answers the Helm command forms quaydeck uses against a
 // simulated cluster in $HELM_STAND_IN_HOME, logs every call to
 // $HELM_STAND_IN_LOG and injects faults on request (see README.md).
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "commands.h"
 #include "dialect.h"
 #include "faults.h"
+#include "fs/file.h"
 #include "home.h"
 
 namespace standin {
@@ -20,6 +23,17 @@ struct Form {
   std::function<int(const Call&)> run;
   int since = 2;  ///< the first Helm major version that has the command
 };
+
+// All of standard input, one trailing line feed (and a carriage return
+// before it) dropped, as Helm reads --password-stdin.
+std::string passwordFromStdin() {
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(0, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  if (text.ends_with('\n')) text.pop_back();
+  if (text.ends_with('\r')) text.pop_back();
+  return text;
+}
 
 int versionCmd(const Call& c) {
   if (c.inv.has("--short"))
@@ -82,6 +96,14 @@ int run(const std::vector<std::string>& args) {
       parseInvocation(std::vector<std::string>(args.begin() + form->words.size(), args.end()));
   if (auto refused = refusedForm(form->words[0], call.inv, major)) return *refused;
   if (auto injected = applyFaults(form->words[0], call.inv.arg(0))) return *injected;
+  if (call.inv.has("--password-stdin")) call.password = passwordFromStdin();
+  std::vector<std::optional<std::string>> values;
+  for (const auto& v : call.inv.values)
+    if (v.kind == "values") {
+      auto content = fs::readFile(v.text);
+      values.push_back(content ? std::optional<std::string>(*content) : std::nullopt);
+    }
+  logReceived(args, call.password, values);
   auto h = home();
   if (!h) return fail(h.error().message());
   call.home = *h;

@@ -21,6 +21,8 @@ std::optional<std::string> localDir(const std::string& url) {
 int repoAddCmd(const Call& c) {
   const std::string name = c.inv.arg(0), url = c.inv.arg(1);
   if (!validName(name) || url.empty()) return fail("repo add needs a name and a URL");
+  if (c.password && c.inv.option("--username").empty())
+    return fail("--password-stdin needs --username");
   Repo r{url, ""};
   if (auto dir = localDir(url)) {
     auto abs = fs::abs(*dir);

@@ -25,12 +25,12 @@ class StandInTest(unittest.TestCase):
         self.work = os.path.join(self.root, "work")
         os.makedirs(self.work)
 
-    def helm(self, *args, env=None, cwd=None):
+    def helm(self, *args, env=None, cwd=None, input=None):
         e = {k: v for k, v in os.environ.items() if not k.startswith("HELM_STAND_IN_")}
         e.update(HELM_STAND_IN_HOME=self.home, HELM_STAND_IN_LOG=self.log)
         e.update(env or {})
         p = subprocess.run([STAND_IN, *args], cwd=cwd or self.work, env=e, capture_output=True,
-                           text=True, timeout=60)
+                           text=True, timeout=60, input=input)
         return p.returncode, p.stdout, p.stderr
 
     def write(self, rel, content=""):
@@ -250,6 +250,26 @@ class StandInTest(unittest.TestCase):
             self.assertEqual(code, 1, ref)
             self.assertTrue(err.startswith("Error: "), err)
         self.assertFalse(os.path.exists(os.path.join(self.root, "dl2", "backend")))
+
+    def test_received_log_shows_the_password_from_stdin_and_values_contents(self):
+        received = os.path.join(self.root, "received.jsonl")
+        values = self.write("v.yaml", "pw: s3cr3t\n")
+        env = {"HELM_STAND_IN_RECEIVED": received, "HELM_STAND_IN_VERSION": "v3.17.3"}
+        add = ["repo", "add", "r", "https://charts.example.com", "--username", "u", "--password-stdin"]
+        code, _, err = self.helm(*add, env=env, input="pa55word\n")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.helm("template", "web", self.chart("charts/web"), "--values", values,
+                                   "--values", "/no/such.yaml", env=env)[0], 1)
+        with open(received) as f:
+            got = [json.loads(line) for line in f]
+        self.assertEqual(got, [{"args": add, "stdin": "pa55word", "values": []},
+                               {"args": got[1]["args"], "stdin": None, "values": ["pw: s3cr3t\n", None]}])
+        # Without a user, and in Helm 2, which has no such option.
+        for version, user, message in (("v3.17.3", [], "Error: --password-stdin needs --username"),
+                                       ("v2.17.0", ["--username", "u"], "Error: unknown flag: --password-stdin")):
+            code, _, err = self.helm("repo", "add", "r", "https://x", "--password-stdin", *user,
+                                     env={"HELM_STAND_IN_VERSION": version}, input="pw")
+            self.assertEqual((code, err.strip()), (1, message))
 
     def test_dependency_template_and_lint_need_a_chart(self):
         chart = self.chart("charts/app", name="app", version="0.3.0")
