@@ -1,9 +1,11 @@
 // snakecase and kebabcase: words split at case changes and at changes between
 // letters, numbers and other runes; separators become '_' or '-'.
+#include <algorithm>
 #include <vector>
 
 #include "funcs/text_case.h"
 #include "funcs/unicode_text.h"
+#include "value/format.h"
 
 namespace funcs {
 
@@ -123,32 +125,82 @@ bool wordBreak(const std::vector<Cls>& c, size_t i, bool numberWord) {
   }
 }
 
+// One rune of the input with the bytes it came from.
+struct Rune {
+  char32_t r;
+  size_t begin, end;
+};
+
 // Words joined by `delim`: separators become it, except that '-' and '_'
 // right after punctuation (and the connectors after them) stay as written.
+// U+FFFD (and so each invalid byte) takes no part in the splitting: it goes
+// with the rune after it (at the end, with the one before), and is written as
+// that rune is: as written beside one copied, as U+FFFD beside an upper-case
+// rune or a separator, which are written anew.
 std::string delimitedWords(const std::string& s, char32_t delim) {
-  std::u32string r = runes(s);
+  std::vector<Rune> r;  // the runes that count, U+FFFD left out
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t b = i;
+    char32_t x = value::decodeUtf8(s, i);
+    if (x != 0xFFFD) r.push_back({x, b, i});
+  }
+  if (r.empty()) return s;
   std::vector<Cls> c;
   c.reserve(r.size());
-  for (char32_t x : r) c.push_back(classify(x));
-  std::u32string out;
+  for (const Rune& x : r) c.push_back(classify(x.r));
+  std::string out;
+  out.reserve(s.size() + s.size() / 4);
+  // The bytes of s in [from, to), which hold only U+FFFD runes, written as
+  // they are or anew.
+  auto replacements = [&](size_t from, size_t to, bool anew) {
+    if (!anew) return void(out.append(s, from, to - from));
+    for (size_t k = from; k < to;) {
+      value::decodeUtf8(s, k);
+      value::appendUtf8(out, 0xFFFD);
+    }
+  };
+  // Where a delimiter goes before a rune, the separators kept as written, and
+  // which runes are written anew: the other separators, and the letters of a
+  // word that holds an upper-case one.
+  std::vector<char> breaks(r.size()), kept(r.size()), anew(r.size());
   bool numberWord = false;
   bool afterPunct = false;  // a hyphen right after punctuation (and connectors) stays a hyphen
   for (size_t i = 0; i < r.size(); ++i) {
     if (c[i] == Cls::C) {
-      out.push_back((r[i] == '-' || r[i] == '_') && afterPunct ? r[i] : delim);
-      if (r[i] != '-' && r[i] != '_') afterPunct = false;
+      bool dash = r[i].r == '-' || r[i].r == '_';
+      kept[i] = dash && afterPunct;
+      anew[i] = !kept[i];
+      afterPunct = afterPunct && dash;
       continue;
     }
     afterPunct = c[i] == Cls::P;
     bool starts = i == 0 || c[i - 1] == Cls::C || c[i - 1] == Cls::P;
-    if (!starts && wordBreak(c, i, numberWord)) {
-      out.push_back(delim);
-      starts = true;
-    }
+    if (!starts && wordBreak(c, i, numberWord)) breaks[i] = starts = true;
     if (starts) numberWord = c[i] == Cls::N;
-    out.push_back(c[i] == Cls::U ? toLower(r[i]) : r[i]);
   }
-  return utf8(out);
+  auto letter = [&](size_t i) { return c[i] == Cls::U || c[i] == Cls::L; };
+  for (size_t i = 0; i < r.size();) {
+    size_t j = i + 1;
+    if (letter(i)) {
+      bool upper = c[i] == Cls::U;
+      for (; j < r.size() && letter(j) && !breaks[j]; ++j) upper = upper || c[j] == Cls::U;
+      if (upper) std::fill(anew.begin() + i, anew.begin() + j, true);
+    }
+    i = j;
+  }
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (breaks[i]) value::appendUtf8(out, delim);
+    replacements(i == 0 ? 0 : r[i - 1].end, r[i].begin, anew[i]);
+    if (c[i] == Cls::C && !kept[i])
+      value::appendUtf8(out, delim);
+    else if (c[i] == Cls::U)
+      value::appendUtf8(out, toLower(r[i].r));
+    else
+      out.append(s, r[i].begin, r[i].end - r[i].begin);
+  }
+  replacements(r.back().end, s.size(), anew.back());
+  return out;
 }
 
 }  // namespace
