@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -38,12 +39,21 @@ bool identChars(std::string_view s) {
   return true;
 }
 
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A decimal number that fits 64 bits.
 bool parseNumber(std::string_view s, uint64_t& out) {
-  if (s.empty() || s.size() > 19) return false;
+  if (!allDigits(s)) return false;
   out = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    out = out * 10 + (c - '0');
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (out > (UINT64_MAX - d) / 10) return false;
+    out = out * 10 + d;
   }
   return true;
 }
@@ -51,7 +61,7 @@ bool parseNumber(std::string_view s, uint64_t& out) {
 // Splits "1.2.3-pre+meta" into its numeric parts and suffixes.
 bool splitVersion(std::string_view s, std::vector<std::string_view>& nums, std::string& pre,
                   std::string& meta) {
-  if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.remove_prefix(1);
+  if (!s.empty() && s[0] == 'v') s.remove_prefix(1);
   size_t plus = s.find('+');
   if (plus != std::string_view::npos) {
     meta = std::string(s.substr(plus + 1));
@@ -86,14 +96,33 @@ std::optional<Version> parseVersion(std::string_view s) {
   return v;
 }
 
+// Why `s` is no version: a numeric part too big for 64 bits is named.
+std::string invalidVersion(std::string_view s) {
+  std::vector<std::string_view> nums;
+  std::string pre, meta;
+  if (splitVersion(s, nums, pre, meta))
+    for (std::string_view n : nums) {
+      uint64_t v;
+      if (allDigits(n) && !parseNumber(n, v))
+        return fmt::format(
+            "Error parsing version segment: strconv.ParseUint: parsing \"{}\": value out of range",
+            n);
+    }
+  return "Invalid Semantic Version";
+}
+
 // Numeric pre-release identifiers may not carry leading zeros ("1.2.3-01").
 bool leadingZeroPrerelease(const Version& v) {
   if (v.pre.empty()) return false;
   for (const std::string& id : dotted(v.pre)) {
-    uint64_t n;
-    if (id.size() > 1 && id[0] == '0' && parseNumber(id, n)) return true;
+    if (id.size() > 1 && id[0] == '0' && allDigits(id)) return true;
   }
   return false;
+}
+
+// What the numbers of a constraint's versions are read from.
+bool numberChar(char c) {
+  return (c >= '0' && c <= '9') || c == 'x' || c == 'X' || c == '*' || c == '|';
 }
 
 std::optional<Bound> parseBound(std::string_view s) {
@@ -106,14 +135,15 @@ std::optional<Bound> parseBound(std::string_view s) {
       b.wildcard = true;
       continue;
     }
-    if (!parseNumber(nums[i], *parts[i])) return std::nullopt;
     if (b.wildcard) {
-      // A number after a wildcard is a wildcard too: "x.1" reads as "x".
-      *parts[i] = 0;
-      continue;
+      // What follows a wildcard is not read: "x.1" reads as "x", and so does "x.|".
+      if (std::ranges::all_of(nums[i], numberChar) && !nums[i].empty()) continue;
+      return std::nullopt;
     }
+    if (!parseNumber(nums[i], *parts[i])) return std::nullopt;
     b.given = static_cast<int>(i) + 1;
   }
+  if (leadingZeroPrerelease(b.v)) return std::nullopt;
   return b;
 }
 
@@ -159,10 +189,12 @@ struct Constraint {
   bool matchesUnderWildcardMajor(const Version& v, int cmp) const;
 
   bool matches(const Version& v) const {
-    // A pre-release only satisfies constraints that mention pre-releases.
-    if (!v.pre.empty() && b.v.pre.empty()) return false;
     const Version& c = b.v;
     int cmp = compare(v, c);
+    // "!=" a whole version holds for every other one, pre-releases too.
+    if (op == "!=" && b.given == 3) return cmp != 0;
+    // A pre-release only satisfies constraints that mention pre-releases.
+    if (!v.pre.empty() && b.v.pre.empty()) return false;
     if (b.given == 0 && b.wildcard) return matchesUnderWildcardMajor(v, cmp);
     bool sameMajor = v.major == c.major, sameMinor = sameMajor && v.minor == c.minor;
     if (op == "" || op == "=")
@@ -182,6 +214,9 @@ struct Constraint {
     }
     if (op == "~" || op == "~>") {
       if (cmp < 0) return false;
+      // "~0.0.0" holds for every release.
+      if (b.given == 3 && c.major == 0 && c.minor == 0 && c.patch == 0 && c.pre.empty())
+        return true;
       return sameMajor && (b.given == 1 || v.minor == c.minor);
     }
     if (op == "^") {
@@ -209,17 +244,8 @@ bool Constraint::matchesUnderWildcardMajor(const Version& v, int cmp) const {
 
 using Group = std::vector<Constraint>;
 
-std::vector<std::string_view> fields(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t')) ++i;
-    size_t b = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != '\t') ++i;
-    if (i > b) out.push_back(s.substr(b, i - b));
-  }
-  return out;
-}
+// The white space constraints are written with (a regular expression's \s).
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 bool isOp(std::string_view t) {
   for (std::string_view op : {"=", "!=", ">", "<", ">=", "=>", "<=", "=<", "~", "~>", "^"})
@@ -233,35 +259,38 @@ std::optional<Constraint> parseConstraint(std::string_view op, std::string_view 
   return Constraint{std::string(op), *b};
 }
 
+// Comparisons apart by white space or by one comma, white space around the whole.
 std::optional<Group> parseGroup(std::string_view s) {
-  std::vector<std::string_view> f = fields(s);
+  size_t i = 0;
+  auto skipBlank = [&] {
+    size_t from = i;
+    while (i < s.size() && blank(s[i])) ++i;
+    return i > from;
+  };
+  skipBlank();
   Group g;
-  for (size_t i = 0; i < f.size(); ++i) {
-    // "1.2 - 1.4.5": an inclusive range.
-    if (i + 2 < f.size() && f[i + 1] == "-") {
-      auto lo = parseConstraint(">=", f[i]);
-      auto hi = parseConstraint("<=", f[i + 2]);
-      if (!lo || !hi) return std::nullopt;
-      g.push_back(*lo);
-      g.push_back(*hi);
-      i += 2;
-      continue;
-    }
-    std::string_view t = f[i];
-    size_t n = 0;
-    while (n < t.size() && std::string_view("=!<>~^").find(t[n]) != std::string_view::npos) ++n;
-    std::string_view op = t.substr(0, n), ver = t.substr(n);
-    if (n && !isOp(op)) return std::nullopt;
-    if (ver.empty()) {
-      if (!n || i + 1 >= f.size()) return std::nullopt;
-      ver = f[++i];
-    }
-    auto c = parseConstraint(op, ver);
+  while (true) {
+    size_t b = i;
+    while (i < s.size() && std::string_view("=!<>~^").find(s[i]) != std::string_view::npos) ++i;
+    std::string_view op = s.substr(b, i - b);
+    if (!op.empty() && !isOp(op)) return std::nullopt;
+    skipBlank();
+    b = i;
+    while (i < s.size() && !blank(s[i]) && s[i] != ',') ++i;
+    if (i == b) return std::nullopt;
+    auto c = parseConstraint(op, s.substr(b, i - b));
     if (!c) return std::nullopt;
     g.push_back(*c);
+    bool apart = skipBlank();
+    if (i == s.size()) return g;
+    if (s[i] == ',') {
+      ++i;
+      skipBlank();
+      if (i == s.size()) return std::nullopt;
+    } else if (!apart) {
+      return std::nullopt;
+    }
   }
-  if (g.empty()) return std::nullopt;
-  return g;
 }
 
 // The constraint with every malformed number ("0x10", "1x", "|", one too big
@@ -270,16 +299,20 @@ std::optional<Group> parseGroup(std::string_view s) {
 // apart from a malformed one. The alternatives of a constraint are read in
 // order, and the first that fails names the failure.
 std::string withMalformedNumbersZeroed(std::string_view piece) {
-  auto numberChar = [](char c) {
-    return (c >= '0' && c <= '9') || c == 'x' || c == 'X' || c == '*' || c == '|';
-  };
   std::string out;
-  bool suffix = false;  // inside a pre-release or build part
+  bool suffix = false;   // inside a pre-release or build part
+  bool pre = false;      // inside a pre-release part
+  bool idStart = false;  // at the start of one of its identifiers
   for (size_t i = 0; i < piece.size();) {
     char c = piece[i];
     if (!numberChar(c)) {
-      if (c == ' ' || c == ',') suffix = false;
-      if ((c == '-' || c == '+') && i > 0 && piece[i - 1] != ' ') suffix = true;
+      if (blank(c) || c == ',') suffix = pre = false;
+      bool opens = (c == '-' || c == '+') && i > 0 && !blank(piece[i - 1]) && !(suffix && c == '-');
+      if (opens) {
+        suffix = true;
+        pre = c == '-';
+      }
+      idStart = pre && (opens || c == '.');
       out += c;
       ++i;
       continue;
@@ -289,7 +322,15 @@ std::string withMalformedNumbersZeroed(std::string_view piece) {
     std::string_view run = piece.substr(i, end - i);
     uint64_t n;
     bool wild = run == "x" || run == "X" || run == "*";
-    out += suffix || wild || parseNumber(run, n) ? std::string(run) : "0";
+    // A numeric pre-release identifier with a leading zero ("1.2.3-01").
+    bool leadingZero = idStart && run.size() > 1 && run[0] == '0' && allDigits(run) &&
+                       (end == piece.size() || piece[end] == '.' || piece[end] == '+' ||
+                        piece[end] == ',' || blank(piece[end]));
+    if (suffix)
+      out += leadingZero ? "0" : std::string(run);
+    else
+      out += wild || parseNumber(run, n) ? std::string(run) : "0";
+    idStart = false;
     i = end;
   }
   return out;
@@ -301,7 +342,97 @@ bool onlyNumbersSpoil(std::string_view piece) {
   return zeroed != piece && parseGroup(zeroed).has_value();
 }
 
-errors::Result<std::vector<Group>> parseConstraints(const std::string& text) {
+// Version text as a hyphen range's ends are read: v? N(.N)?(.N)?(-P)?(+M)?,
+// N of numberChar, P and M dotted identifiers.
+bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
+
+// The end of the longest version text at s[i], or npos.
+size_t versionEnd(std::string_view s, size_t i) {
+  auto run = [&](size_t j, bool (*in)(char)) {
+    while (j < s.size() && in(s[j])) ++j;
+    return j;
+  };
+  if (i < s.size() && s[i] == 'v' && i + 1 < s.size() && numberChar(s[i + 1])) ++i;
+  size_t j = run(i, numberChar);
+  if (j == i) return std::string_view::npos;
+  for (int part = 0; part < 2 && j + 1 < s.size() && s[j] == '.' && numberChar(s[j + 1]); ++part)
+    j = run(j + 1, numberChar);
+  for (char lead : {'-', '+'}) {
+    if (j + 1 >= s.size() || s[j] != lead || !identChar(s[j + 1])) continue;
+    j = run(j + 1, identChar);
+    while (j + 1 < s.size() && s[j] == '.' && identChar(s[j + 1])) j = run(j + 1, identChar);
+  }
+  return j;
+}
+
+// For each start in [from, to): whether s[start, to) is version text as a
+// whole. Worked out from the end, so one pass does every start.
+std::vector<char> wholeVersionsFrom(std::string_view s, size_t from, size_t to) {
+  size_t n = to - from;
+  auto at = [&](size_t k) { return k < n ? s[from + k] : '\0'; };
+  // ids[k]: s[k..) is I(.I)*; meta[k]: (+I(.I)*)?; preIds[k]: I(.I)*(+...)?;
+  // tail[k]: (-I(.I)*)?(+...)?; numsJ[k]: N then J-1 more ".N" at most, then tail.
+  std::vector<char> ids(n + 2), meta(n + 2), preIds(n + 2), tail(n + 2), nums1(n + 2), nums2(n + 2),
+      nums3(n + 2), whole(n);
+  meta[n] = tail[n] = true;
+  for (size_t k = n; k-- > 0;) {
+    char c = at(k), next = at(k + 1);
+    if (identChar(c)) {
+      ids[k] = k + 1 == n || ids[k + 1] || (next == '.' && ids[k + 2]);
+      preIds[k] = meta[k + 1] || preIds[k + 1] || (next == '.' && preIds[k + 2]);
+    }
+    meta[k] = c == '+' && ids[k + 1];
+    tail[k] = meta[k] || (c == '-' && preIds[k + 1]);
+    if (numberChar(c)) {
+      nums1[k] = tail[k + 1] || nums1[k + 1];
+      nums2[k] = tail[k + 1] || nums2[k + 1] || (next == '.' && nums1[k + 2]);
+      nums3[k] = tail[k + 1] || nums3[k + 1] || (next == '.' && nums2[k + 2]);
+    }
+    whole[k] = nums3[k] || (c == 'v' && nums3[k + 1]);
+  }
+  return whole;
+}
+
+// Hyphen ranges written as the comparisons they stand for, as the constraint
+// parser does before anything else: every "A - B" (with the white space
+// around it) becomes ">= A, <= B". A is the whole of a word, or its end; B is
+// as much version text as follows, the rest of its word left joined on.
+std::string rewriteHyphenRanges(std::string_view s) {
+  std::string out;
+  size_t done = 0;  // s[0, done) is written
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t lead = i;  // the white space before the word, as far back as what is written
+    while (i < s.size() && blank(s[i])) ++i;
+    size_t word = i;
+    while (i < s.size() && !blank(s[i])) ++i;
+    if (word == i) break;
+    size_t j = i, k;
+    while (j < s.size() && blank(s[j])) ++j;
+    bool dash = j > i && j + 1 < s.size() && s[j] == '-' && blank(s[j + 1]);
+    if (!dash) continue;
+    for (k = j + 1; k < s.size() && blank(s[k]);) ++k;
+    size_t hiEnd = versionEnd(s, k);
+    if (hiEnd == std::string_view::npos) continue;
+    std::vector<char> whole = wholeVersionsFrom(s, word, i);
+    size_t lo = 0;
+    while (lo < whole.size() && !whole[lo]) ++lo;
+    if (lo == whole.size()) continue;
+    size_t start = lo == 0 ? lead : word + lo;
+    out.append(s.substr(done, start - done));
+    out += ">= ";
+    out.append(s.substr(word + lo, i - word - lo));
+    out += ", <= ";
+    out.append(s.substr(k, hiEnd - k));
+    for (i = hiEnd; i < s.size() && blank(s[i]);) ++i;
+    done = i;
+  }
+  out.append(s.substr(done));
+  return out;
+}
+
+errors::Result<std::vector<Group>> parseConstraints(const std::string& given) {
+  std::string text = rewriteHyphenRanges(given);
   std::vector<Group> groups;
   size_t start = 0;
   while (true) {
@@ -377,7 +508,7 @@ Value bytesOf(const std::string& s) {
 // read a version in place do; the result is Go's error (nil on success).
 Value readInto(const Value& self, std::string_view text) {
   auto v = parseVersion(text);
-  if (!v) return Value::String("Invalid Semantic Version");
+  if (!v) return Value::String(invalidVersion(text));
   if (leadingZeroPrerelease(*v)) return Value::String("Version segment starts with 0");
   self.sharedRecord() = versionRecord(*v).record();
   return Value();
@@ -475,7 +606,7 @@ void registerSemver(gotmpl::FuncMap& m) {
   gotmpl::registerMethods("semver.Version", semverMethods());
   def(m, "semver", {P::String}, [](Args a) -> Result {
     auto v = parseVersion(a[0].asString());
-    if (!v) return failWith("Invalid Semantic Version");
+    if (!v) return failWith(invalidVersion(a[0].asString()));
     if (leadingZeroPrerelease(*v)) return failWith("Version segment starts with 0");
     return versionRecord(*v);
   });
@@ -483,7 +614,7 @@ void registerSemver(gotmpl::FuncMap& m) {
     auto groups = parseConstraints(a[0].asString());
     if (!groups) return std::unexpected(groups.error());
     auto v = parseVersion(a[1].asString());
-    if (!v) return failWith("Invalid Semantic Version");
+    if (!v) return failWith(invalidVersion(a[1].asString()));
     if (leadingZeroPrerelease(*v)) return failWith("Version segment starts with 0");
     for (const Group& g : *groups) {
       bool all = true;
