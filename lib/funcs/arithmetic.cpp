@@ -1,6 +1,7 @@
 // Integer and float arithmetic over loosely converted arguments, and ranges.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,8 +52,39 @@ Result untilStep(int64_t start, int64_t stop, int64_t step) {
   return Value::FromList(std::move(out), value::GoType::Int);
 }
 
+// 10 to the power n as the reference's templates get it: by binary powers,
+// the mantissa kept in [0.5, 1) and the exponent apart, rounding at each
+// product (so not always the double nearest 10^n, as std::pow gives).
+double binaryPowerOfTen(int64_t n) {
+  int e;
+  double x1 = std::frexp(10.0, &e), a1 = 1;
+  int64_t xe = e, ae = 0;
+  for (uint64_t i = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n); i != 0;
+       i >>= 1) {
+    if (xe < -(1 << 12) || (1 << 12) < xe) {  // far out of range: ldexp gives 0 or Inf
+      ae += xe;
+      break;
+    }
+    if (i & 1) {
+      a1 *= x1;
+      ae += xe;
+    }
+    x1 *= x1;
+    xe <<= 1;
+    if (x1 < .5) {
+      x1 += x1;
+      --xe;
+    }
+  }
+  if (n < 0) {
+    a1 = 1 / a1;
+    ae = -ae;
+  }
+  return std::ldexp(a1, static_cast<int>(std::clamp<int64_t>(ae, -100000, 100000)));
+}
+
 double roundHalf(double val, int64_t places, double roundOn) {
-  double pow = std::pow(10.0, static_cast<double>(places));
+  double pow = binaryPowerOfTen(places);
   double digit = pow * val;
   double whole;
   double frac = std::modf(digit, &whole);
