@@ -66,6 +66,34 @@ bool hasAnyByteEscape(const std::string& expr) {
   return false;
 }
 
+// Where the first byte that does not begin a valid UTF-8 rune is (surrogate
+// halves are not valid), or npos.
+size_t firstInvalidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t at = i;
+    bool invalid = false;
+    value::decodeUtf8(s, i, &invalid);
+    if (invalid) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The text an invalid-UTF-8 error names: the expression from the bad byte on,
+// or, inside \Q...\E, the literal text from it to the \E.
+std::string invalidUtf8Text(const std::string& expr, size_t bad) {
+  for (size_t i = 0; i + 1 < expr.size() && i < bad; ++i) {
+    if (expr[i] != '\\') continue;
+    if (expr[i + 1] == 'Q') {
+      size_t end = expr.find("\\E", i + 2);
+      if (end == std::string::npos || end > bad)
+        return expr.substr(bad, end == std::string::npos ? std::string::npos : end - bad);
+      i = end;
+    }
+    ++i;
+  }
+  return expr.substr(bad);
+}
+
 // The memory one compiled expression may use (its program and the caches of
 // its matchers); a larger expression fails to compile with "expression too large".
 constexpr int64_t kMaxRegexMemory = int64_t(8) << 20;
@@ -80,9 +108,16 @@ errors::Result<std::unique_ptr<RE2>> compile(const std::string& expr, bool bare 
   opts.set_log_errors(false);
   opts.set_max_mem(kMaxRegexMemory);
   auto re = std::make_unique<RE2>(expr, opts);
+  size_t bad = firstInvalidUtf8(expr);
+  // RE2 takes encoded surrogate halves; the language's expressions do not.
+  if (re->ok() && bad != std::string::npos)
+    return failWith(prefix + "error parsing regexp: invalid UTF-8: `" + invalidUtf8Text(expr, bad) +
+                    "`");
   if (re->ok()) return re;
   std::string reason = errorReason(re->error_code());
   std::string arg = re->error_arg();
+  if (re->error_code() == RE2::ErrorBadUTF8 && bad != std::string::npos)
+    arg = invalidUtf8Text(expr, bad);
   // Unbalanced parentheses are reported against the whole expression.
   if (re->error_code() == RE2::ErrorMissingParen || re->error_code() == RE2::ErrorUnexpectedParen ||
       re->error_code() == RE2::ErrorPatternTooLarge)
