@@ -142,6 +142,51 @@ size_t runeWidth(std::string_view s, size_t pos) {
   return j - pos;
 }
 
+// The text a pattern is matched against. The language's expressions read each
+// invalid byte as U+FFFD, one byte wide ("." matches it), where RE2 would
+// match nothing there: the matcher gets the text with each such byte written
+// as U+FFFD, and what comes out is cut from the text as given.
+class Subject {
+ public:
+  explicit Subject(std::string_view s) : given_(s) {
+    if (firstInvalidUtf8(s) == std::string_view::npos) return;
+    text_.reserve(s.size() + 16);
+    map_.reserve(s.size() + 17);
+    for (size_t i = 0; i < s.size();) {
+      size_t b = i;
+      bool invalid = false;
+      value::decodeUtf8(s, i, &invalid);
+      if (invalid) {
+        text_ += "\xEF\xBF\xBD";
+        map_.insert(map_.end(), 3, b);
+      } else {
+        text_.append(s, b, i - b);
+        for (size_t k = b; k < i; ++k) map_.push_back(k);
+      }
+    }
+    map_.push_back(s.size());
+  }
+  /// What the matcher reads.
+  std::string_view text() const { return map_.empty() ? given_ : std::string_view(text_); }
+  /// The given text's offset for an offset in text().
+  size_t given(size_t at) const { return map_.empty() ? at : map_[at]; }
+  /// The given text's part for a part of text() (a missing group stays missing).
+  std::string_view given(std::string_view part) const {
+    if (!part.data() || map_.empty()) return part;
+    size_t b = given(static_cast<size_t>(part.data() - text_.data()));
+    size_t e = given(static_cast<size_t>(part.data() - text_.data()) + part.size());
+    return given_.substr(b, e - b);
+  }
+  std::string_view given(size_t b, size_t e) const {
+    return given_.substr(given(b), given(e) - given(b));
+  }
+
+ private:
+  std::string_view given_;
+  std::string text_;
+  std::vector<size_t> map_;  // text() offset -> given offset, one past the end included
+};
+
 // One match and its first `groups` - 1 groups, as byte offsets; nullopt when
 // none from `pos`. Only the groups asked for are tracked: the matcher's memory
 // grows with their number times the pattern's size.
@@ -221,11 +266,11 @@ void scanTemplate(std::string_view tmpl, const RE2& re, Text text, Group group) 
 
 // Appends the replacement template with $1, $name, ${name} and $$ expanded.
 void expand(std::string& out, std::string_view tmpl, const RE2& re,
-            const std::vector<std::string_view>& m) {
+            const std::vector<std::string_view>& m, const Subject& subject) {
   scanTemplate(
       tmpl, re, [&](std::string_view t) { out += t; },
       [&](int g) {
-        if (g >= 0 && g < static_cast<int>(m.size()) && m[g].data()) out += m[g];
+        if (g >= 0 && g < static_cast<int>(m.size()) && m[g].data()) out += subject.given(m[g]);
       });
 }
 
@@ -237,7 +282,8 @@ int groupsUsed(std::string_view tmpl, const RE2& re) {
   return std::min(most, re.NumberOfCapturingGroups()) + 1;
 }
 
-std::string replaceAll(const RE2& re, std::string_view s, std::string_view repl, bool literal) {
+std::string replaceAll(const RE2& re, const Subject& subject, std::string_view repl, bool literal) {
+  std::string_view s = subject.text();
   std::string out;
   size_t lastEnd = 0, pos = 0;
   int groups = literal ? 1 : groupsUsed(repl, re);
@@ -246,13 +292,13 @@ std::string replaceAll(const RE2& re, std::string_view s, std::string_view repl,
     auto m = matchAt(re, s, pos, groups);
     if (!m) break;
     size_t b = offsetOf(s, (*m)[0]), e = b + (*m)[0].size();
-    out += s.substr(lastEnd, b - lastEnd);
+    out += subject.given(lastEnd, b);
     // No replacement for an empty match right after another match.
     if (e > lastEnd || b == 0) {
       if (literal)
         out += repl;
       else
-        expand(out, repl, re, *m);
+        expand(out, repl, re, *m, subject);
     }
     lastEnd = e;
     size_t w = runeWidth(s, pos);
@@ -263,12 +309,13 @@ std::string replaceAll(const RE2& re, std::string_view s, std::string_view repl,
     else
       pos = e;
   }
-  out += s.substr(std::min(lastEnd, s.size()));
+  out += subject.given(std::min(lastEnd, s.size()), s.size());
   return out;
 }
 
-std::vector<std::string> split(const RE2& re, const std::string& expr, std::string_view s,
+std::vector<std::string> split(const RE2& re, const std::string& expr, const Subject& subject,
                                int64_t n) {
+  std::string_view s = subject.text();
   std::vector<std::string> out;
   if (n == 0) return out;
   if (!expr.empty() && s.empty()) return {""};
@@ -277,10 +324,10 @@ std::vector<std::string> split(const RE2& re, const std::string& expr, std::stri
     if (n > 0 && static_cast<int64_t>(out.size()) == n - 1) break;
     size_t b = offsetOf(s, m[0]);
     end = b;
-    if (b + m[0].size() != 0) out.emplace_back(s.substr(beg, end - beg));
+    if (b + m[0].size() != 0) out.emplace_back(subject.given(beg, end));
     beg = b + m[0].size();
   }
-  if (end != s.size()) out.emplace_back(s.substr(beg));
+  if (end != s.size()) out.emplace_back(subject.given(beg, s.size()));
   return out;
 }
 
@@ -306,37 +353,40 @@ void registerRegex(gotmpl::FuncMap& m) {
   // A pattern that does not compile matches nothing; the must form reports it.
   def(m, "regexMatch", {P::String, P::String}, [](Args a) -> Result {
     auto re = compile(a[0].asString());
-    return Value::Bool(re && matchAt(**re, a[1].asString(), 0, 0).has_value());
+    return Value::Bool(re && matchAt(**re, Subject(a[1].asString()).text(), 0, 0).has_value());
   });
   def(m, "mustRegexMatch", {P::String, P::String}, [](Args a) -> Result {
     auto re = compile(a[0].asString(), true);
     if (!re) return std::unexpected(re.error());
-    return Value::Bool(matchAt(**re, a[1].asString(), 0, 0).has_value());
+    return Value::Bool(matchAt(**re, Subject(a[1].asString()).text(), 0, 0).has_value());
   });
   def(m, "regexQuoteMeta", {P::String},
       [](Args a) -> Result { return Value::String(quoteMeta(a[0].asString())); });
   defRegex(m, "regexFindAll", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
     std::vector<std::string> out;
-    for (const auto& mt : allMatches(re, a[1].asString(), a[2].asInt())) out.emplace_back(mt[0]);
+    Subject subject(a[1].asString());
+    for (const auto& mt : allMatches(re, subject.text(), a[2].asInt()))
+      out.emplace_back(subject.given(mt[0]));
     // No match at all is a nil slice, which JSON writes as null.
     if (out.empty()) return Value::NilList(value::GoType::String);
     return stringList(out);
   });
   defRegex(m, "regexFind", {P::String}, [](const RE2& re, Args a) -> Result {
-    auto mt = matchAt(re, a[1].asString(), 0);
-    return Value::String(mt ? std::string((*mt)[0]) : "");
+    Subject subject(a[1].asString());
+    auto mt = matchAt(re, subject.text(), 0);
+    return Value::String(mt ? std::string(subject.given((*mt)[0])) : "");
   });
   defRegex(m, "regexReplaceAll", {P::String, P::String}, [](const RE2& re, Args a) -> Result {
-    return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), false));
+    return Value::String(replaceAll(re, Subject(a[1].asString()), a[2].asString(), false));
   });
   defRegex(m, "regexReplaceAllLiteral", {P::String, P::String},
            [](const RE2& re, Args a) -> Result {
-             return Value::String(replaceAll(re, a[1].asString(), a[2].asString(), true));
+             return Value::String(replaceAll(re, Subject(a[1].asString()), a[2].asString(), true));
            });
   defRegex(m, "regexSplit", {P::String, P::Int}, [](const RE2& re, Args a) -> Result {
     // A count of zero asks for nothing and gets a nil slice.
     if (a[2].asInt() == 0) return Value::NilList(value::GoType::String);
-    return stringList(split(re, a[0].asString(), a[1].asString(), a[2].asInt()));
+    return stringList(split(re, a[0].asString(), Subject(a[1].asString()), a[2].asInt()));
   });
 }
 
