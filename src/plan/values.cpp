@@ -206,12 +206,12 @@ errors::Error cannotHandOver(const std::string& name, std::string_view why) {
       name, why);
 }
 
-// The secret --set arguments in one values file, private to the run. Helm
-// applies every --set after every values file, so the file (placed after the
-// others) wins over them as the arguments would; a plain --set of the same
-// value before a secret one would now win over it, so it goes in the file
-// too, before it. What a values file cannot say fails the release clearly.
-errors::Result<std::string> secretSetsFile(host::FileSystem& files, std::vector<SetArg>& args) {
+// The secret --set arguments as one values document. Helm applies every
+// --set after every values file, so the file (placed after the others) wins
+// over them as the arguments would; a plain --set of the same value before a
+// secret one would now win over it, so it goes in the file too, before it.
+// What a values file cannot say fails the release clearly.
+errors::Result<std::string> secretSetsDocument(std::vector<SetArg>& args) {
   std::vector<std::vector<SetPiece>> pieces(args.size());
   for (size_t i = 0; i < args.size(); ++i) {
     // A --set-file's path is no value: only its name is read.
@@ -237,7 +237,8 @@ errors::Result<std::string> secretSetsFile(host::FileSystem& files, std::vector<
     if (args[j].secret) continue;
     std::string later = overlapsLater(j);
     if (later.empty()) continue;
-    if (args[j].option == "--set-file" || pieces[j].empty())
+    if (args[j].option == "--set-file" ||
+        std::ranges::any_of(pieces[j], [](const SetPiece& p) { return p.indexed; }))
       return errors::fail(cannotHandOver(
           later, fmt::format("set value \"{}\" before it names the same value; put that one "
                              "after it",
@@ -256,9 +257,7 @@ errors::Result<std::string> secretSetsFile(host::FileSystem& files, std::vector<
       setPiece(values, piece);
     }
   }
-  auto doc = yaml::toYaml(asValuesFileValue(value::Value::FromMap(std::move(values))));
-  if (!doc) return errors::fail(doc.error());
-  return files.writePrivate("values", *doc);
+  return yaml::toYaml(asValuesFileValue(value::Value::FromMap(std::move(values))));
 }
 
 }  // namespace
@@ -316,7 +315,14 @@ errors::Result<ValuesArgs> valuesFlags(const HelmState& st, helmexec::Helm& helm
     appendSetArgs(args, out.flags, out.visible);
     return out;
   }
-  auto file = secretSetsFile(*model::filesOf(st), args);
+  auto doc = secretSetsDocument(args);
+  if (!doc) return errors::fail(doc.error());
+  // One private file per content a run: each holds a descriptor for the
+  // rest of the run, and releases often share their env overrides. Kept
+  // with the run's decrypted texts, under a key no path can be.
+  host::FileSystem& files = *model::filesOf(st);
+  auto file = helm.decryptions().once(std::string("\0set values\0", 12) + *doc,
+                                      [&] { return files.writePrivate("values", *doc); });
   if (!file) return errors::fail(file.error());
   std::erase_if(args, [](const SetArg& a) { return a.secret; });
   appendSetArgs(args, out.flags, out.visible);

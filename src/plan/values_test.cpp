@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "fs/path.h"
@@ -288,6 +289,7 @@ TEST_F(Values, SecretSetValuesGoInAPrivateValuesFile) {
   release.EnvValues = {{"token", "QD_TEST_TOKEN", "", {}}, {"none", "QD_TEST_EMPTY", "", {}}};
   const Flags plain{"--set",         "replicas=3", "--set",
                     "db.user=admin", "--set-file", "cfg=" + base + "/conf.txt"};
+  std::set<std::string> paths;
   for (int version : {3, 4}) {
     helm.version = version;
     auto got = buildAll();
@@ -301,7 +303,13 @@ TEST_F(Values, SecretSetValuesGoInAPrivateValuesFile) {
     EXPECT_EQ(*files->readFile(got->secretSets[1]),
               "db:\n  password: s3cr3t-pw\nkeys:\n- s3cr3t-pw\n- true\ntoken: 4242\n");
     EXPECT_TRUE(got->visible.empty());
+    paths.insert(got->secretSets[1]);
   }
+  EXPECT_EQ(paths.size(), 1u) << "one private file a run for one content";
+  release.SetValues.pop_back();
+  helm.version = 3;
+  EXPECT_FALSE(paths.contains(buildAll()->secretSets.at(1)));
+  release.SetValues.push_back({"keys", "", "", {"s3cr3t-pw", "true"}});
   helm.version = 2;
   auto got = buildAll();
   ASSERT_TRUE(got) << got.error().message();

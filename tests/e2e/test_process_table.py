@@ -98,7 +98,7 @@ class ProcessTable(ReleaseTest):
         repo = os.path.join(self.root, "repo")
         self.extra = {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "QD_TOKEN": OVERRIDE,
                       "QD_REPO_DIR": repo, "HELM_STAND_IN_RECEIVED": self.received,
-                      "HELM_STAND_IN_DELAY": "*=0.15"}
+                      "HELM_STAND_IN_DELAY": "*=0.25"}
         self.chart("charts/web")
         self.chart("../repo/api")
         self.write("env-secrets.yaml", encrypted(f"db:\n  pass: {ENV_SECRET}\n"))
@@ -133,10 +133,10 @@ class ProcessTable(ReleaseTest):
                     self.assertIn(code, (0, 2), out)
                     calls = {tuple(c["args"]) for c in self.helm_calls()}
                     # each child was seen running, so what was read is all there was
-                    # (but Helm 4's refusal of the probe's --client, which ends at once)
+                    # (Helm 4's refusal of the probe's --client may end before it is seen)
                     refused = {("version", "--short", "--client")} if version == "4" else set()
                     helm = {tuple(a[1:]) for a in seen if os.path.basename(a[0]) == "helm"}
-                    self.assertEqual(helm, calls - refused)
+                    self.assertEqual(helm - refused, calls - refused)
                     for args in seen:
                         for secret in SECRETS:
                             self.assertNotIn(secret, " ".join(args), args)
