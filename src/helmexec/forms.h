@@ -70,6 +70,10 @@ Invocation dryRunUpgradeForm(const Dialect& d, const ReleaseForm& r, const Upgra
 /// What release `name` has deployed (in `ns` from Helm 3 on); read, not shown.
 /// Helm's "not found" (exit status 1) is an answer.
 Invocation manifestForm(const Dialect& d, const std::string& name, const std::string& ns);
+/// The last revision of release `name` (in `ns`) as JSON, for the state Helm
+/// keeps it in (Helm 3 and later); read, not shown. Helm's "not found" (exit
+/// status 1) is an answer.
+Invocation lastRevisionForm(const Dialect& d, const std::string& name, const std::string& ns);
 /// Helm 2 names the release with --name (even an empty one); later versions
 /// take it as a positional argument, and make one up when it is empty.
 Invocation templateForm(const Dialect& d, const ReleaseForm& r);

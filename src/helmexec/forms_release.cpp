@@ -116,14 +116,30 @@ Invocation dryRunUpgradeForm(const Dialect& d, const ReleaseForm& r, const Upgra
   return inv;
 }
 
-Invocation manifestForm(const Dialect& d, const std::string& name, const std::string& ns) {
-  auto inv = invocationOf(Purpose::Manifest, {"get", "manifest", name}, name);
+namespace {
+
+// A question about a release that the tool reads: "not found" (exit status
+// 1) is an answer, and nothing of it is shown.
+Invocation releaseQuestion(const Dialect& d, Purpose purpose, Flags words, const std::string& name,
+                           const std::string& ns) {
+  auto inv = invocationOf(purpose, std::move(words), name);
   inNamespace(d, inv, ns);
   inv.answers = {1};
   inv.readsOutput = true;
   inv.showOutput = false;
   finishForm(d, inv);
   return inv;
+}
+
+}  // namespace
+
+Invocation manifestForm(const Dialect& d, const std::string& name, const std::string& ns) {
+  return releaseQuestion(d, Purpose::Manifest, {"get", "manifest", name}, name, ns);
+}
+
+Invocation lastRevisionForm(const Dialect& d, const std::string& name, const std::string& ns) {
+  return releaseQuestion(d, Purpose::History, {"history", name, "--max", "1", "--output", "json"},
+                         name, ns);
 }
 
 Invocation diffForm(const Dialect& d, const ReleaseForm& r, const DiffSettings& s) {

@@ -83,6 +83,11 @@ TEST(Forms, ArgumentListsPerHelmVersion) {
        {"get", "manifest", "web"},
        {"get", "manifest", "web"},
        {"get", "manifest", "web"}},
+      {"last revision",
+       [](const Dialect& d) { return lastRevisionForm(d, "web", "prod"); },
+       {"history", "web", "--max", "1", "--output", "json"},
+       {"history", "web", "--max", "1", "--output", "json", "--namespace", "prod"},
+       {"history", "web", "--max", "1", "--output", "json", "--namespace", "prod"}},
       {"template",
        [](const Dialect& d) { return templateForm(d, web); },
        {"template", "/c/app", "--name", "web", "--namespace", "prod", "--values", "/tmp/v"},
@@ -227,6 +232,12 @@ TEST(Forms, PurposeReleaseAndAnswers) {
   EXPECT_EQ(decrypt.announce, "Decrypting secret /s");
   EXPECT_TRUE(decrypt.stdoutApart);
   EXPECT_FALSE(decrypt.writesSecrets) << "it writes no file";
+  // The state of a release is read, and "not found" is an answer.
+  const Invocation last = lastRevisionForm(d, "web", "");
+  EXPECT_EQ(last.purpose, Purpose::History);
+  EXPECT_EQ(last.answers, std::vector<int>{1});
+  EXPECT_TRUE(last.readsOutput);
+  EXPECT_FALSE(last.showOutput);
   // The plug-in list is a probe: no extra options, read, bounded.
   const Invocation plugins = pluginListForm();
   EXPECT_EQ(plugins.args, (Flags{"plugin", "list"}));

@@ -25,9 +25,11 @@ void Helm::setExtraArgs(Flags extra) {
 
 void Helm::warnOnce(const std::string& msg) { versions_->warnOnce(*logger_, msg); }
 
-errors::Status Helm::run(const Invocation& inv) {
+errors::Status Helm::run(const Invocation& inv) { return outcome(inv).status; }
+
+Outcome Helm::outcome(const Invocation& inv) {
   for (const auto& w : inv.dropped) warnOnce(w);
-  return exec_->run(inv).status;
+  return exec_->run(inv);
 }
 
 errors::Result<std::string> Helm::read(const Invocation& inv) {

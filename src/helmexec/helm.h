@@ -31,6 +31,8 @@ class Helm {
   /// returns its status. Answers (see Invocation) are left to the caller to
   /// tell apart.
   errors::Status run(const Invocation& inv);
+  /// As run, with all the run produced: what Helm said, too.
+  Outcome outcome(const Invocation& inv);
   /// Runs `inv` and returns what it printed on standard output, or its failure.
   errors::Result<std::string> read(const Invocation& inv);
   /// Logs `msg` at warn level unless this run has shown it already.

@@ -32,6 +32,7 @@ enum class Purpose {
   Rollback,
   Manifest,  ///< get manifest: what a release has deployed
   DryRun,    ///< upgrade --dry-run=server: what an upgrade would deploy
+  History,   ///< history --max 1: the state Helm keeps a release in
 };
 
 /// Why an argument that may hold a secret is passed on as it stands.

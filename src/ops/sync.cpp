@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ops/pending.h"
 #include "ops/release_events.h"
 #include "ops/release_pool.h"
 #include "ops/state_run.h"
@@ -40,8 +41,8 @@ errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& p) {
   const ReleaseSpec& r = *p.release;
   const helmexec::Dialect d = helm.dialect();
   if (!r.Installed.has_value() || *r.Installed) {
-    if (auto s = helm.run(helmexec::upgradeForm(d, p.form, p.upgrade)); !s)
-      return {NewReleaseError(r, s.error())};
+    if (auto o = helm.outcome(helmexec::upgradeForm(d, p.form, p.upgrade)); !o.status)
+      return {NewReleaseError(r, upgradeError(helm, r.Name, p.form.ns, o))};
     return {};
   }
   // An unanswered status query is reported: passing over it would leave the

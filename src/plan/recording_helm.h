@@ -84,7 +84,7 @@ class RecordingHelm : public helmexec::Executor {
   /// The key a test names an invocation by: the Helm command word of its
   /// purpose ("add", "update", "build", "depupdate", "dec", "upgrade",
   /// "status", "delete", "diff", "template", "lint", "fetch", "test", "rollback",
-  /// "manifest", "dry-run").
+  /// "manifest", "dry-run", "history").
   static std::string keyOf(helmexec::Purpose p) {
     using P = helmexec::Purpose;
     switch (p) {
@@ -122,6 +122,8 @@ class RecordingHelm : public helmexec::Executor {
         return "manifest";
       case P::DryRun:
         return "dry-run";
+      case P::History:
+        return "history";
     }
     return "";
   }

@@ -20,6 +20,7 @@ struct Call {
 
 int upgradeCmd(const Call& c);
 int statusCmd(const Call& c);
+int historyCmd(const Call& c);
 int deleteCmd(const Call& c);
 int diffCmd(const Call& c);
 int testCmd(const Call& c);

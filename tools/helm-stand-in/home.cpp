@@ -44,6 +44,7 @@ std::optional<Release> loadRelease(const std::string& home, const std::string& n
   r.namespace_ = trimNl(fs::readFile(dir + "/namespace").value_or(""));
   r.revision = std::atoi(fs::readFile(dir + "/revision").value_or("0").c_str());
   r.manifest = fs::readFile(dir + "/manifest").value_or("");
+  r.status = trimNl(fs::readFile(dir + "/status").value_or("deployed"));
   return r;
 }
 
@@ -53,6 +54,7 @@ errors::Status saveRelease(const std::string& home, const std::string& name, con
   if (auto st = fs::writeFile(dir + "/spec", r.spec); !st) return st;
   if (auto st = fs::writeFile(dir + "/namespace", r.namespace_ + "\n"); !st) return st;
   if (auto st = fs::writeFile(dir + "/manifest", r.manifest); !st) return st;
+  if (auto st = fs::writeFile(dir + "/status", r.status + "\n"); !st) return st;
   if (auto st = makeDirs(dir + "/history"); !st) return st;
   std::string kept = dir + "/history/" + std::to_string(r.revision);
   if (auto st = fs::writeFile(kept, r.spec); !st) return st;

@@ -3,6 +3,8 @@
 //   releases/NAME/namespace  the namespace it went to
 //   releases/NAME/revision   how many upgrades it has seen
 //   releases/NAME/manifest   the objects it installed (what `get manifest` prints)
+//   releases/NAME/status     the state of its last revision (deployed; a test may write
+//                            pending-install, pending-upgrade or pending-rollback)
 //   releases/NAME/history/N  chart, version and values of revision N, kept for rollback
 //   releases/NAME/history/N.manifest  the objects revision N installed
 //   repos/NAME               the repository's URL, then its directory
@@ -24,6 +26,7 @@ struct Release {
   std::string namespace_;
   int revision = 0;
   std::string manifest;
+  std::string status = "deployed";  ///< a finished operation leaves it deployed
 };
 
 std::optional<Release> loadRelease(const std::string& home, const std::string& name);

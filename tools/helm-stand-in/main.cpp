@@ -47,6 +47,7 @@ const std::vector<Form>& forms() {
   static const std::vector<Form> table = {
       {{"upgrade"}, upgradeCmd},
       {{"status"}, statusCmd},
+      {{"history"}, historyCmd},
       {{"delete"}, deleteCmd},
       {{"uninstall"}, deleteCmd, 3},
       {{"diff", "upgrade"}, diffCmd},

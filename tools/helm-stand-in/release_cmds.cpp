@@ -1,4 +1,5 @@
 // upgrade, status, delete, diff and test against the simulated cluster.
+#include <cctype>
 #include <cstdio>
 
 #include "commands.h"
@@ -10,6 +11,13 @@ namespace standin {
 
 namespace {
 std::string notFound(const std::string& name) { return "release: \"" + name + "\" not found"; }
+
+constexpr const char* kPending = "another operation (install/upgrade/rollback) is in progress";
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
 
 // From Helm 3 on a release lives in a namespace, and a command finds it only
 // in the one it names (--namespace, else "default").
@@ -81,6 +89,9 @@ int upgradeCmd(const Call& c) {
     printDryRun(c, name, chart, r);
     return 0;
   }
+  // A release left pending by an operation that never finished blocks the next.
+  if (c.major >= 3 && current && current->status.starts_with("pending-"))
+    return fail("UPGRADE FAILED: " + std::string(kPending));
   if (c.major >= 3) {
     // The stand-in keeps one release per name, whatever its namespace.
     if (current && current->namespace_ != requestedNamespace(c))
@@ -106,8 +117,20 @@ int statusCmd(const Call& c) {
   const std::string name = c.inv.arg(0);
   auto r = findRelease(c, name);
   if (!r) return fail(notFound(name));
-  std::printf("NAME: %s\nNAMESPACE: %s\nSTATUS: DEPLOYED\nREVISION: %d\n\n%s", name.c_str(),
-              r->namespace_.c_str(), r->revision, r->spec.c_str());
+  std::printf("NAME: %s\nNAMESPACE: %s\nSTATUS: %s\nREVISION: %d\n\n%s", name.c_str(),
+              r->namespace_.c_str(), upper(r->status).c_str(), r->revision, r->spec.c_str());
+  return 0;
+}
+
+// history NAME --max 1 --output json: the last revision and its state.
+int historyCmd(const Call& c) {
+  const std::string name = c.inv.arg(0);
+  auto r = findRelease(c, name);
+  if (!r) return fail("release: not found");
+  if (c.inv.option("--output") != "json")
+    return fail("the stand-in prints history only with --output json");
+  std::printf("[{\"revision\":%d,\"status\":%s,\"description\":\"stand-in\"}]\n", r->revision,
+              value::jsonString(r->status).c_str());
   return 0;
 }
 
@@ -149,6 +172,7 @@ int rollbackCmd(const Call& c) {
   r->spec = kept->spec;
   r->manifest = kept->manifest;
   r->revision += 1;
+  r->status = "deployed";
   if (auto st = saveRelease(c.home, name, *r); !st) return fail(st.error().message());
   std::printf("Rollback was a success! Happy Helming!\n");
   return 0;

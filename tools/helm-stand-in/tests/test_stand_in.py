@@ -190,6 +190,28 @@ class StandInTest(unittest.TestCase):
         self.assertEqual(self.helm("rollback", "web", "9")[:3:2],
                          (1, "Error: release has no 9 version\n"))
 
+    def test_a_pending_release_blocks_upgrades_until_rolled_back_or_deleted(self):
+        v3 = {"HELM_STAND_IN_VERSION": "v3.17.3"}
+        chart = self.chart("charts/app")
+        upgrade = ("upgrade", "--install", "--reset-values", "web", chart)
+        history = ("history", "web", "--max", "1", "--output", "json")
+        for _ in range(2):
+            self.assertEqual(self.helm(*upgrade, env=v3)[0], 0)
+        self.assertEqual(json.loads(self.helm(*history, env=v3)[1]),
+                         [{"revision": 2, "status": "deployed", "description": "stand-in"}])
+        for state, recover in (("pending-upgrade", ("rollback", "web")), ("pending-install", ("uninstall", "web"))):
+            with self.subTest(state=state):
+                self.assertEqual(self.helm(*upgrade, env=v3)[0], 0)
+                self.write(os.path.join(self.home, "releases", "web", "status"), state + "\n")
+                self.assertEqual(json.loads(self.helm(*history, env=v3)[1])[0]["status"], state)
+                self.assertIn(f"STATUS: {state.upper()}", self.helm("status", "web", env=v3)[1])
+                self.assertEqual(self.helm(*upgrade, env=v3)[:3:2], (1, "Error: UPGRADE FAILED: another operation "
+                                                                       "(install/upgrade/rollback) is in progress\n"))
+                self.assertEqual(self.helm(*recover, env=v3)[0], 0)
+                self.assertEqual(self.helm(*upgrade, env=v3)[0], 0)
+        self.assertEqual(self.helm("history", "nope", "--output", "json", env=v3)[:3:2],
+                         (1, "Error: release: not found\n"))
+
     def test_plugins_listed_and_required(self):
         code, out, _ = self.helm("plugin", "list")
         self.assertEqual([line.split()[0] for line in out.splitlines()], ["NAME", "diff", "secrets"])
