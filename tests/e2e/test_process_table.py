@@ -194,5 +194,18 @@ class ProcessTable(ReleaseTest):
                                    "machine can read it in the process table while Helm runs\n"), 1, out)
 
 
+    def test_a_secret_the_tool_would_put_on_a_command_line_stops_the_run(self):
+        # A repository named after a decrypted value: no path the tool has for
+        # such a name keeps it off the command line, so Helm is not started.
+        self.extra["HELM_STAND_IN_DELAY"] = ""
+        self.write("quaydeck.yaml", STATE.replace("- name: private\n",
+                                                  "- name: {{ .Environment.Values.db.pass }}\n", 1))
+        code, out, _ = self.watched("repos", version="3")
+        self.assertNotEqual(code, 0, out)
+        self.assertIn("a secret would reach Helm's command line, which every user of this machine can "
+                      "read: argument 3 of \"helm repo add ******** file://", out)
+        self.assertNotIn(ENV_SECRET, out)
+        self.assertEqual([c for c in self.calls() if c[:2] == ["repo", "add"]], [])
+
 if __name__ == "__main__":
     harness.main()
