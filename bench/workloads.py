@@ -127,6 +127,70 @@ int main(int argc, char** argv) {
 """
 
 
+# A counting Helm (calls recorded when $QD_BENCH_CALLS is set) that has the
+# diff and secrets plug-ins: a diff finds no change, a decryption prints the
+# file's plain form.
+PLUGINS_HELM = r"""
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+static int say(const char* s) {
+  size_t n = strlen(s);
+  return write(1, s, n) == (ssize_t)n ? 0 : 1;
+}
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "version") == 0) return say("v3.17.3+g0000000\n");
+  const char* log = getenv("QD_BENCH_CALLS");
+  if (log) {
+    char buf[4096];
+    size_t n = 0;
+    for (int i = 1; i < argc; i++) {
+      size_t l = strlen(argv[i]);
+      if (n + l + 2 > sizeof buf) break;
+      memcpy(buf + n, argv[i], l);
+      n += l;
+      buf[n++] = ' ';
+    }
+    if (n > 0) n--;
+    buf[n++] = '\n';
+    int fd = open(log, O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (fd < 0 || write(fd, buf, n) != (ssize_t)n) return 1;
+    close(fd);
+  }
+  if (argc > 2 && strcmp(argv[1], "plugin") == 0 && strcmp(argv[2], "list") == 0)
+    return say("NAME\tVERSION\tDESCRIPTION\ndiff\t3.9.0\tdiff\nsecrets\t4.6.0\tsecrets\n");
+  if (argc > 2 && strcmp(argv[1], "secrets") == 0 && strcmp(argv[2], "decrypt") == 0)
+    return say("password: plain\n");
+  return 0;
+}
+"""
+
+
+def plugins_helm(work):
+    """A counting Helm that has the diff and secrets plug-ins."""
+    return _program(work, "plugins-helm", PLUGINS_HELM)
+
+
+def secrets_state(work, releases, files):
+    """`releases` releases sharing `files` secrets files (and the same state without them)."""
+    lines = ["releases:"]
+    plain = ["releases:"]
+    for i in range(releases):
+        rel = [f"  - name: r{i:04d}", "    namespace: bench", "    chart: stable/app"]
+        lines += rel + ["    secrets:", f"      - secrets{i % files}.yaml"]
+        plain += rel
+    for k in range(files):
+        with open(os.path.join(work, f"secrets{k}.yaml"), "w") as f:
+            f.write("password: ENC[AES256_GCM,data:x]\n")
+    paths = []
+    for name, text in (("secrets.yaml", lines), ("no-secrets.yaml", plain)):
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "w") as f:
+            f.write("\n".join(text) + "\n")
+    return paths
+
+
 def counting_helm(work):
     """A Helm that records each call, to check what a workload really runs."""
     return _program(work, "counting-helm", COUNTING_HELM.replace("@VERSION@", VERSION_ANSWER))
