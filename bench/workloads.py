@@ -167,6 +167,77 @@ int main(int argc, char** argv) {
 """
 
 
+# A Helm whose releases each hold 20 objects: `get manifest NAME` prints the
+# installed ones, a dry-run upgrade (JSON output) the same with 5 of them
+# changed; the installed and the changed texts are what manifest_pair writes.
+MANIFEST_HELM = r"""
+#include <stdio.h>
+#include <string.h>
+static void object(FILE* f, const char* name, int i, int changed, int json) {
+  const char* nl = json ? "\\n" : "\n";
+  fprintf(f, "---%s# Source: app/templates/cm%02d.yaml%s", nl, i, nl);
+  fprintf(f, "apiVersion: v1%skind: ConfigMap%smetadata:%s  name: %s-cm%02d%s", nl, nl, nl,
+          name, i, nl);
+  fprintf(f, "  labels:%s    app: %s%s    tier: t%d%sdata:%s", nl, name, nl, i % 3, nl, nl);
+  for (int k = 0; k < 8; k++)
+    fprintf(f, "  key%d: value-%d-%d%s%s", k, i, k, changed && k == 3 ? "-new" : "", nl);
+}
+static void manifest(FILE* f, const char* name, int dry, int json) {
+  for (int i = 0; i < 20; i++) object(f, name, i, dry && i % 4 == 1, json);
+}
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "version") == 0) return puts("v3.17.3+g0000000") < 0;
+  if (argc > 3 && strcmp(argv[1], "get") == 0 && strcmp(argv[2], "manifest") == 0) {
+    manifest(stdout, argv[3], 0, 0);
+    return 0;
+  }
+  int dry = 0;
+  for (int i = 1; i < argc; i++) dry |= strcmp(argv[i], "--dry-run=server") == 0;
+  if (argc > 3 && strcmp(argv[1], "upgrade") == 0 && dry) {
+    const char* name = argv[2][0] == '-' ? argv[3] : argv[2];
+    for (int i = 2; i < argc && name[0] == '-'; i++) name = argv[i];
+    printf("{\"name\":\"%s\",\"manifest\":\"", name);
+    manifest(stdout, name, 1, 1);
+    puts("\"}");
+  }
+  return 0;
+}
+"""
+
+
+def manifest_helm(work):
+    """The Helm of the built-in diff's line (see MANIFEST_HELM)."""
+    return _program(work, "manifest-helm", MANIFEST_HELM)
+
+
+def manifest_pairs(work, helm, releases):
+    """The installed and the changed manifest of each release of sync_state, as
+    the built-in diff gets them from `helm`, one pair of files each; and a
+    script that runs GNU diff -u over every pair."""
+    import json as _json
+    d = os.path.join(work, "manifests")
+    os.makedirs(d, exist_ok=True)
+    lines = ["#!/bin/sh", f"cd {d}"]
+    for i in range(releases):
+        name = f"r{i:04d}"
+        old = subprocess.run([helm, "get", "manifest", name], capture_output=True,
+                             check=True).stdout
+        dry = subprocess.run([helm, "upgrade", "--install", name, "stable/app",
+                              "--dry-run=server", "--output", "json"], capture_output=True,
+                             check=True).stdout
+        with open(os.path.join(d, name + ".old"), "wb") as f:
+            f.write(old)
+        with open(os.path.join(d, name + ".new"), "w") as f:
+            f.write(_json.loads(dry)["manifest"])
+        lines.append(f"diff -u {name}.old {name}.new")
+    lines.append("exit 0")
+    script = os.path.join(work, "diff-pairs.sh")
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.chmod(script, 0o755)
+    return script
+
+
 def plugins_helm(work):
     """A counting Helm that has the diff and secrets plug-ins."""
     return _program(work, "plugins-helm", PLUGINS_HELM)
