@@ -1,4 +1,6 @@
 // Date functions: formatting in zones, parsing, durations (exact and rough).
+#include <algorithm>
+
 #include "funcs/go_time.h"
 #include "funcs/support.h"
 
@@ -45,6 +47,15 @@ int64_t secondsOf(const Value& v) {
   return static_cast<int64_t>(static_cast<uint64_t>(n) * 1'000'000'000u);
 }
 
+// Nanoseconds from `then` to now, held to the range of a duration (as Go's
+// time.Since is).
+int64_t since(const value::Time& then) {
+  value::Time now = nowLocal();
+  __int128 ns =
+      (static_cast<__int128>(now.sec) - then.sec) * 1'000'000'000 + (now.nsec - then.nsec);
+  return static_cast<int64_t>(std::clamp<__int128>(ns, INT64_MIN, INT64_MAX));
+}
+
 // A duration as its largest whole unit: "2y", "3mo", "16d", "5h", "3m", "1s", "0s".
 std::string roughDuration(const Value& v) {
   int64_t d = 0;
@@ -53,9 +64,7 @@ std::string roughDuration(const Value& v) {
   } else if (v.kind() == value::Kind::Int && v.goType() == value::GoType::Int64) {
     d = v.asInt();
   } else if (v.kind() == value::Kind::Time) {
-    value::Time now = nowLocal(), t = v.time();
-    d = static_cast<int64_t>((static_cast<__int128>(now.sec) - t.sec) * 1'000'000'000 +
-                             (now.nsec - t.nsec));
+    d = since(v.time());
   }
   uint64_t u = static_cast<uint64_t>(d);
   if (d < 0) u = 0 - u;
@@ -96,12 +105,11 @@ void registerDates(gotmpl::FuncMap& m) {
     });
   }
   def(m, "ago", {P::Any}, [](Args a) -> Result {
-    value::Time then = asTime(a[0]), now = nowLocal();
-    __int128 ns =
-        (static_cast<__int128>(now.sec) - then.sec) * 1'000'000'000 + (now.nsec - then.nsec);
-    // Rounded to whole seconds, halves away from zero.
+    // Rounded to whole seconds, halves away from zero, held to a duration's range.
+    __int128 ns = since(asTime(a[0]));
     __int128 s = (ns < 0 ? ns - 500'000'000 : ns + 500'000'000) / 1'000'000'000;
-    return Value::String(durationString(static_cast<int64_t>(s * 1'000'000'000)));
+    return Value::String(durationString(
+        static_cast<int64_t>(std::clamp<__int128>(s * 1'000'000'000, INT64_MIN, INT64_MAX))));
   });
   def(m, "toDate", {P::String, P::String}, [](Args a) -> Result {
     auto t = parseGoTime(a[0].asString(), a[1].asString(), *Location::local());
