@@ -125,7 +125,8 @@ std::string nospace(const std::string& s) {
 }
 
 // Go's strings.SplitN: at most `n` pieces (all of them when n < 0, none when
-// n is 0), the last holding the rest; an empty separator splits into runes.
+// n is 0), the last holding the rest; an empty separator splits into runes,
+// each invalid byte a U+FFFD of its own.
 std::vector<std::string> splitText(const std::string& s, const std::string& sep, int64_t n = -1) {
   std::vector<std::string> out;
   if (n == 0) return out;
@@ -134,8 +135,9 @@ std::vector<std::string> splitText(const std::string& s, const std::string& sep,
   if (sep.empty()) {
     while (pos < s.size() && room()) {
       size_t j = pos;
-      value::decodeUtf8(s, j);
-      out.push_back(s.substr(pos, j - pos));
+      bool invalid = false;
+      value::decodeUtf8(s, j, &invalid);
+      out.push_back(invalid ? std::string("\xEF\xBF\xBD") : s.substr(pos, j - pos));
       pos = j;
     }
     if (pos < s.size()) out.push_back(s.substr(pos));
