@@ -175,9 +175,11 @@ class OnDemand final : public detail::BlockingObserver {
   }
 
   // Threads that may still be started: one per worker not yet run or promised
-  // to a thread, none once a start failed or the pool ends.
+  // to a thread, none once a start failed, the process has met its process
+  // limit since the pool began (the threads it has must leave room for their
+  // children; the monitor ends then, giving its own back) or the pool ends.
   int room() const {
-    if (exhausted_ || ending_) return 0;
+    if (exhausted_ || ending_ || processShortages() != shortages_) return 0;
     return std::min(workers_ - threadsStarted_, workers_ + 1 - next_ - pending_);
   }
 
@@ -224,6 +226,7 @@ class OnDemand final : public detail::BlockingObserver {
   int threadsStarted_ = 0;
   uint64_t events_ = 0;     // Blocking scopes entered and left
   bool exhausted_ = false;  // a thread could not be had: no more are tried
+  const uint64_t shortages_ = processShortages();
   bool ending_ = false;
   std::vector<std::jthread> threads_;
 };

@@ -9,9 +9,11 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "chan/blocking.h"
 #include "chan/channel.h"
+#include "chan/thread.h"
 
 namespace {
 
@@ -218,6 +220,54 @@ TEST(Pool, OnDemandCarriesOnWhenNoMoreThreadsCanBeHad) {
       nullptr, limitedTo(3));
   EXPECT_EQ(ran.load(), 12);
   EXPECT_EQ(threads.size(), 1u);
+}
+
+TEST(Pool, OnDemandGivesBackRoomOnceTheProcessIsShortOfProcesses) {
+  // A child that cannot start for lack of processes (proc says so) while the
+  // pool's threads hold them: the pool starts no more threads, and its
+  // monitor ends while the work still runs, so that the child can start.
+  // (Told that nothing waits, the monitor itself adds no thread.)
+  struct Started {
+    std::mutex mu;
+    std::vector<std::shared_ptr<std::atomic<bool>>> ended;  // by start order
+  };
+  auto started = std::make_shared<Started>();
+  chan::ThreadStarter counting = [started](std::function<void()> fn) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    {
+      std::lock_guard lock(started->mu);
+      started->ended.push_back(ended);
+    }
+    return chan::startThread([fn = std::move(fn), ended] {
+      fn();
+      *ended = true;
+    });
+  };
+  std::atomic<bool> first = true, monitorEnded = false;
+  auto threads = runOnDemand(
+      6, 12,
+      [&] {
+        // As a child's start: the shortage is met before the child runs.
+        if (first.exchange(false)) {
+          chan::shortOfProcesses();
+          std::shared_ptr<std::atomic<bool>> monitor;
+          {
+            std::lock_guard lock(started->mu);
+            ASSERT_EQ(started->ended.size(), 3u) << "producer, first worker, monitor";
+            monitor = started->ended[2];
+          }
+          for (int i = 0; i < 1000 && !*monitor; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          monitorEnded = monitor->load();
+        }
+        chan::Blocking b;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      [] { return false; }, counting);
+  EXPECT_TRUE(monitorEnded) << "the monitor ended while the work ran";
+  EXPECT_EQ(threads.size(), 1u);
+  std::lock_guard lock(started->mu);
+  EXPECT_EQ(started->ended.size(), 3u) << "no thread started after the shortage";
 }
 
 TEST(Pool, OnDemandNeverRunsMoreWorkersThanAsked) {

@@ -2,6 +2,7 @@
 // an error to handle instead of an abort.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -16,5 +17,15 @@ using ThreadStarter = std::function<errors::Result<std::jthread>(std::function<v
 /// system's reason ("resource temporarily unavailable") for the caller to
 /// say what could not be started.
 errors::Result<std::jthread> startThread(std::function<void()> fn);
+
+/// Tells the process's worker pools that a child process or a thread could
+/// not be started for lack of processes (a process limit counts threads
+/// too): from then on they start no more threads, and their helper threads
+/// end, giving back the room they hold for the children the work starts.
+/// startThread calls it when it meets the limit.
+void shortOfProcesses();
+/// How many times shortOfProcesses was called: a pool compares it with the
+/// count it started with.
+uint64_t processShortages();
 
 }  // namespace chan

@@ -253,6 +253,11 @@ using Clock = std::chrono::steady_clock;
 // How long a start that failed for lack of processes is retried while other
 // children run (each end frees one), before the failure stands.
 constexpr std::chrono::seconds kStartRetryFor{10};
+// With no child of ours running, the processes allowed are held by threads:
+// a pool's helpers, which end once told (chan::shortOfProcesses), or other
+// processes of the user. Tried again this often, for this long.
+constexpr std::chrono::milliseconds kAlonePause{10};
+constexpr std::chrono::seconds kAloneRetryFor{2};
 
 bool lackOfProcesses(const errors::Error& e) {
   return e.message().ends_with(": " + fs::errnoText(EAGAIN));
@@ -339,6 +344,35 @@ std::vector<char*> argvOf(const std::string& command, const std::vector<std::str
 
 // Starts the thread that feeds the child's stdin before the child exists, so
 // that a thread which cannot be had fails the call with nothing started.
+// Runs `attempt` (a child's or a thread's start) until it succeeds, fails
+// for another reason than lack of processes, or the wait for room is over.
+// Under a process limit a start fails while our other children hold the
+// processes it allows: one of them ending makes room, so wait for that; and
+// the pools are told to stop growing and give their helpers' room back.
+template <class Attempt>
+auto withRoom(const Attempt& attempt) -> decltype(attempt()) {
+  const auto giveUp = Clock::now() + kStartRetryFor;
+  constexpr auto kNever = Clock::time_point::max();
+  auto alone = kNever;  // since when no child of ours runs
+  uint64_t seen = detail::reapCount();
+  auto got = attempt();
+  while (!got && lackOfProcesses(got.error())) {
+    chan::shortOfProcesses();
+    const auto now = Clock::now();
+    if (now >= giveUp) break;
+    if (detail::awaitAnEnd(seen, std::chrono::milliseconds(200))) {
+      alone = kNever;
+    } else {
+      if (alone == kNever) alone = now;
+      if (now - alone >= kAloneRetryFor) break;
+      std::this_thread::sleep_for(kAlonePause);
+    }
+    seen = detail::reapCount();
+    got = attempt();
+  }
+  return got;
+}
+
 errors::Result<std::jthread> startFeeder(const std::string& command, Pipe& in,
                                          const std::string& input,
                                          std::optional<errors::Error>& result) {
@@ -375,7 +409,7 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
   }
   std::jthread feeder;
   if (opts.input) {
-    auto t = startFeeder(command, in, *opts.input, res.inputError);
+    auto t = withRoom([&] { return startFeeder(command, in, *opts.input, res.inputError); });
     if (!t) {
       res.status = errors::fail(t.error());
       return res;
@@ -398,16 +432,7 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
     if (p) guard.started(*p);
     return p;
   };
-  // Under a process limit, a start fails while our other children hold the
-  // processes it allows: one of them ending makes room, so wait for that.
-  const auto giveUp = Clock::now() + kStartRetryFor;
-  uint64_t seen = detail::reapCount();
-  auto pid = start();
-  while (!pid && lackOfProcesses(pid.error()) && Clock::now() < giveUp &&
-         detail::awaitAnEnd(seen, std::chrono::milliseconds(200))) {
-    seen = detail::reapCount();
-    pid = start();
-  }
+  auto pid = withRoom(start);
   if (pid) detail::observeStart(*pid);
   out.closeWrite();  // only the child may hold the write end, or we never see EOF
   err.closeWrite();

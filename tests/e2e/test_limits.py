@@ -65,7 +65,7 @@ class ProcessLimits(ReleaseTest):
                 pids.append(pid)
         return pids
 
-    def run_limited(self, nproc, *args):
+    def run_limited(self, nproc, *args, sync_args=(), env=None):
         # The limit counts every process of the user, the last run's exiting
         # children too: start from none, or even the tool's own start fails.
         # Generous: on a loaded machine the last run's processes take a while to go.
@@ -74,11 +74,11 @@ class ProcessLimits(ReleaseTest):
             time.sleep(0.05)
         argv = ["prlimit", f"--nproc={nproc}:{nproc}", "setpriv",
                 f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups",
-                self.quaydeck, "--helm-binary", self.stand_in, *args, "sync"]
+                self.quaydeck, "--helm-binary", self.stand_in, *args, "sync", *sync_args]
         # The leak checker of an address-sanitizer build needs a task of its
         # own at exit, which the limit denies to the tool and the stand-in alike.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        env = self.env({"PATH": self.path, "ASAN_OPTIONS": asan})
+        env = self.env({"PATH": self.path, "ASAN_OPTIONS": asan, **(env or {})})
         p = subprocess.run(argv, cwd=self.work, env=env,
                            capture_output=True, text=True, timeout=300)
         return p.returncode, p.stdout, p.stderr
