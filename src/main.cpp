@@ -81,6 +81,7 @@ std::vector<cli::Command> commands() {
       cmd::reposCommand(),  cmd::chartsCommand(), cmd::diffCommand(),     cmd::templateCommand(),
       cmd::lintCommand(),   cmd::syncCommand(),   cmd::applyCommand(),    cmd::statusCommand(),
       cmd::deleteCommand(), cmd::testCommand(),   cmd::rollbackCommand(), cmd::listCommand(),
+      cmd::reportCommand(),
   };
 }
 

@@ -46,5 +46,6 @@ cli::Command deleteCommand();
 cli::Command testCommand();
 cli::Command rollbackCommand();
 cli::Command listCommand();
+cli::Command reportCommand();
 
 }  // namespace cmd

@@ -19,7 +19,7 @@ class HelpAndVersion(harness.QuaydeckTest):
         commands = re.findall(r"^     (\S+)", out, re.M)
         # the classic ten, then the added ones, help last
         self.assertEqual(commands, ["repos", "charts", "diff", "template", "lint", "sync",
-                                    "apply", "status", "delete", "test", "rollback", "list",
+                                    "apply", "status", "delete", "test", "rollback", "list", "report",
                                     "completion", "manual", "help,"])
 
     def test_version(self):

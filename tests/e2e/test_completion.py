@@ -13,7 +13,7 @@ import harness
 QD = harness.QUAYDECK
 CLASSIC = ["repos", "charts", "diff", "template", "lint", "sync", "apply", "status",
            "delete", "test"]
-COMMANDS = CLASSIC + ["rollback", "list", "completion", "manual", "help"]
+COMMANDS = CLASSIC + ["rollback", "list", "report", "completion", "manual", "help"]
 LEVELS = ["debug", "info", "warn", "error", "dpanic", "panic", "fatal"]
 
 # Environments declared across two documents, one of them only when the

@@ -59,7 +59,7 @@ class ManualPage(harness.QuaydeckTest):
         rows = help_rows(out, "GLOBAL OPTIONS")
         self.assertGreater(len(rows), 10)
         commands = re.findall(r"^     (\S+?)(?:, \S+)? {2,}(\S.*)$", out.split("COMMANDS:\n")[1], re.M)
-        self.assertEqual(len(commands), 15)
+        self.assertEqual(len(commands), 16)
         for name, usage in commands:
             if name != "help":
                 code, cmd_out, _ = self.run_qd(name, "--help")
