@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,6 +54,8 @@ struct App {
   bool IncludeNeeds = false;
   /// --shard: the filtered traversal works only on this slice of the selection.
   std::optional<shard::Slice> Shard;
+  /// What the run keeps until it ends (a sharded run's own repository files).
+  std::shared_ptr<const void> runScoped;
   /// Told the plan of a sharded run before any release of it is worked on.
   std::function<void(const ShardPlan&)> onShardPlan;
 

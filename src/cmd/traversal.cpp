@@ -11,6 +11,7 @@
 #include "cli/exit_error.h"
 #include "cmd/child_exit.h"
 #include "cmd/cmd.h"
+#include "cmd/repository_home.h"
 #include "fs/path.h"
 #include "helmexec/runner.h"
 #include "ops/diff.h"
@@ -164,6 +165,12 @@ errors::Result<std::pair<app::App, std::string>> InitAppEntry(const cli::Context
   if (!slice) return errors::fail(slice.error());
   app::App a;
   a.Shard = *slice;
+  // list runs no Helm: nothing of Helm's to keep apart.
+  if (a.Shard && c.CommandName() != "list") {
+    auto home = privateRepositoryHome();
+    if (!home) return errors::fail(home.error());
+    a.runScoped = *home;
+  }
   a.KubeContext = c.GlobalString("kube-context");
   a.host.logger = loggerOf(c);
   a.host.versions = *versions;
