@@ -84,6 +84,9 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
     """Serves the repository directory; below /private/ only with the credentials."""
 
     def do_GET(self):
+        hold = getattr(self.server, "hold", None)
+        if hold:
+            hold()
         if self.path.startswith("/private/"):
             want = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
             if self.headers.get("Authorization") != want:
@@ -99,7 +102,8 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 
 class ChartRepository:
     """Charts packaged with `helm package`, indexed with `helm repo index`, served
-    over HTTP on 127.0.0.1: public/ for anyone, private/ with credentials."""
+    over HTTP on 127.0.0.1: public/ for anyone, private/ with credentials.
+    Set `server.hold` to a callable to have every request wait on it first."""
 
     def __init__(self, root, charts):
         """charts: {"public" or "private": [(name, version, templates)]}."""

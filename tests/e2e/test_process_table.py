@@ -70,10 +70,11 @@ def descendants(root):
     return below
 
 
-def watch_command_lines(proc):
+def watch_command_lines(proc, on_read=None):
     """Every command line seen below `proc` while it runs: a child between
-    fork and exec shows the tool's own."""
-    seen = []
+    fork and exec shows the tool's own. on_read(pid, args) is called once for
+    each command line of each process as it is read."""
+    seen, read = [], set()
     while proc.poll() is None:
         for pid in descendants(proc.pid):
             try:
@@ -82,8 +83,13 @@ def watch_command_lines(proc):
             except OSError:
                 continue
             args = [a.decode(errors="replace") for a in raw.split(b"\0")[:-1]]
-            if args and args not in seen:
+            if not args or (pid, tuple(args)) in read:
+                continue
+            read.add((pid, tuple(args)))
+            if args not in seen:
                 seen.append(args)
+            if on_read:
+                on_read(pid, args)
         time.sleep(0.003)
     return seen
 
@@ -98,7 +104,8 @@ class ProcessTable(ReleaseTest):
         repo = os.path.join(self.root, "repo")
         self.extra = {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "QD_TOKEN": OVERRIDE,
                       "QD_REPO_DIR": repo, "HELM_STAND_IN_RECEIVED": self.received,
-                      "HELM_STAND_IN_DELAY": "*=0.25"}
+                      "HELM_STAND_IN_SEEN_DIR": os.path.join(self.root, "seen")}
+        os.makedirs(self.extra["HELM_STAND_IN_SEEN_DIR"])
         self.chart("charts/web")
         self.chart("../repo/api")
         self.write("env-secrets.yaml", encrypted(f"db:\n  pass: {ENV_SECRET}\n"))
@@ -115,7 +122,14 @@ class ProcessTable(ReleaseTest):
         out = []
         reader = threading.Thread(target=lambda: out.append(proc.stdout.read()))
         reader.start()
-        seen = watch_command_lines(proc)
+        def mark(pid, args):
+            # The stand-in waits for this before it goes on, so however slowly
+            # this watcher runs, no Helm child ends unread.
+            marks = self.extra["HELM_STAND_IN_SEEN_DIR"]
+            if marks and os.path.basename(args[0]) == "helm":
+                open(os.path.join(marks, str(pid)), "w").close()
+
+        seen = watch_command_lines(proc, mark)
         reader.join()
         proc.stdout.close()
         return proc.wait(), out[0], seen
@@ -132,11 +146,9 @@ class ProcessTable(ReleaseTest):
                     code, out, seen = self.watched(cmd, version=version)
                     self.assertIn(code, (0, 2), out)
                     calls = {tuple(c["args"]) for c in self.helm_calls()}
-                    # each child was seen running, so what was read is all there was
-                    # (Helm 4's refusal of the probe's --client may end before it is seen)
-                    refused = {("version", "--short", "--client")} if version == "4" else set()
+                    # each child waited to be read, so what was read is all there was
                     helm = {tuple(a[1:]) for a in seen if os.path.basename(a[0]) == "helm"}
-                    self.assertEqual(helm - refused, calls - refused)
+                    self.assertEqual(helm, calls)
                     for args in seen:
                         for secret in SECRETS:
                             self.assertNotIn(secret, " ".join(args), args)
@@ -166,7 +178,7 @@ class ProcessTable(ReleaseTest):
                         self.assertIn(RELEASE_SECRET, self.installed("api"))
 
     def test_helm_2_keeps_its_argument_lists_with_one_warning_each(self):
-        self.extra["HELM_STAND_IN_DELAY"] = ""
+        self.extra["HELM_STAND_IN_SEEN_DIR"] = ""
         code, out, _ = self.watched("sync", version="2")
         self.assertEqual(code, 0, out)
         add = next(c for c in self.calls() if c[:2] == ["repo", "add"])
@@ -183,7 +195,7 @@ class ProcessTable(ReleaseTest):
             self.assertEqual(out.count(warning), 1, out)
 
     def test_an_operators_own_argument_passes_with_one_warning(self):
-        self.extra["HELM_STAND_IN_DELAY"] = ""
+        self.extra["HELM_STAND_IN_SEEN_DIR"] = ""
         code, out, _ = self.watched("sync", "--args", "--description=" + ENV_SECRET, version="3")
         self.assertEqual(code, 0, out)
         ups = [c for c in self.calls() if c[0] == "upgrade"]
@@ -197,7 +209,7 @@ class ProcessTable(ReleaseTest):
     def test_a_secret_the_tool_would_put_on_a_command_line_stops_the_run(self):
         # A repository named after a decrypted value: no path the tool has for
         # such a name keeps it off the command line, so Helm is not started.
-        self.extra["HELM_STAND_IN_DELAY"] = ""
+        self.extra["HELM_STAND_IN_SEEN_DIR"] = ""
         self.write("quaydeck.yaml", STATE.replace("- name: private\n",
                                                   "- name: {{ .Environment.Values.db.pass }}\n", 1))
         code, out, _ = self.watched("repos", version="3")

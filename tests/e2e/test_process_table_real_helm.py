@@ -58,6 +58,10 @@ class ProcessTableRealHelm(harness.QuaydeckTest):
             with self.subTest(version=version):
                 env = self.env({**real_helm.helm_env(tempfile.mkdtemp(dir=self.root)),
                                 "QD_VAULT_TOKEN": OVERRIDE, "QD_VAULT_PIN": "12345678"})
+                # The repository answers only once repo add's command line is read,
+                # so a slow watcher cannot miss it.
+                add_read = threading.Event()
+                self.repo.server.hold = lambda: add_read.wait(30)
                 proc = subprocess.Popen([harness.QUAYDECK, "--helm-binary", PROGRAMS[version],
                                          "--helm-version", version, "template"],
                                         cwd=self.work, env=env, stdout=subprocess.PIPE,
@@ -67,7 +71,9 @@ class ProcessTableRealHelm(harness.QuaydeckTest):
                            for k in ("stdout", "stderr")]
                 for r in readers:
                     r.start()
-                seen = watch_command_lines(proc)
+                seen = watch_command_lines(
+                    proc, lambda pid, args: args[1:3] == ["repo", "add"] and add_read.set())
+                self.repo.server.hold = None
                 for r in readers:
                     r.join()
                 proc.stdout.close()

@@ -54,6 +54,15 @@ std::optional<std::string> matchFault(std::string_view spec, std::string_view wo
   return std::nullopt;
 }
 
+void waitUntilSeen() {
+  const char* dir = std::getenv("HELM_STAND_IN_SEEN_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::string mark = std::string(dir) + "/" + std::to_string(::getpid());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::access(mark.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 std::optional<int> applyFaults(std::string_view word, std::string_view subject) {
   if (auto n = fromEnv("HELM_STAND_IN_NOISE", word, subject)) {
     size_t bytes = std::strtoull(n->c_str(), nullptr, 10);

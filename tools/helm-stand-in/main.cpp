@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::vector<std::string> args(argv + 1, argv + argc);
   standin::logTimeline("start", args);
+  standin::waitUntilSeen();
   int rc = standin::run(args);
   standin::logTimeline("end", args);
   std::fflush(stdout);
