@@ -5,8 +5,6 @@
 // index.yaml file"). A sharded run therefore works on copies of its own.
 #include "cmd/repository_home.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "fs/file.h"
 #include "fs/glob.h"
+#include "fs/lock.h"
 #include "fs/path.h"
 #include "fs/temp.h"
 
@@ -40,28 +39,14 @@ std::string helmHome(const char* helmVar, const char* xdgVar, const char* fallba
   return fs::join({base, leaf});
 }
 
-// A shared lock on Helm's own lock file for the list: no `repo add` rewrites
-// it while we copy. Without the file nobody has written the list.
-class HelmListLock {
- public:
-  explicit HelmListLock(const std::string& list) {
-    std::string lock = list;
-    if (auto dot = lock.rfind('.'); dot != std::string::npos && dot > lock.rfind('/'))
-      lock.resize(dot);
-    fd_ = ::open((lock + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
-      }
-  }
-  ~HelmListLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HelmListLock(const HelmListLock&) = delete;
-  HelmListLock& operator=(const HelmListLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+// Helm's own lock file for the list, taken shared: no `repo add` rewrites the
+// list while it is copied. Without the file nobody has written the list.
+std::string helmListLock(const std::string& list) {
+  std::string lock = list;
+  if (auto dot = lock.rfind('.'); dot != std::string::npos && dot > lock.rfind('/'))
+    lock.resize(dot);
+  return lock + ".lock";
+}
 
 class Removed {
  public:
@@ -97,7 +82,7 @@ errors::Result<std::shared_ptr<const void>> privateRepositoryHome() {
   if (::mkdir(myCache.c_str(), 0700) != 0)
     return errors::fail(errors::Errorf("cannot make {}: {}", myCache, std::strerror(errno)));
   {
-    HelmListLock lock(list);
+    fs::FileLock lock(helmListLock(list), true);
     if (auto st = copyIfThere(list, myList); !st) return errors::fail(st.error());
     // The indexes of the repositories added before, so that their charts
     // are found without an update.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "fs/live_temps.h"
+#include "fs/lock.h"
 
 namespace helmexec {
 
@@ -21,6 +22,9 @@ struct DecryptedCopy {
 errors::Result<std::string> decryptBeside(Helm& helm, host::FileSystem& files,
                                           const std::string& release, const std::string& name) {
   const std::string decrypted = name + ".dec";
+  // Another run decrypting the same file at once (a slice of a sharded run
+  // on this machine) writes and removes the same copy: the runs take turns.
+  fs::FileLock turn(name);
   DecryptedCopy decGuard{decrypted};
   if (auto st = helm.run(decryptForm(helm.dialect(), release, name)); !st)
     return errors::fail(st.error());

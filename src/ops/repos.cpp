@@ -1,12 +1,8 @@
 #include "ops/repos.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <functional>
 
+#include "fs/lock.h"
 #include "plan/paths.h"
 
 namespace state {
@@ -27,35 +23,16 @@ errors::Errors SyncRepos(const HelmState& st, helmexec::Helm& helm) {
 
 namespace {
 
-// Two runs building one chart's dependencies at once (slices of a sharded run
-// on one machine) clash in its charts/ and tmpcharts-* directories: a lock on
-// the chart directory takes them in turn. Where locks are not to be had the
-// build goes on as before.
-class ChartDirLock {
- public:
-  explicit ChartDirLock(const std::string& dir)
-      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~ChartDirLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ChartDirLock(const ChartDirLock&) = delete;
-  ChartDirLock& operator=(const ChartDirLock&) = delete;
-
- private:
-  int fd_;
-};
-
 errors::Errors eachLocalChart(const HelmState& st,
                               const std::function<errors::Status(const std::string&)>& run) {
   errors::Errors errs;
   for (const auto& r : st.Releases) {
     if (!isLocalChart(r.Chart)) continue;
     const std::string chart = normalizeChart(st.basePath, r.Chart);
-    ChartDirLock lock(chart);
+    // Two runs building one chart's dependencies at once (slices of a
+    // sharded run on one machine) clash in its charts/ and tmpcharts-*
+    // directories: a lock on the chart directory takes them in turn.
+    fs::FileLock lock(chart);
     if (auto ok = run(chart); !ok) errs.push_back(ok.error());
   }
   return errs;
