@@ -20,14 +20,25 @@ exec {harness.QUAYDECK} --helm-binary {harness.HELM_STAND_IN} "$@"
 """
 
 
+# The document as JSON, walked by a template: maps below the top have keys of
+# any scalar kind, which toJson alone does not take.
+TO_JSON = ('{{- define "j" -}}'
+           '{{- if kindIs "map" . -}}{ {{- $first := true -}}{{- range $k, $v := . -}}'
+           '{{- if not $first }},{{ end }}{{- $first = false -}}'
+           '{{ toJson (toString $k) }}:{{ include "j" $v }}{{- end -}} }'
+           '{{- else if kindIs "slice" . -}}'
+           '[ {{- range $i, $v := . -}}{{ if $i }},{{ end }}{{ include "j" $v }}{{- end -}} ]'
+           '{{- else -}}{{ toJson . }}{{- end -}}{{- end -}}'
+           '{{ $d := fromYaml .text }}{{ if hasKey $d "Error" }}{{ fail $d.Error }}{{ end }}'
+           '{{ include "j" $d }}')
+
+
 def read_yaml(path):
     """The document, read by the project's own YAML reader (tmplrender's fromYaml)."""
     with open(path) as f:
         text = f.read()
-    template = ('{{ $d := fromYaml .text }}{{ if hasKey $d "Error" }}{{ fail $d.Error }}{{ end }}'
-                '{{ toJson $d }}')
     p = subprocess.run([os.path.join(harness.BUILD_DIR, "tmplrender")],
-                       input=json.dumps([{"name": "doc", "template": template,
+                       input=json.dumps([{"name": "doc", "template": TO_JSON,
                                           "data": {"text": text}}]),
                        capture_output=True, text=True, check=True, timeout=60)
     result = json.loads(p.stdout)
@@ -65,7 +76,8 @@ class CiExamples(ReleaseTest):
 
     def test_github_actions_matrix(self):
         wf = read_yaml(os.path.join(EXAMPLES, "github-actions.yaml"))
-        self.assertIn("push", wf["on"])
+        # YAML 1.1 readers take the key `on` for true; GitHub reads it as text.
+        self.assertIn("push", wf.get("on", wf.get("true")))
         sync, report = wf["jobs"]["sync"], wf["jobs"]["report"]
         self.assertEqual(report["needs"], "sync")
         for job in (sync, report):
