@@ -7,7 +7,7 @@ import json
 import os
 
 import harness
-from release_helpers import ReleaseTest
+from release_helpers import ReleaseTest, recording_hook
 
 # Two state files: web needs app needs db in the first, and loose releases.
 FIRST = """\
@@ -144,6 +144,23 @@ class Shards(ReleaseTest):
                 want |= {"other"} if "quaydeck.d/b.yaml" in files else set()
                 self.assertEqual(added, want)
                 self.assertEqual(self.upgraded(), {r["name"] for r in p["releases"]})
+
+    def test_each_release_runs_its_hooks_in_its_own_slice_only(self):
+        self.write("quaydeck.yaml", "releases:\n" + "".join(
+            f"- name: h{i}\n  chart: stable/h\n  hooks:\n" + recording_hook("[prepare, cleanup]")
+            for i in range(6)))
+        hooked = set()
+        for k in (1, 2, 3):
+            self.reset_calls()
+            code, out, err = self.run_qd("--shard", f"{k}/3", "sync", "--skip-deps",
+                                         helm="stand-in")
+            self.assertEqual(code, 0, out + err)
+            now = {line.split()[1] for line in self.hook_lines()}
+            self.assertEqual(now - hooked, self.upgraded())
+            hooked = now
+        # Every release's prepare and cleanup hooks ran once, across the slices.
+        self.assertEqual(self.hook_lines(), sorted(f"{e} h{i} sync " for i in range(6)
+                                                   for e in ("cleanup", "prepare")))
 
     def test_bad_slices_are_refused(self):
         self.tree(STATE)
