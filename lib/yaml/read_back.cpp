@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "value/format.h"
@@ -23,7 +24,17 @@ constexpr int kMaxCopyDepth = 512;
 // break other than "\n" (a literal block would normalise "\r" and the
 // Unicode breaks).
 bool textSurvives(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
+  // Most texts are short ASCII: eight bytes at a time until a byte that is
+  // not ASCII or might be a '\r', then byte by byte from that word on.
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    uint64_t cr = w ^ (kOnes * '\r');
+    if (((w | ((cr - kOnes) & ~cr)) & kHigh) != 0) break;
+  }
+  while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '\r') return false;
     if (c < 0x80) {

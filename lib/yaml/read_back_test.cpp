@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "value/format.h"
 #include "yaml/yaml.h"
 
 namespace yaml {
@@ -126,6 +127,48 @@ TEST(ReadBackCopy, SharesNoContainer) {
   c->anyMap().findText("tags")->list().push_back(S("b"));
   EXPECT_EQ(describe(v),
             describe(M({{"db", A({{S("port"), Value::Int(80)}})}, {"tags", L({S("a")})}})));
+}
+
+// The word-at-a-time scan must answer as a scan of every rune does, wherever
+// the telling byte falls within or across the eight-byte words.
+TEST(ReadBackCopy, TextCheckAgreesWithRuneScan) {
+  auto runeScan = [](std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+      size_t at = i;
+      bool bad = false;
+      char32_t r = value::decodeUtf8(s, i, &bad);
+      if (bad || i == at || r == '\r' || r == 0x85 || r == 0x2028 || r == 0x2029) return false;
+    }
+    return true;
+  };
+  // Pieces next to the telling ones ('\f' and '\x0e' beside '\r', U+2027 beside
+  // U+2028) and pieces that break UTF-8 (a lone continuation, a cut sequence).
+  using namespace std::string_view_literals;
+  const std::string_view pieces[] = {"a"sv,
+                                     "\r"sv,
+                                     "\f"sv,
+                                     "\x0e"sv,
+                                     "\n"sv,
+                                     "\0"sv,
+                                     "é"sv,
+                                     "\xc2\x85"sv,
+                                     "\xe2\x80\xa8"sv,
+                                     "\xe2\x80\xa7"sv,
+                                     "\x8d"sv,
+                                     "\xe2\x80"sv,
+                                     "\xff"sv,
+                                     "\xf0\x9f\x98\x80"sv};
+  const size_t n = std::size(pieces);
+  uint32_t seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    std::string s(seed >> 27, 'x');  // up to 31 ASCII bytes first
+    for (int k = 0, len = int((seed >> 8) % 4); k < len; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      s += (seed >> 16) % 3 == 0 ? pieces[(seed >> 8) % n] : std::string_view("abcdefg");
+    }
+    EXPECT_EQ(textReadsBack(s), runeScan(s)) << testing::PrintToString(s);
+  }
 }
 
 }  // namespace
