@@ -102,6 +102,7 @@ struct ChildIo {
   int in = -1, out = -1, err = -1;
   const char* dir = nullptr;
   const std::vector<int>* inherit = nullptr;  // private files its arguments name, kept open
+  char* const* env = environ;
 };
 
 errors::Error startError(const std::string& path, int err) {
@@ -131,7 +132,7 @@ errors::Result<pid_t> posixSpawn(const std::string& path, char* const* argv, con
   if (io.inherit)
     for (int fd : *io.inherit) posix_spawn_file_actions_adddup2(&s.actions, fd, fd);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv, environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &s.actions, &s.attr, argv, io.env);
   if (rc != 0) return errors::fail(startError(path, rc));
   return pid;
 }
@@ -163,7 +164,7 @@ errors::Result<pid_t> posixSpawn(const std::string& path, char* const* argv, con
     for (int fd : *io.inherit)
       if (::fcntl(fd, F_SETFD, 0) != 0) fail();
   ::umask(mask);
-  ::execve(path, argv, environ);
+  ::execve(path, argv, io.env);
   failChild(report);
 }
 
@@ -342,6 +343,21 @@ std::vector<char*> argvOf(const std::string& command, const std::vector<std::str
   return argv;
 }
 
+// The inherited environment with `set` (NAME=VALUE each) in place of the
+// entries of those names; points into environ and `set`, which must outlive it.
+std::vector<char*> environmentWith(const std::vector<std::string>& set) {
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view name = nameOf(*e);
+    if (std::none_of(set.begin(), set.end(), [&](const auto& s) { return nameOf(s) == name; }))
+      envp.push_back(*e);
+  }
+  for (const auto& s : set) envp.push_back(const_cast<char*>(s.c_str()));
+  envp.push_back(nullptr);
+  return envp;
+}
+
 // Starts the thread that feeds the child's stdin before the child exists, so
 // that a thread which cannot be had fails the call with nothing started.
 // Runs `attempt` (a child's or a thread's start) until it succeeds, fails
@@ -425,6 +441,11 @@ Outcome run(const std::string& command, const std::vector<std::string>& args, co
   const std::vector<int> inherit = fs::descriptorsNamedIn(args);
   if (!inherit.empty()) io.inherit = &inherit;
   auto argv = argvOf(command, args);
+  std::vector<char*> envp;
+  if (!opts.env.empty()) {
+    envp = environmentWith(opts.env);
+    io.env = envp.data();
+  }
   auto start = [&] {
     detail::StartGuard guard;  // a stop waits for the start and then sees the child
     auto p = opts.umask ? forkExec(*path, argv.data(), io, *opts.umask)

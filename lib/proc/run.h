@@ -32,6 +32,9 @@ enum class Capture {
 struct Options {
   std::string dir;                   ///< working directory; empty means the tool's own
   std::optional<std::string> input;  ///< bytes fed to stdin through a pipe; unset means /dev/null
+  /// NAME=VALUE entries set in the child's environment over the inherited
+  /// one; the program is still looked up on the tool's own $PATH.
+  std::vector<std::string> env = {};
   Capture capture = Capture::Merged;
   /// The child's file-mode creation mask; unset means the tool's own. The
   /// tool's mask is never changed, so other threads are not affected.

@@ -166,6 +166,27 @@ TEST(Run, WorkingDirectoryAndSeparateArguments) {
   ASSERT_TRUE(fs::removeAll(tmp));
 }
 
+TEST(Run, EnvironmentEntriesReplaceOrJoinTheInheritedOnes) {
+  ASSERT_EQ(::setenv("QD_RUN_TEST_KEPT", "kept", 1), 0);
+  ASSERT_EQ(::setenv("QD_RUN_TEST_SET", "inherited", 1), 0);
+  for (auto mask : kStartPaths) {
+    proc::Options o;
+    o.umask = mask;
+    o.env = {"QD_RUN_TEST_SET=given=with=signs", "QD_RUN_TEST_NEW="};
+    auto r = sh("env | grep '^QD_RUN_TEST_' | sort", o);
+    ASSERT_TRUE(r.status);
+    EXPECT_EQ(r.output,
+              "QD_RUN_TEST_KEPT=kept\nQD_RUN_TEST_NEW=\nQD_RUN_TEST_SET=given=with=signs\n");
+    // The tool's own environment is untouched, and a run without entries inherits it whole.
+    proc::Options inherit;
+    inherit.umask = mask;
+    auto plain = sh("echo $QD_RUN_TEST_SET", inherit);
+    EXPECT_EQ(plain.output, "inherited\n");
+  }
+  ::unsetenv("QD_RUN_TEST_KEPT");
+  ::unsetenv("QD_RUN_TEST_SET");
+}
+
 TEST(Run, InputThroughPipe) {
   proc::Options o;
   o.input = std::string(4 << 20, 'y') + "end";

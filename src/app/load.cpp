@@ -11,6 +11,7 @@
 #include "helmexec/logger.h"
 #include "load/create.h"
 #include "load/handover_checks.h"
+#include "plan/plan.h"
 
 namespace app {
 
@@ -59,7 +60,12 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(
     std::reverse(st->Quaydecks.begin(), st->Quaydecks.end());
   }
   if (!KubeContext.empty()) {
-    // The clashes end the run before any Helm command for the file.
+    // The clashes end the run before any Helm command for the file. A file
+    // that names clusters per release decides them itself.
+    if (std::string key = state::clusterKeyOf(*st); !key.empty())
+      return errors::fail(NewShownError(
+          *host.clock,
+          fmt::format("err: Cannot use option --kube-context and set attribute {}.", key)));
     if (!st->HelmDefaults.KubeContext.empty())
       return errors::fail(NewShownError(
           *host.clock,
@@ -72,6 +78,7 @@ errors::Result<model::HelmState> App::loadDesiredStateFromYaml(
           *host.clock, "err: Cannot use option --namespace and set attribute namespace."));
     st->Namespace = namespace_;
   }
+  state::ResolveClusters(*st);
   signalWatcher().arm();
   return std::move(*st);
 }

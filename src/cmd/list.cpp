@@ -25,14 +25,20 @@ struct listedRelease {
   std::string stateFile, name, ns, chart, version;
   bool installed = true;
   std::map<std::string, std::string> labels;
-  std::vector<std::string> needs;  // as written
-  std::vector<int> needed;         // the listed releases of the same file it needs
-  int file = 0;                    // which state file, counted from 0
-  int shard = 0;                   // with --shards: the slice, counted from 1
+  std::vector<std::string> needs;                 // as written
+  std::vector<int> needed;                        // the listed releases of the same file it needs
+  int file = 0;                                   // which state file, counted from 0
+  int shard = 0;                                  // with --shards: the slice, counted from 1
+  std::string kubeContext = {}, kubeconfig = {};  // of a file naming clusters per release
 };
 
 bool anyNeeds(const std::vector<listedRelease>& rows) {
   return std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.needs.empty(); });
+}
+
+template <class Field>
+bool anySet(const std::vector<listedRelease>& rows, Field field) {
+  return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return !(r.*field).empty(); });
 }
 
 std::string labelText(const std::map<std::string, std::string>& labels) {
@@ -49,11 +55,18 @@ std::string table(const std::vector<listedRelease>& rows, bool shards) {
   const bool needs = anyNeeds(rows);
   if (needs) cells[0].push_back("NEEDS");
   if (shards) cells[0].insert(cells[0].begin(), "SHARD");
+  // Likewise the cluster of each release, when some release names one.
+  const bool contexts = anySet(rows, &listedRelease::kubeContext);
+  const bool kubeconfigs = anySet(rows, &listedRelease::kubeconfig);
+  if (contexts) cells[0].push_back("KUBECONTEXT");
+  if (kubeconfigs) cells[0].push_back("KUBECONFIG");
   for (const auto& r : rows) {
     cells.push_back({r.stateFile, r.name, r.ns, r.chart, r.version, r.installed ? "true" : "false",
                      labelText(r.labels)});
     if (needs) cells.back().push_back(fmt::format("{}", fmt::join(r.needs, ",")));
     if (shards) cells.back().insert(cells.back().begin(), std::to_string(r.shard));
+    if (contexts) cells.back().push_back(r.kubeContext);
+    if (kubeconfigs) cells.back().push_back(r.kubeconfig);
   }
   return report::alignedTable(cells);
 }
@@ -76,6 +89,8 @@ errors::Result<std::string> json(const std::vector<listedRelease>& rows) {
       for (const auto& n : r.needs) needs.list().push_back(value::Value::String(n));
       m.map()["needs"] = needs;
     }
+    if (!r.kubeContext.empty()) m.map()["kubeContext"] = value::Value::String(r.kubeContext);
+    if (!r.kubeconfig.empty()) m.map()["kubeconfig"] = value::Value::String(r.kubeconfig);
     list.list().push_back(m);
   }
   auto text = funcs::toPrettyJson(list);
@@ -178,6 +193,8 @@ errors::Status listReleases(cli::Context& c) {
           rows.push_back({shownStateFile(st), r.Name, state::releaseNamespace(st, r), r.Chart,
                           r.Version, !r.Installed.has_value() || *r.Installed, r.Labels, r.Needs,
                           g.needs[i], files});
+          rows.back().kubeContext = r.KubeContext;
+          rows.back().kubeconfig = r.Kubeconfig;
         }
         ++files;
         return {};

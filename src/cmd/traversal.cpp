@@ -81,6 +81,8 @@ void reportSelected(report::RunReport& rep, const model::HelmState& st) {
     row.version = r.Version;
     row.installed = !r.Installed.has_value() || *r.Installed;
     row.labels = r.Labels;
+    row.kubeContext = r.KubeContext;
+    row.kubeconfig = r.Kubeconfig;
     rep.selected(std::move(row));
   }
 }

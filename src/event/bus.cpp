@@ -42,7 +42,11 @@ bool listensTo(const model::Hook& h, const std::string& evt) {
 }  // namespace
 
 errors::Result<bool> Bus::Trigger(const std::string& evt, const value::Map& context) {
-  if (!Runner) Runner = std::make_shared<helmexec::ShellRunner>(BasePath);
+  if (!Runner) {
+    auto shell = std::make_shared<helmexec::ShellRunner>(BasePath);
+    shell->Env = Variables;
+    Runner = std::move(shell);
+  }
   bool executed = false;
   for (const auto& hook : Hooks) {
     if (!listensTo(hook, evt)) continue;

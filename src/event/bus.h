@@ -24,6 +24,9 @@ struct Bus {
   model::Environment Env;
   model::ReadFileFn ReadFile;
   helmexec::LoggerPtr Logger;
+  /// NAME=VALUE entries set for the hooks' commands over the tool's
+  /// environment (the release's cluster), when the bus makes its runner.
+  std::vector<std::string> Variables = {};
 
   /// Runs, in order, every hook listed for `evt`; true when at least one ran
   /// and none failed. The first failing hook ends the event. Entries of

@@ -134,12 +134,14 @@ Outcome ProcessExecutor::run(const Invocation& inv) {
   // A template's standard output is the manifests: Helm's messages on its
   // standard error must not end up among them.
   const bool data = inv.purpose == Purpose::Template && !inv.bounds && !inv.writesSecrets;
-  Output r = inv.input    ? runner_->ExecuteWithInput(binary_, inv.args, *inv.input)
-             : inv.bounds ? runner_->ExecuteBounded(binary_, inv.args, *inv.bounds)
+  RunnerPtr withEnv = inv.env.empty() ? nullptr : runner_->withEnvironment(inv.env);
+  Runner& runner = withEnv ? *withEnv : *runner_;
+  Output r = inv.input    ? runner.ExecuteWithInput(binary_, inv.args, *inv.input)
+             : inv.bounds ? runner.ExecuteBounded(binary_, inv.args, *inv.bounds)
              : inv.stdoutApart || data || inv.readsOutput
-                 ? runner_->ExecuteStdoutApart(binary_, inv.args)
-             : inv.writesSecrets ? runner_->ExecuteOwnerOnly(binary_, inv.args)
-                                 : runner_->Execute(binary_, inv.args);
+                 ? runner.ExecuteStdoutApart(binary_, inv.args)
+             : inv.writesSecrets ? runner.ExecuteOwnerOnly(binary_, inv.args)
+                                 : runner.Execute(binary_, inv.args);
   // What Helm said on standard error beside a template's manifests; a failed
   // template run's whole output says why, as a merged one would.
   std::string helmSaid;

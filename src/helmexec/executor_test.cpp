@@ -245,6 +245,30 @@ TEST(ProcessExecutor, StandardOutputApartIsReadNotShown) {
   EXPECT_EQ(log.text(), "decrypting\n\n");
 }
 
+// A release's cluster reaches Helm's environment (and so its plug-ins')
+// however the run is made, in the runner's own directory; other runs
+// inherit the tool's environment alone.
+TEST(ProcessExecutor, InvocationEnvironmentReachesTheChildOnly) {
+  auto dir = std::make_shared<ShellRunner>("/");
+  auto helm = helmOn(dir, nullptr, 3, "", "sh");
+  const std::string script = "pwd; echo \"${HELM_KUBECONTEXT-unset} ${KUBECONFIG-unset}\"";
+  for (auto how : {0, 1, 2, 3}) {
+    Invocation inv{Purpose::Status, {"-c", script}};
+    inv.env = {"HELM_KUBECONTEXT=east", "KUBECONFIG=/k/east"};
+    inv.readsOutput = how == 1;
+    inv.writesSecrets = how == 2;
+    if (how == 3) inv.bounds = Bounds{std::chrono::seconds(30), 1 << 16};
+    auto outcome = helm->executor().run(inv);
+    ASSERT_TRUE(outcome.status) << outcome.status.error().message();
+    EXPECT_EQ(outcome.out, "/\neast /k/east\n") << how;
+  }
+  ::unsetenv("HELM_KUBECONTEXT");
+  ::unsetenv("KUBECONFIG");
+  auto plain = helm->executor().run(Invocation{Purpose::Status, {"-c", script}});
+  EXPECT_EQ(plain.out, "/\nunset unset\n");
+  EXPECT_TRUE(dir->Env.empty()) << "the state's runner keeps no release's cluster";
+}
+
 TEST(ProcessExecutor, RealRunnerStartErrorIsReturnedNotACrash) {
   LogCapture log(Level::Info);
   auto helm = helmOn(std::make_shared<ShellRunner>(), log.logger, 2, "", "quaydeck-no-such-helm");

@@ -11,6 +11,15 @@
 
 namespace helmexec {
 
+/// The cluster one release's commands reach, in a state file that names
+/// clusters per release (or per environment). An empty field names none:
+/// Helm's own default stands.
+struct Cluster {
+  std::string kubeContext;
+  std::string kubeconfig;  ///< a path
+  bool operator==(const Cluster&) const = default;
+};
+
 /// The Helm a state file's commands are written for.
 struct Dialect {
   int version = 2;  ///< 2, 3 or 4
@@ -18,7 +27,18 @@ struct Dialect {
   Flags extra;
   /// --kube-context, appended last when set.
   std::string kubeContext;
+  /// The release's cluster: "--kube-context C" and "--kubeconfig F" close
+  /// the command in place of any the extra options hold, and Helm and its
+  /// plug-ins get HELM_KUBECONTEXT and KUBECONFIG. Unset: the extra options
+  /// alone say it, as in a file that names no cluster per release.
+  std::optional<Cluster> cluster = {};
 };
+
+/// `d` for the commands of a release on `cluster`.
+Dialect onCluster(Dialect d, std::optional<Cluster> cluster);
+/// The variables that tell Helm's plug-ins (and a release's hooks) the
+/// cluster: HELM_KUBECONTEXT and KUBECONFIG, each when set.
+Flags environmentOf(const Cluster& c);
 
 /// One release as its operations see it.
 struct ReleaseForm {

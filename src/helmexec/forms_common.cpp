@@ -11,6 +11,55 @@ std::string timeoutValue(int64_t seconds, int version) {
   return version == 2 ? fmt::format("{}", seconds) : fmt::format("{}s", seconds);
 }
 
+Dialect onCluster(Dialect d, std::optional<Cluster> cluster) {
+  d.cluster = std::move(cluster);
+  return d;
+}
+
+namespace {
+
+// Whether extra[i] is `flag`, alone or with its value next (then true in
+// `spaced`), or "FLAG=VALUE".
+bool isOption(const Flags& extra, size_t i, std::string_view flag, bool& spaced) {
+  if (extra[i] == flag) {
+    spaced = i + 1 < extra.size() && !extra[i + 1].starts_with("--");
+    return true;
+  }
+  spaced = false;
+  return extra[i].starts_with(flag) && extra[i].size() > flag.size() &&
+         extra[i][flag.size()] == '=';
+}
+
+// The release's cluster replaces what the extra options say of it: one
+// context and one kubeconfig on the command line, whatever Helm would make
+// of two.
+bool clusterReplaces(const std::optional<Cluster>& c, const Flags& extra, size_t& i) {
+  if (!c) return false;
+  bool spaced = false;
+  if ((!c->kubeContext.empty() && isOption(extra, i, "--kube-context", spaced)) ||
+      (!c->kubeconfig.empty() && isOption(extra, i, "--kubeconfig", spaced))) {
+    if (spaced) ++i;  // and its value
+    return true;
+  }
+  return false;
+}
+
+void appendCluster(const Cluster& c, Invocation& inv) {
+  if (!c.kubeContext.empty()) inv.args.insert(inv.args.end(), {"--kube-context", c.kubeContext});
+  if (!c.kubeconfig.empty()) inv.args.insert(inv.args.end(), {"--kubeconfig", c.kubeconfig});
+  Flags env = environmentOf(c);
+  inv.env.insert(inv.env.end(), env.begin(), env.end());
+}
+
+}  // namespace
+
+Flags environmentOf(const Cluster& c) {
+  Flags env;
+  if (!c.kubeContext.empty()) env.push_back("HELM_KUBECONTEXT=" + c.kubeContext);
+  if (!c.kubeconfig.empty()) env.push_back("KUBECONFIG=" + c.kubeconfig);
+  return env;
+}
+
 void finishForm(const Dialect& d, Invocation& inv) {
   inv.helm2Forms = d.version == 2;
   bool dropped = false;
@@ -22,7 +71,7 @@ void finishForm(const Dialect& d, Invocation& inv) {
       ++i;  // and its value
     } else if (d.version >= 3 && d.extra[i].starts_with("--tiller-namespace=")) {
       dropped = true;
-    } else {
+    } else if (!clusterReplaces(d.cluster, d.extra, i)) {
       inv.args.push_back(d.extra[i]);
       inv.exposed.push_back({d.extra[i], Exposure::OperatorArgs});
     }
@@ -30,6 +79,7 @@ void finishForm(const Dialect& d, Invocation& inv) {
   if (dropped)
     inv.dropped.push_back(
         fmt::format("--tiller-namespace is dropped: Helm {} has no Tiller", d.version));
+  if (d.cluster) appendCluster(*d.cluster, inv);
   if (!d.kubeContext.empty()) inv.args.insert(inv.args.end(), {"--kube-context", d.kubeContext});
 }
 

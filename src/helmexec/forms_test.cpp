@@ -1,6 +1,7 @@
 #include "helmexec/forms.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -285,6 +286,68 @@ TEST(Forms, Helm2SecretSetsAreMarkedVisible) {
     EXPECT_EQ(inv.exposed, (std::vector<Exposed>{{"./c", Exposure::UrlCredentials},
                                                  {"pw=x", Exposure::Helm2Set}}))
         << inv.args[0];
+}
+
+// A release's cluster closes each of its commands in every version, in place
+// of what the extra options say of it (helmDefaults.kubeContext comes as
+// --kube-context=C), and reaches Helm's environment for its plug-ins.
+TEST(Forms, ReleaseClusterClosesEveryFormInPlaceOfTheExtraOptions) {
+  const struct {
+    std::string label;
+    std::optional<Cluster> cluster;
+    Flags extra, tail, env;
+  } cases[] = {
+      {"no cluster: the extra options alone, as before",
+       std::nullopt,
+       {"--kube-context=west", "--debug"},
+       {"--kube-context=west", "--debug"},
+       {}},
+      {"a cluster naming nothing leaves them",
+       Cluster{},
+       {"--kube-context=west", "--kubeconfig", "/k/old"},
+       {"--kube-context=west", "--kubeconfig", "/k/old"},
+       {}},
+      {"the context replaces the default's",
+       Cluster{"east", ""},
+       {"--kube-context=west", "--debug"},
+       {"--debug", "--kube-context", "east"},
+       {"HELM_KUBECONTEXT=east"}},
+      {"the kubeconfig alone keeps the default's context",
+       Cluster{"", "/k/east"},
+       {"--kube-context=west", "--kubeconfig", "/k/old", "--debug"},
+       {"--kube-context=west", "--debug", "--kubeconfig", "/k/east"},
+       {"KUBECONFIG=/k/east"}},
+      {"both, over either form in the extra options",
+       Cluster{"east", "/k/east"},
+       {"--kube-context", "west", "--kubeconfig=/k/old", "--kube-contexts=x"},
+       {"--kube-contexts=x", "--kube-context", "east", "--kubeconfig", "/k/east"},
+       {"HELM_KUBECONTEXT=east", "KUBECONFIG=/k/east"}},
+      {"a bare option does not take the next one with it",
+       Cluster{"east", ""},
+       {"--kube-context", "--debug"},
+       {"--debug", "--kube-context", "east"},
+       {"HELM_KUBECONTEXT=east"}},
+  };
+  for (const auto& c : cases) {
+    for (int version : {2, 3, 4}) {
+      const Dialect d = onCluster(helm(version, c.extra), c.cluster);
+      for (const Invocation& inv :
+           {upgradeForm(d, web, {}), diffForm(d, web, {}), statusForm(d, "web", "prod"),
+            deleteForm(d, "web", "prod", true), testForm(d, "web", "prod", false, 0),
+            rollbackForm(d, "web", "prod", {}), manifestForm(d, "web", "prod"),
+            templateForm(d, web), lintForm(d, web),
+            fetchForm(d, "web", "repo/app", "1.0", "/tmp/x"), decryptForm(d, "web", "/s.yaml"),
+            decryptToStdoutForm(d, "web", "/s.yaml")}) {
+        ASSERT_GE(inv.args.size(), c.tail.size());
+        EXPECT_EQ(
+            Flags(inv.args.end() - static_cast<std::ptrdiff_t>(c.tail.size()), inv.args.end()),
+            c.tail)
+            << c.label << ", Helm " << version << ": "
+            << fmt::format("{}", fmt::join(inv.args, " "));
+        EXPECT_EQ(inv.env, c.env) << c.label << ", Helm " << version;
+      }
+    }
+  }
 }
 
 TEST(Forms, OptionsAVersionLacksAreDroppedWithAWarning) {

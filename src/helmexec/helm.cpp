@@ -23,6 +23,11 @@ void Helm::setExtraArgs(Flags extra) {
   dialect_.extra = std::move(extra);
 }
 
+std::shared_ptr<Helm> Helm::onCluster(std::optional<Cluster> cluster) const {
+  return std::make_shared<Helm>(exec_, helmexec::onCluster(dialect(), std::move(cluster)),
+                                versions_, logger_);
+}
+
 void Helm::warnOnce(const std::string& msg) { versions_->warnOnce(*logger_, msg); }
 
 errors::Status Helm::run(const Invocation& inv) { return outcome(inv).status; }

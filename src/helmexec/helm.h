@@ -26,6 +26,9 @@ class Helm {
   int version() const;
   /// Replaces the extra options appended to every command.
   void setExtraArgs(Flags extra);
+  /// A Helm for the commands of a release on `cluster`: this one's executor,
+  /// run memos and logger, its dialect as it stands now.
+  std::shared_ptr<Helm> onCluster(std::optional<Cluster> cluster) const;
 
   /// Runs `inv`, warning once per run of each option its forms dropped, and
   /// returns its status. Answers (see Invocation) are left to the caller to

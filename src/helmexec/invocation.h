@@ -83,6 +83,9 @@ struct Invocation {
   /// secret stops the run before the process starts: an argument list is
   /// every user's to read (/proc/PID/cmdline).
   std::vector<Exposed> exposed = {};
+  /// NAME=VALUE entries set in Helm's environment, and so in its plug-ins'
+  /// (the cluster of the release: HELM_KUBECONTEXT, KUBECONFIG).
+  Flags env = {};
   /// A run that must neither hang nor flood the tool: killed past these.
   std::optional<Bounds> bounds = {};
   /// Written in Helm 2's forms: a refusal of those forms gets a hint.

@@ -61,6 +61,13 @@ class Runner {
     (void)input;
     return Execute(command, args);
   }
+  /// A runner like this one whose children also get `env` (NAME=VALUE each)
+  /// in their environment; null: this one, unchanged (runners that start no
+  /// real program).
+  virtual std::shared_ptr<Runner> withEnvironment(const std::vector<std::string>& env) const {
+    (void)env;
+    return nullptr;
+  }
 };
 
 using RunnerPtr = std::shared_ptr<Runner>;
@@ -72,6 +79,8 @@ struct ShellRunner : Runner {
   ShellRunner() = default;
   explicit ShellRunner(std::string dir) : Dir(std::move(dir)) {}
   std::string Dir;
+  /// NAME=VALUE entries set for every child over the tool's environment.
+  std::vector<std::string> Env;
   Output Execute(const std::string& command, const std::vector<std::string>& args) override;
   Output ExecuteOwnerOnly(const std::string& command,
                           const std::vector<std::string>& args) override;
@@ -81,6 +90,7 @@ struct ShellRunner : Runner {
                         const Bounds& bounds) override;
   Output ExecuteWithInput(const std::string& command, const std::vector<std::string>& args,
                           const std::string& input) override;
+  RunnerPtr withEnvironment(const std::vector<std::string>& env) const override;
 };
 
 }  // namespace helmexec

@@ -39,6 +39,7 @@ struct HelmSpec {
   // Defaults of the releases' lifecycle keys.
   std::optional<bool> RollbackOnFailure, CleanupOnFail, WaitForJobs, TakeOwnership;
   std::optional<std::string> ServerSide;
+  std::string Kubeconfig = {};
 };
 
 struct RepositorySpec {
@@ -108,6 +109,9 @@ struct ReleaseSpec {
   std::optional<std::string> ServerSide;
   /// Releases of the same state file this one waits for: NAME or NAMESPACE/NAME.
   std::vector<std::string> Needs;
+  /// The cluster of this release, over the environment's and helmDefaults'.
+  std::string KubeContext = {};
+  std::string Kubeconfig = {};
 
   /// The handle on the temporary files written for this release; Clean
   /// removes them through it.
@@ -117,6 +121,9 @@ struct ReleaseSpec {
 struct EnvironmentSpec {
   std::vector<std::string> Values;
   std::vector<std::string> Secrets;
+  /// The cluster of every release of a file rendered with this environment.
+  std::string KubeContext = {};
+  std::string Kubeconfig = {};
 };
 
 /// A release template: the keys of a release, written inline.

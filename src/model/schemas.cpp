@@ -24,6 +24,7 @@ const Schema<HelmSpec>& schemaOf(const HelmSpec*) {
           field("waitForJobs", "", &R::WaitForJobs, fillEmpty),
           field("serverSide", "", &R::ServerSide, fillEmpty),
           field("takeOwnership", "", &R::TakeOwnership, fillEmpty),
+          field("kubeconfig", "", &R::Kubeconfig, fillEmpty),
       }};
   return s;
 }
@@ -76,6 +77,8 @@ const Schema<ReleaseSpec>& schemaOf(const ReleaseSpec*) {
           field("serverSide", "", &R::ServerSide),
           field("takeOwnership", "", &R::TakeOwnership),
           field("needs", "", &R::Needs),
+          field("kubeContext", "", &R::KubeContext),
+          field("kubeconfig", "", &R::Kubeconfig),
           bookkeeping(&R::generatedValues),
       }};
   return s;
@@ -115,6 +118,9 @@ const Schema<EnvironmentSpec>& schemaOf(const EnvironmentSpec*) {
                            {
                                field("values", "Values", &R::Values),
                                field("secrets", "Secrets", &R::Secrets),
+                               // Not shown to templates, as createNamespace.
+                               field("kubeContext", "", &R::KubeContext),
+                               field("kubeconfig", "", &R::Kubeconfig),
                            }};
   return s;
 }

@@ -40,14 +40,15 @@ errors::Result<diff::ReleaseDiff> builtinDiffRelease(const HelmState& st, helmex
   const std::string ns = plan ? plan->form.ns : releaseNamespace(st, r);
   diff::ReleaseDiff out{st.FilePath, r.Name, ns, r.Chart, {}};
   std::string deployed;
-  if (auto m = helm.read(helmexec::manifestForm(helm.dialect(), r.Name, ns))) {
+  if (auto m = helm.read(helmexec::manifestForm(releaseDialect(helm, r), r.Name, ns))) {
     deployed = std::move(*m);
   } else if (!notFound(m.error())) {
     return errors::fail(m.error());
   }
   std::string upgrade;
   if (plan) {
-    auto dry = helm.read(helmexec::dryRunUpgradeForm(helm.dialect(), plan->form, plan->upgrade));
+    auto dry = helm.read(helmexec::dryRunUpgradeForm(
+        helmexec::onCluster(helm.dialect(), plan->cluster), plan->form, plan->upgrade));
     if (!dry) return errors::fail(withHint(dry.error()));
     auto manifest = manifestOfRelease(*dry);
     if (!manifest) return errors::fail(manifest.error());

@@ -114,7 +114,8 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
           // The plug-in's answer for the same outcome, so both engines read alike.
           return NewDiffError(r, errors::New("exit status 2"), 2);
         }
-        auto status = helm.run(helmexec::diffForm(helm.dialect(), p->plan.form, p->plan.diff));
+        auto status = helm.run(helmexec::diffForm(
+            helmexec::onCluster(helm.dialect(), p->plan.cluster), p->plan.form, p->plan.diff));
         if (status) return std::nullopt;
         return diffErrorFor(r, status.error());
       },

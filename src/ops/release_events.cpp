@@ -3,6 +3,7 @@
 #include "event/bus.h"
 #include "model/decode.h"
 #include "ops/state_run.h"
+#include "plan/plan.h"
 #include "tmpl/data.h"
 
 namespace state {
@@ -11,8 +12,10 @@ errors::Result<bool> triggerReleaseEvent(const HelmState& st, const std::string&
                                          const ReleaseSpec& release,
                                          const std::string& quaydeckCommand) {
   // No Runner: the bus runs the hooks in the state file's directory.
-  event::Bus bus{nullptr,      release.Hooks, st.basePath,         st.FilePath,
-                 st.Namespace, st.Env,        model::readerOf(st), st.logger};
+  event::Bus bus{nullptr, release.Hooks, st.basePath, st.FilePath, st.Namespace, st.Env,
+                 model::readerOf(st), st.logger,
+                 // Its hooks reach the release's cluster as its plug-ins do.
+                 clusterEnvironment(release)};
   value::Map context;
   context.emplace("Release", model::toValue(release));
   context.emplace("QuaydeckCommand", value::Value::String(quaydeckCommand));

@@ -11,9 +11,8 @@
 namespace state {
 
 errors::Errors ReleaseStatuses(const HelmState& st, helmexec::Helm& helm, int workerLimit) {
-  const helmexec::Dialect d = helm.dialect();
   return scatterGatherReleases(st, workerLimit, [&](ReleaseSpec r) {
-    return helm.run(helmexec::statusForm(d, r.Name, releaseNamespace(st, r)));
+    return helm.run(helmexec::statusForm(releaseDialect(helm, r), r.Name, releaseNamespace(st, r)));
   });
 }
 
@@ -53,29 +52,28 @@ errors::Errors inReverseNeedsOrder(const HelmState& st, const Op& op) {
 }  // namespace
 
 errors::Errors DeleteReleases(const HelmState& st, helmexec::Helm& helm, bool purge) {
-  const helmexec::Dialect d = helm.dialect();
   return inReverseNeedsOrder(st, [&](const ReleaseSpec& r) {
-    return helm.run(helmexec::deleteForm(d, r.Name, releaseNamespace(st, r), purge));
+    return helm.run(
+        helmexec::deleteForm(releaseDialect(helm, r), r.Name, releaseNamespace(st, r), purge));
   });
 }
 
 errors::Errors RollbackReleases(const HelmState& st, helmexec::Helm& helm,
                                 std::optional<int64_t> revision, bool cleanupOnFail) {
-  const helmexec::Dialect d = helm.dialect();
   return inReverseNeedsOrder(st, [&](const ReleaseSpec& r) {
     const std::string ns = releaseNamespace(st, r);
     // The release's own wait and timeout, as its upgrades take them.
     const helmexec::UpgradeSettings s = upgradeSettings(st, r, ns);
-    return helm.run(
-        helmexec::rollbackForm(d, r.Name, ns, {revision, s.timeout, s.wait, cleanupOnFail}));
+    return helm.run(helmexec::rollbackForm(releaseDialect(helm, r), r.Name, ns,
+                                           {revision, s.timeout, s.wait, cleanupOnFail}));
   });
 }
 
 errors::Errors TestReleases(const HelmState& st, helmexec::Helm& helm, bool cleanup,
                             int64_t timeout, int concurrency) {
-  const helmexec::Dialect d = helm.dialect();
   return scatterGatherReleases(st, concurrency, [&](ReleaseSpec r) {
-    return helm.run(helmexec::testForm(d, r.Name, releaseNamespace(st, r), cleanup, timeout));
+    return helm.run(helmexec::testForm(releaseDialect(helm, r), r.Name, releaseNamespace(st, r),
+                                       cleanup, timeout));
   });
 }
 

@@ -39,7 +39,7 @@ syncPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm, ReleaseS
 
 errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& p) {
   const ReleaseSpec& r = *p.release;
-  const helmexec::Dialect d = helm.dialect();
+  const helmexec::Dialect d = helmexec::onCluster(helm.dialect(), p.cluster);
   if (!r.Installed.has_value() || *r.Installed) {
     if (auto o = helm.outcome(helmexec::upgradeForm(d, p.form, p.upgrade)); !o.status)
       return {NewReleaseError(r, upgradeError(helm, r.Name, p.form.ns, o))};
@@ -111,7 +111,7 @@ errors::Result<std::vector<ReleaseSpec>> DetectReleasesToBeDeleted(const HelmSta
   std::vector<ReleaseSpec> detected;
   for (const ReleaseSpec& r : st.Releases) {
     if (!r.Installed.has_value() || *r.Installed) continue;
-    auto query = helmexec::statusForm(helm.dialect(), r.Name, releaseNamespace(st, r),
+    auto query = helmexec::statusForm(releaseDialect(helm, r), r.Name, releaseNamespace(st, r),
                                       /*presenceCheck=*/true);
     auto status = helm.run(query);
     if (status) {

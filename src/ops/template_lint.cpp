@@ -55,7 +55,8 @@ downloadResults downloadOne(const HelmState& st, helmexec::Helm& helm, const std
   }
   std::string chartPath = *path;
   if (!pathExists(st, chartPath)) {
-    auto fetch = helmexec::fetchForm(helm.dialect(), r.Name, r.Chart, r.Version, chartPath);
+    auto fetch =
+        helmexec::fetchForm(releaseDialect(helm, r), r.Name, r.Chart, r.Version, chartPath);
     if (auto fetched = helm.run(fetch); !fetched) errs.add(fetched.error());
   }
   // Helm unpacks into a directory named after the chart; the chart itself is
@@ -102,7 +103,9 @@ errors::Errors runOnCharts(HelmState& st, helmexec::Helm& helm, const chartOpera
       for (errors::Error& e : plan.error()) errs.push_back(NewReleaseError(r, std::move(e)));
     if (errs.empty()) {
       plan->form.chart = chartPaths[r.Name];
-      if (auto ran = helm.run(op.form(helm.dialect(), plan->form)); !ran)
+      if (auto ran =
+              helm.run(op.form(helmexec::onCluster(helm.dialect(), plan->cluster), plan->form));
+          !ran)
         errs.push_back(ran.error());
     }
     triggerCleanupEventOrWarn(st, r, op.command);

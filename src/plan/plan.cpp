@@ -23,6 +23,63 @@ bool either(const std::optional<bool>& own, bool fallback) {
 
 }  // namespace
 
+namespace {
+
+const EnvironmentSpec* selectedEnvironment(const HelmState& st) {
+  auto it = st.Environments.find(st.Env.Name);
+  return it == st.Environments.end() ? nullptr : &it->second;
+}
+
+const std::string& firstSet(const std::string& a, const std::string& b, const std::string& c) {
+  return !a.empty() ? a : !b.empty() ? b : c;
+}
+
+}  // namespace
+
+std::string clusterKeyOf(const HelmState& st) {
+  auto keyOf = [](const std::string& context, const std::string& kubeconfig) {
+    return !context.empty() ? "kubeContext" : !kubeconfig.empty() ? "kubeconfig" : "";
+  };
+  if (const EnvironmentSpec* env = selectedEnvironment(st)) {
+    if (std::string key = keyOf(env->KubeContext, env->Kubeconfig); !key.empty())
+      return fmt::format("environments.{}.{}", st.Env.Name, key);
+  }
+  if (!st.HelmDefaults.Kubeconfig.empty()) return "helmDefaults.kubeconfig";
+  for (const ReleaseSpec& r : st.Releases) {
+    if (std::string key = keyOf(r.KubeContext, r.Kubeconfig); !key.empty())
+      return fmt::format("{} of release \"{}\"", key, r.Name);
+  }
+  return "";
+}
+
+void ResolveClusters(HelmState& st) {
+  if (clusterKeyOf(st).empty()) return;
+  static const EnvironmentSpec none;
+  const EnvironmentSpec* found = selectedEnvironment(st);
+  const EnvironmentSpec& env = found ? *found : none;
+  const HelmSpec& d = st.HelmDefaults;
+  for (ReleaseSpec& r : st.Releases) {
+    r.KubeContext = firstSet(r.KubeContext, env.KubeContext, d.KubeContext);
+    r.Kubeconfig = firstSet(r.Kubeconfig, env.Kubeconfig, d.Kubeconfig);
+    // Helm, its plug-ins and the hooks read it from where they run.
+    if (!r.Kubeconfig.empty()) r.Kubeconfig = normalizePath(st, r.Kubeconfig);
+  }
+}
+
+std::optional<helmexec::Cluster> releaseCluster(const ReleaseSpec& r) {
+  if (r.KubeContext.empty() && r.Kubeconfig.empty()) return std::nullopt;
+  return helmexec::Cluster{r.KubeContext, r.Kubeconfig};
+}
+
+helmexec::Dialect releaseDialect(const helmexec::Helm& helm, const ReleaseSpec& release) {
+  return helmexec::onCluster(helm.dialect(), releaseCluster(release));
+}
+
+std::vector<std::string> clusterEnvironment(const ReleaseSpec& r) {
+  auto c = releaseCluster(r);
+  return c ? helmexec::environmentOf(*c) : std::vector<std::string>{};
+}
+
 std::string releaseNamespace(const HelmState& st, const ReleaseSpec& release) {
   return st.Namespace.empty() ? release.Namespace : st.Namespace;
 }
@@ -97,6 +154,7 @@ std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helm
                                                        const PlanRequest& req) {
   ReleasePlan p;
   p.release = &release;
+  p.cluster = releaseCluster(release);
   p.form.name = release.Name;
   p.form.chart = normalizeChart(st.basePath, release.Chart);
   p.form.ns = req.purpose == PlanFor::Cluster ? releaseNamespace(st, release) : release.Namespace;
@@ -105,7 +163,9 @@ std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helm
   p.diff.devel = p.upgrade.devel;
   errors::Errors errs;
   ValuesArgs values;
-  if (auto got = valuesFlags(st, helm, release)) {
+  // The secrets plug-in sees the release's cluster too.
+  helmexec::HelmPtr onCluster = p.cluster ? helm.onCluster(p.cluster) : nullptr;
+  if (auto got = valuesFlags(st, onCluster ? *onCluster : helm, release)) {
     values = std::move(*got);
   } else {
     errs.push_back(got.error());

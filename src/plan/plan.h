@@ -36,6 +36,8 @@ struct ReleasePlan {
   /// The state's entry the plan was made for (its temporary files are
   /// recorded on it).
   const ReleaseSpec* release = nullptr;
+  /// Where its commands go (releaseCluster).
+  std::optional<helmexec::Cluster> cluster;
   /// Name, chart as Helm reads it, namespace, values arguments.
   helmexec::ReleaseForm form;
   helmexec::UpgradeSettings upgrade;
@@ -52,6 +54,31 @@ using PlansByRelease = std::map<const GeneratedFiles*, ReleasePlan>;
 std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helmexec::Helm& helm,
                                                        const ReleaseSpec& release,
                                                        const PlanRequest& req);
+
+/// The first key of `st` that names a cluster beyond helmDefaults.kubeContext,
+/// as an error message names it ("helmDefaults.kubeconfig",
+/// "environments.prod.kubeContext", "kubeContext of release \"web\""): the
+/// selected environment's, helmDefaults' or a release's kubeContext or
+/// kubeconfig. Empty when there is none: the file's Helm commands are those
+/// of a file without clusters per release.
+std::string clusterKeyOf(const HelmState& st);
+
+/// In a file that names clusters (clusterKeyOf), gives every release its
+/// cluster: each of kubeContext and kubeconfig its own, else the selected
+/// environment's, else helmDefaults'; a relative kubeconfig is taken against
+/// the state file's directory. Other files are left as they are.
+void ResolveClusters(HelmState& st);
+
+/// The cluster of a release of a resolved state (ResolveClusters); none when
+/// it names neither key, so that its commands are as they always were.
+std::optional<helmexec::Cluster> releaseCluster(const ReleaseSpec& release);
+
+/// helm's dialect for the commands of `release`.
+helmexec::Dialect releaseDialect(const helmexec::Helm& helm, const ReleaseSpec& release);
+
+/// The variables that show a release's hooks its cluster (HELM_KUBECONTEXT,
+/// KUBECONFIG), as Helm's plug-ins get them; none for a release without one.
+std::vector<std::string> clusterEnvironment(const ReleaseSpec& release);
 
 /// The release's settings over the state's helmDefaults: a release's value
 /// replaces the default entirely (devel, timeout, createNamespace); a

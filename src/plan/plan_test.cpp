@@ -304,5 +304,25 @@ TEST(CheckLifecycleKeys, RefusesUnknownServerSideAndServerSideWithForce) {
   }
 }
 
+// What a run with --kube-context is refused for, and what it is not.
+TEST(ClusterKeys, TheFirstKeyNamingACluster) {
+  HelmState st;
+  EXPECT_EQ(clusterKeyOf(st), "");
+  st.HelmDefaults.KubeContext = "hd";
+  st.Environments["staging"].KubeContext = "not selected";
+  st.Env.Name = "prod";
+  st.Releases.resize(2);
+  st.Releases[1].Name = "web";
+  EXPECT_EQ(clusterKeyOf(st), "") << "helmDefaults.kubeContext has its own clash";
+  st.Releases[1].Kubeconfig = "k";
+  EXPECT_EQ(clusterKeyOf(st), "kubeconfig of release \"web\"");
+  st.Releases[1].KubeContext = "c";
+  EXPECT_EQ(clusterKeyOf(st), "kubeContext of release \"web\"");
+  st.HelmDefaults.Kubeconfig = "k";
+  EXPECT_EQ(clusterKeyOf(st), "helmDefaults.kubeconfig");
+  st.Environments["prod"].Kubeconfig = "k";
+  EXPECT_EQ(clusterKeyOf(st), "environments.prod.kubeconfig");
+}
+
 }  // namespace
 }  // namespace state

@@ -46,6 +46,8 @@ std::span<const KeyDoc> keyDocs() {
       {"state.HelmSpec", "waitForJobs", "default of a release's waitForJobs"},
       {"state.HelmSpec", "serverSide", "default of a release's serverSide"},
       {"state.HelmSpec", "takeOwnership", "default of a release's takeOwnership"},
+      {"state.HelmSpec", "kubeconfig",
+       "kubeconfig file of every release (--kubeconfig), relative to this file's directory"},
 
       // environments.NAME
       {"state.EnvironmentSpec", "values",
@@ -53,6 +55,10 @@ std::span<const KeyDoc> keyDocs() {
        "path ending in .gotmpl is rendered first, seeing no environment values"},
       {"state.EnvironmentSpec", "secrets",
        "encrypted values files, decrypted with the secrets plug-in and merged over the values"},
+      {"state.EnvironmentSpec", "kubeContext",
+       "Kubernetes context of every release, over helmDefaults.kubeContext"},
+      {"state.EnvironmentSpec", "kubeconfig",
+       "kubeconfig file of every release, over helmDefaults.kubeconfig"},
 
       // repositories[]
       {"state.RepositorySpec", "name", "the repository's name, as charts refer to it (name/chart)"},
@@ -125,6 +131,12 @@ std::span<const KeyDoc> keyDocs() {
        "unset (helmDefaults.takeOwnership)"},
       {"state.ReleaseSpec", "needs",
        "releases of this file to be in place first: NAME or NAMESPACE/NAME"},
+      {"state.ReleaseSpec", "kubeContext",
+       "Kubernetes context of this release (--kube-context), over the environment's and "
+       "helmDefaults'; hooks and plug-ins see it as HELM_KUBECONTEXT"},
+      {"state.ReleaseSpec", "kubeconfig",
+       "kubeconfig file of this release (--kubeconfig), relative to this file's directory, over "
+       "the environment's and helmDefaults'; hooks and plug-ins see it as KUBECONFIG"},
 
       // set[] and env[] of a release
       {"state.SetValue", "name", "the value's path, as Helm's --set writes it (image.tag)"},

@@ -221,8 +221,13 @@ double RunReport::elapsed() const { return secondsBetween(start_, clock_->steady
 std::string RunReport::summary(int exitCode) const {
   std::lock_guard lock(mu_);
   if (rows_.empty()) return {};
-  const std::vector<std::string> head = {"FILE",  "RELEASE", "NAMESPACE",
-                                         "CHART", "ACTION",  "DURATION"};
+  // The context of each release, when some release names one: the table of
+  // a run without clusters per release stays as it was.
+  const bool contexts = std::any_of(rows_.begin(), rows_.end(),
+                                    [](const ReleaseRow& r) { return !r.kubeContext.empty(); });
+  std::vector<std::string> head = {"FILE", "RELEASE", "NAMESPACE", "CHART", "ACTION", "DURATION"};
+  if (contexts) head.insert(head.begin() + 3, "KUBECONTEXT");
+  const size_t actionColumn = contexts ? 5 : 4;
   std::vector<std::vector<std::string>> table{head};
   std::map<std::string, int> counts;
   std::vector<std::string> order;  // actions in order of first appearance
@@ -232,9 +237,12 @@ std::string RunReport::summary(int exitCode) const {
     std::string chart = r.version.empty() ? r.chart : r.chart + " " + r.version;
     std::string took = r.start && r.end ? showDuration(secondsBetween(*r.start, *r.end)) : "-";
     table.push_back({r.stateFile, r.name, r.ns.empty() ? "-" : r.ns, chart, action, took});
+    if (contexts)
+      table.back().insert(table.back().begin() + 3, r.kubeContext.empty() ? "-" : r.kubeContext);
   }
-  std::string out = alignedTable(table, [this](size_t row, size_t col, std::string cell) {
-    const char* color = (opts_.color && col == 4 && row > 0) ? colorOf(trimmed(cell)) : nullptr;
+  std::string out = alignedTable(table, [&](size_t row, size_t col, std::string cell) {
+    const char* color =
+        (opts_.color && col == actionColumn && row > 0) ? colorOf(trimmed(cell)) : nullptr;
     return color ? color + cell + "\x1b[0m" : cell;
   });
   std::string totals = fmt::format("{} release{}:", rows_.size(), rows_.size() == 1 ? "" : "s");
@@ -292,6 +300,8 @@ std::string RunReport::json(int exitCode) const {
     o["durationSeconds"] =
         value::Value::Float(r.start && r.end ? rounded(secondsBetween(*r.start, *r.end)) : 0);
     o["helmRuns"] = runsValue(r.runs);
+    if (!r.kubeContext.empty()) o["kubeContext"] = text(r.kubeContext);
+    if (!r.kubeconfig.empty()) o["kubeconfig"] = text(r.kubeconfig);
     if (r.changes) {
       auto list = value::Value::NewList();
       for (const auto& c : *r.changes) {

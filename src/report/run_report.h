@@ -45,6 +45,8 @@ struct ReleaseRow {
   bool running = false;
   /// Set by a diff that compared objects (the built-in engine).
   std::optional<std::vector<ObjectChangeRow>> changes;
+  /// Its cluster, in a file that names clusters per release.
+  std::string kubeContext = {}, kubeconfig = {};
 };
 
 /// The slice of a sharded run (--shard K/N) and what identifies the inputs

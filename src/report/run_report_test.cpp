@@ -159,5 +159,40 @@ TEST(RunReport, ARunFailingBeforeAnyReleaseCarriesItsError) {
       << rep.json(1);
 }
 
+// The cluster of each release shows only when some release names one, and
+// the colour stays on the action, wherever its column is.
+TEST(RunReport, TheContextColumnOnlyWhenAReleaseNamesOne) {
+  for (bool named : {false, true}) {
+    RunReport rep;
+    Options shown;
+    shown.summary = shown.color = true;
+    rep.configure(shown);
+    rep.enterStateFile("quaydeck.yaml");
+    ReleaseRow web, api;
+    web.name = "web";
+    api.name = "api";
+    if (named) {
+      web.kubeContext = "east";
+      api.kubeconfig = "/k/west";
+    }
+    rep.selected(web);
+    rep.selected(api);
+    rep.started("web", "upgrading");
+    rep.finished("web", "upgraded", {});
+    const std::string summary = rep.summary(0), json = rep.json(0);
+    const std::string head = summary.substr(0, summary.find('\n'));
+    EXPECT_EQ(head.find("KUBECONTEXT") != std::string::npos, named) << summary;
+    EXPECT_NE(summary.find("\x1b[33mupgraded"), std::string::npos) << summary;
+    if (named) {
+      EXPECT_LT(head.find("NAMESPACE"), head.find("KUBECONTEXT"));
+      EXPECT_LT(head.find("KUBECONTEXT"), head.find("CHART"));
+      EXPECT_NE(summary.find("east"), std::string::npos) << summary;
+    }
+    EXPECT_EQ(json.find("\"kubeContext\": \"east\"") != std::string::npos, named) << json;
+    EXPECT_EQ(json.find("\"kubeconfig\": \"/k/west\"") != std::string::npos, named) << json;
+    EXPECT_EQ(json.find("\"kubeContext\": \"\""), std::string::npos) << json;
+  }
+}
+
 }  // namespace
 }  // namespace report

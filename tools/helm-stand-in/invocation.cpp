@@ -11,32 +11,12 @@ namespace standin {
 namespace {
 const std::set<std::string>& valueOptions() {
   static const std::set<std::string> names = {
-      "--values",
-      "-f",
-      "--set",
-      "--set-string",
-      "--set-file",
-      "--version",
-      "--namespace",
-      "--kube-context",
-      "--tiller-namespace",
-      "--timeout",
-      "--name",
-      "--untardir",
-      "--keyring",
-      "--username",
-      "--password",
-      "--cert-file",
-      "--key-file",
-      "--ca-file",
-      "--home",
-      "--history-max",
-      "--repo",
-      "--description",
-      "--output",
-      "-o",
-      "--destination",
-      "-d",
+      "--values",      "-f",          "--set",          "--set-string", "--set-file",
+      "--version",     "--namespace", "--kube-context", "--kubeconfig", "--tiller-namespace",
+      "--timeout",     "--name",      "--untardir",     "--keyring",    "--username",
+      "--password",    "--cert-file", "--key-file",     "--ca-file",    "--home",
+      "--history-max", "--repo",      "--description",  "--output",     "-o",
+      "--destination", "-d",
   };
   return names;
 }
