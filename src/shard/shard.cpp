@@ -91,33 +91,17 @@ std::vector<int> components(size_t n, const std::vector<std::pair<int, int>>& ed
 }
 
 std::vector<int> assign(const std::vector<std::vector<std::string>>& groups, int count) {
-  struct Key {
-    uint64_t hash = UINT64_MAX;
-    std::string_view least;
-  };
-  std::vector<Key> keys(groups.size());
-  size_t total = 0;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    // The group's place comes from its members, not its size or order: a
-    // release joining a group seldom moves it (only when it hashes lower).
-    for (const auto& id : groups[g]) {
-      const uint64_t h = stableHash(id);
-      if (h < keys[g].hash || (h == keys[g].hash && id < keys[g].least)) keys[g] = {h, id};
-    }
-    total += groups[g].size();
-  }
-  std::vector<size_t> order(groups.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    if (keys[a].hash != keys[b].hash) return keys[a].hash < keys[b].hash;
-    return keys[a].least < keys[b].least;
-  });
   std::vector<int> slice(groups.size(), 0);
-  if (count < 1 || total == 0) return slice;
-  size_t position = 0;
-  for (size_t g : order) {
-    slice[g] = static_cast<int>(position * static_cast<size_t>(count) / total);
-    position += groups[g].size();
+  if (count < 1) return slice;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    // The group's place comes from its members alone, not its size or its
+    // neighbours: a release joining a group seldom moves it (only when it
+    // hashes lower), and nothing else moves it.
+    uint64_t least = UINT64_MAX;
+    for (const auto& id : groups[g]) least = std::min(least, stableHash(id));
+    // The high word of hash × count: an even spread over the slices.
+    slice[g] = static_cast<int>(
+        (static_cast<unsigned __int128>(least) * static_cast<unsigned>(count)) >> 64);
   }
   return slice;
 }

@@ -36,18 +36,14 @@ std::string releaseIdentity(std::string_view stateFile, std::string_view ns, std
 std::vector<int> components(size_t n, const std::vector<std::pair<int, int>>& edges);
 
 /// The slice (0-based) of each group, a group being the identities of
-/// releases that must stay together. The rule:
-///   - groups are put in one line, ordered by the smallest stable hash of
-///     their members (ties by the smallest identity), so the order depends on
-///     the identities alone, never on the order they are given in;
-///   - the line is cut into `count` runs of about equal release count: a group
-///     whose first release stands at position p (of T) goes to slice
-///     floor(p * count / T).
-/// Bounds: a slice holds at most ceil(T/count) + G - 1 releases, G being the
-/// largest group (so with single releases the slices differ by at most one).
-/// Adding or removing a group of s releases moves every other group by at
-/// most one slice, and only groups whose first release lies within s releases
-/// of a cut: at most s + 1 groups per cut.
+/// releases that must stay together. A group's slice is a function of the
+/// group alone: the smallest stable hash of its members, scaled to
+/// [0, count). So the slices depend on the identities, never on the order
+/// they are given in, and adding or removing a release moves only its own
+/// group (which it may join, split or leave); no other group moves.
+/// Balance: a slice's release count is a sum of independent draws; with
+/// single releases it follows a binomial law around T/count, and stays
+/// within 3·sqrt(T/count) of it but for about one slice in 700.
 std::vector<int> assign(const std::vector<std::vector<std::string>>& groups, int count);
 
 }  // namespace shard

@@ -98,7 +98,7 @@ std::map<std::string, int> slicesOf(const std::vector<std::vector<std::string>>&
   return out;
 }
 
-TEST(Assign, SlicesAreCompleteWholeBalancedAndIndependentOfInputOrder) {
+TEST(Assign, SlicesAreCompleteWholeAndIndependentOfInputOrder) {
   std::mt19937_64 rng(20270105);
   for (int trial = 0; trial < 300; ++trial) {
     const int n = 1 + static_cast<int>(rng() % 12);
@@ -106,22 +106,15 @@ TEST(Assign, SlicesAreCompleteWholeBalancedAndIndependentOfInputOrder) {
     auto groups = groupsOf(run);
     auto slice = shard::assign(groups, n);
     ASSERT_EQ(slice.size(), groups.size());
-    std::vector<size_t> load(static_cast<size_t>(n));
-    size_t largest = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
       ASSERT_GE(slice[g], 0);
       ASSERT_LT(slice[g], n);
-      load[static_cast<size_t>(slice[g])] += groups[g].size();
-      largest = std::max(largest, groups[g].size());
     }
     // Every release is in exactly one slice (it is in one group), and every
     // need joins two releases of the same slice.
     auto byId = slicesOf(groups, n);
     ASSERT_EQ(byId.size(), run.ids.size());
     for (auto [a, b] : run.needs) EXPECT_EQ(byId[run.ids[a]], byId[run.ids[b]]);
-    const size_t ideal = (run.ids.size() + static_cast<size_t>(n) - 1) / static_cast<size_t>(n);
-    for (size_t l : load) EXPECT_LE(l, ideal + (largest ? largest - 1 : 0)) << "trial " << trial;
-
     // The same identities in another order: the same slices.
     auto shuffled = groups;
     for (auto& g : shuffled) std::shuffle(g.begin(), g.end(), rng);
@@ -130,57 +123,53 @@ TEST(Assign, SlicesAreCompleteWholeBalancedAndIndependentOfInputOrder) {
   }
 }
 
-TEST(Assign, SingleReleasesSpreadEvenly) {
+// 5,000 releases in 50 slices: each slice within three standard deviations
+// of its share (100 ± 30), the fixed hash giving the same loads everywhere.
+TEST(Assign, SingleReleasesSpreadAsABinomialLaw) {
   std::vector<std::vector<std::string>> groups;
-  for (int i = 0; i < 103; ++i) groups.push_back({fmt::format("r{}", i)});
-  auto slice = shard::assign(groups, 8);
-  std::vector<int> load(8);
+  for (int i = 0; i < 5000; ++i)
+    groups.push_back({shard::releaseIdentity(fmt::format("team-{}/quaydeck.yaml", i % 50), "ns",
+                                             fmt::format("svc-{}", i))});
+  auto slice = shard::assign(groups, 50);
+  std::vector<int> load(50);
   for (int s : slice) ++load[static_cast<size_t>(s)];
-  EXPECT_EQ(
-      *std::max_element(load.begin(), load.end()) - *std::min_element(load.begin(), load.end()), 1);
-  // More slices than releases: the surplus slices are empty, none doubles up.
-  auto few = shard::assign({{"a"}, {"b"}, {"c"}}, 5);
-  EXPECT_EQ(std::set<int>(few.begin(), few.end()).size(), 3u);
+  for (size_t k = 0; k < load.size(); ++k) {
+    EXPECT_GE(load[k], 70) << "slice " << k + 1;
+    EXPECT_LE(load[k], 130) << "slice " << k + 1;
+  }
   EXPECT_TRUE(shard::assign({}, 4).empty());
+  EXPECT_EQ(shard::assign({{"a"}, {"b"}}, 1), (std::vector<int>{0, 0}));
 }
 
-// Adding a group of s releases: the others move at most one slice, at most
-// s + 1 of them per cut; removing it undoes exactly that.
-TEST(Assign, AddingOrRemovingAGroupMovesFewOthers) {
+// Adding a group of s releases moves no other group; removing it undoes
+// exactly that.
+TEST(Assign, AddingOrRemovingAGroupMovesNoOther) {
   std::mt19937_64 rng(7);
   for (int trial = 0; trial < 300; ++trial) {
     const int n = 2 + static_cast<int>(rng() % 10);
     GeneratedRun run = generate(rng, 1 + static_cast<int>(rng() % 5), 60);
     auto groups = groupsOf(run);
-    if (run.ids.size() < static_cast<size_t>(n) * 4) continue;
     const size_t s = 1 + rng() % 3;
     std::vector<std::string> added;
     for (size_t i = 0; i < s; ++i) added.push_back(fmt::format("new{}-{}", trial, i));
     auto grown = groups;
     grown.push_back(added);
     auto before = shard::assign(groups, n), after = shard::assign(grown, n);
-    size_t moved = 0;
-    for (size_t g = 0; g < groups.size(); ++g) {
-      EXPECT_LE(std::abs(after[g] - before[g]), 1) << "trial " << trial;
-      moved += after[g] != before[g] ? 1 : 0;
-    }
-    EXPECT_LE(moved, (s + 1) * static_cast<size_t>(n - 1)) << "trial " << trial;
+    after.pop_back();
+    EXPECT_EQ(after, before) << "trial " << trial;
     EXPECT_EQ(shard::assign(groups, n), before);  // removing it again
   }
 }
 
-TEST(Assign, OneNewReleaseMovesAtMostTwoSingleReleasesPerCut) {
+// Releases added one by one to a growing file: none already there ever moves.
+TEST(Assign, ANewReleaseMovesNoOther) {
   std::vector<std::vector<std::string>> groups;
   for (int i = 0; i < 500; ++i) groups.push_back({fmt::format("team-{}/svc-{}", i % 7, i)});
   for (int extra = 0; extra < 20; ++extra) {
     auto before = slicesOf(groups, 8);
-    auto grown = groups;
-    grown.push_back({fmt::format("added-{}", extra)});
-    auto after = slicesOf(grown, 8);
-    int moved = 0;
-    for (const auto& [id, sl] : before) moved += after[id] != sl ? 1 : 0;
-    EXPECT_LE(moved, 2 * 7) << extra;
-    groups = grown;
+    groups.push_back({fmt::format("added-{}", extra)});
+    auto after = slicesOf(groups, 8);
+    for (const auto& [id, sl] : before) EXPECT_EQ(after[id], sl) << id;
   }
 }
 

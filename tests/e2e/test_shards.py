@@ -59,11 +59,25 @@ class Shards(ReleaseTest):
                 self.assertEqual(sum(len(s) for s in slices), len(ALL))
                 chain = {("quaydeck.d/a.yaml", r) for r in ("web", "app", "db")}
                 self.assertEqual(sum(1 for s in slices if s & chain), 1)
-                # The bound: ceil(13/n) + 3 - 1.
-                self.assertLessEqual(max(len(s) for s in slices), -(-13 // n) + 2)
+                # The stated bound: the share, three standard deviations and
+                # the largest group (3).
+                share = 13 / n
+                self.assertLessEqual(max(len(s) for s in slices), share + 3 * share ** 0.5 + 3)
         # The environment variable says the same as the option, and a second
         # run the same again.
         self.assertEqual(self.listed(env={"QUAYDECK_SHARD": "2/3"}), self.listed("--shard", "2/3"))
+
+    def test_a_new_release_moves_no_other(self):
+        second = SECOND
+        self.tree(STATE)
+        before = {k: self.listed("--shard", f"{k}/4") for k in range(1, 5)}
+        for i in range(6):
+            second += f"- name: added{i}\n  chart: other/added\n"
+            self.tree({**STATE, "quaydeck.d/b.yaml": second})
+            after = {k: self.listed("--shard", f"{k}/4") for k in range(1, 5)}
+            new = ("quaydeck.d/b.yaml", f"added{i}")
+            self.assertEqual({k: s - {new} for k, s in after.items()}, before, i)
+            before = after
 
     def test_the_slice_is_cut_after_the_selector_and_include_needs(self):
         self.tree(STATE)
