@@ -51,6 +51,18 @@ errors::Result<std::string> decode(std::string_view text, std::string_view alpha
         return bad(i - got);
       }
       char c = text[i];
+      if (c == '=' && name == "base32") {
+        // Padding is read only in the last group, and only as far as the
+        // group needs it: what follows is not read.
+        size_t rest = text.size() - i - 1;
+        if (got < 2 || rest >= groupChars) return bad(i);
+        if (rest + got < groupChars - 1) return bad(text.size());
+        for (size_t k = 0; k + 1 + got < groupChars; ++k)
+          if (k < rest && text[i + 1 + k] != '=') return bad(i + k);
+        if (std::find(valid.begin(), valid.end(), got) == valid.end()) return bad(i);
+        padded = true;
+        break;
+      }
       if (c == '=') {
         if (std::find(valid.begin(), valid.end(), got) == valid.end()) return bad(i);
         // The rest of the group must be padding too.
