@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "value/format.h"
 
@@ -47,6 +49,17 @@ class JsonReader {
     }
   }
 
+  // A container's children are gathered in a buffer kept for its depth and
+  // then moved once into a vector of their exact size: grown in place, each
+  // node was moved several times and vectors kept up to half their room
+  // unused. A failed read ends the reader, so no buffer is left half full for
+  // a later container.
+  std::vector<Node>& gathered(int depth) { return scratch_[size_t(depth)]; }
+  static void settle(Node& n, std::vector<Node>& kids) {
+    n.children.assign(std::make_move_iterator(kids.begin()), std::make_move_iterator(kids.end()));
+    kids.clear();
+  }
+
   void place(Node& n) const {
     n.line = line_;
     n.column = int(at_ - lineStart_) + 1;
@@ -73,10 +86,11 @@ class JsonReader {
     ++at_;
     skipSpace();
     if (more() && peek() == '}') return ++at_, true;
+    std::vector<Node>& kids = gathered(depth);
     for (;;) {
       size_t keyStart = at_;
       int keyLine = line_;
-      Node& key = n.children.emplace_back();
+      Node& key = kids.emplace_back();
       if (!more() || peek() != '"') return false;
       place(key);
       if (!string(key)) return false;
@@ -85,10 +99,10 @@ class JsonReader {
         return false;
       ++at_;
       skipSpace();
-      if (!value(n.children.emplace_back(), depth)) return false;
+      if (!value(kids.emplace_back(), depth)) return false;
       skipSpace();
       if (!more()) return false;
-      if (peek() == '}') return ++at_, true;
+      if (peek() == '}') return ++at_, settle(n, kids), true;
       if (peek() != ',') return false;
       ++at_;
       skipSpace();
@@ -101,11 +115,12 @@ class JsonReader {
     ++at_;
     skipSpace();
     if (more() && peek() == ']') return ++at_, true;
+    std::vector<Node>& kids = gathered(depth);
     for (;;) {
-      if (!value(n.children.emplace_back(), depth)) return false;
+      if (!value(kids.emplace_back(), depth)) return false;
       skipSpace();
       if (!more()) return false;
-      if (peek() == ']') return ++at_, true;
+      if (peek() == ']') return ++at_, settle(n, kids), true;
       if (peek() != ',') return false;
       ++at_;
       skipSpace();
@@ -223,6 +238,8 @@ class JsonReader {
   }
 
   std::string_view t_;
+  // One buffer per depth a container can be at (1 to kMaxNesting).
+  std::vector<std::vector<Node>> scratch_ = std::vector<std::vector<Node>>(kMaxNesting + 1);
   size_t at_ = 0;
   int line_ = 1;
   size_t lineStart_ = 0;

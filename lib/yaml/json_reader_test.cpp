@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "yaml/node_dump_for_tests.h"
@@ -86,6 +87,41 @@ TEST(JsonReader, LeavesLongKeysAndDeepNestingToTheFullReader) {
   EXPECT_EQ(dump(*quick), fullRead(longValue));
   std::string deep = std::string(600, '[') + std::string(600, ']');
   EXPECT_FALSE(readJson(deep).has_value());
+}
+
+// Generated documents: containers of every size next to and inside each
+// other, so that siblings and nested containers at each depth follow one
+// another, read as the full reader reads them. The nesting limit is reached
+// exactly as well.
+TEST(JsonReader, GeneratedDocumentsReadAsTheFullReader) {
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::function<std::string(int)> gen = [&](int depth) -> std::string {
+    uint32_t pick = depth >= 5 ? next(3) : next(6);
+    if (pick == 0) return std::to_string(next(1000));
+    if (pick == 1) return "\"s" + std::to_string(next(50)) + "\"";
+    if (pick == 2) return next(2) ? "true" : "null";
+    std::string out = pick == 3 ? "[" : "{";
+    for (uint32_t i = 0, n = next(7); i < n; ++i) {
+      if (i) out += next(2) ? "," : ",\n ";
+      if (pick != 3) out += "\"k" + std::to_string(i) + "\": ";
+      out += gen(depth + 1);
+    }
+    return out + (pick == 3 ? "]" : "}");
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string t = "[" + gen(1) + ", " + gen(1) + "]";
+    auto quick = readJson(t);
+    ASSERT_TRUE(quick.has_value()) << t;
+    EXPECT_EQ(dump(*quick), fullRead(t)) << t;
+  }
+  std::string deepest = std::string(512, '[') + "1" + std::string(512, ']');
+  auto quick = readJson(deepest);
+  ASSERT_TRUE(quick.has_value());
+  EXPECT_EQ(dump(*quick), fullRead(deepest));
 }
 
 }  // namespace
