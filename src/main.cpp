@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cmd/command.h"
 #include "cmd/completion.h"
 #include "fs/error.h"
+#include "fs/live_temps.h"
 #include "fs/path.h"
 #include "helmexec/logger.h"
 #include "helmexec/redact.h"
@@ -144,7 +146,17 @@ int run(int argc, char** argv, const errors::Status& watcher) {
   StdoutBuf out;
   std::streambuf* previous = std::cout.rdbuf(&out);
   std::vector<std::string> args(argv, argv + argc);
-  auto st = app.Run(args);
+  errors::Status st;
+  try {
+    st = app.Run(args);
+  } catch (const std::bad_alloc&) {
+    // Out of memory where nothing else caught it (a release's work on a pool
+    // is failed by the pool): the run fails with status 1 as any error does,
+    // its temporary files removed and its report written. The unwinding has
+    // given back what the run held, so the message and report can be made.
+    fs::liveTemps().removeQuietly();
+    st = errors::fail(cli::NewExitError("out of memory", 1));
+  }
   std::cout.flush();
   std::cout.rdbuf(previous);
   errno = 0;

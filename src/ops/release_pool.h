@@ -1,23 +1,57 @@
 // One job per item on the state's worker pool, results folded in the caller.
 #pragma once
 
+#include <atomic>
+#include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "chan/channel.h"
 #include "chan/dag.h"
+#include "helmexec/logger.h"
 #include "load/types.h"
 #include "ops/state_run.h"
 
 namespace state {
+
+/// The pool's failure when a job ran out of memory.
+inline constexpr const char* kJobOutOfMemory =
+    "out of memory while working on a release: its operation was not done";
+
+namespace detail {
+
+// A job run so that running out of memory fails that job (none: no result),
+// not the process: an exception must not leave a worker thread.
+template <class Job>
+auto orOutOfMemory(std::atomic<bool>& oom, Job&& job) -> std::optional<decltype(job())> {
+  try {
+    return job();
+  } catch (const std::bad_alloc&) {
+    oom = true;
+    return std::nullopt;
+  }
+}
+
+template <class Fn>
+void afterOrOutOfMemory(std::atomic<bool>& oom, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::bad_alloc&) {
+    oom = true;
+  }
+}
+
+}  // namespace detail
 
 /// Runs `work(item)` for every item on scatterGather's workers, through queues
 /// buffered for all items, and hands each result to `collect` in the calling
 /// thread, in the order in which the jobs finished. `after(item)` runs on the
 /// same worker once the result is handed over, so slow follow-up work (cleanup
 /// hooks) does not change the order in which results arrive. Fails, with
-/// nothing run, only when not one worker thread can be had.
+/// nothing run, when not one worker thread can be had; with kJobOutOfMemory,
+/// after every other job, when a job ran out of memory (it gives no result).
 template <class Item, class Work, class After, class Collect>
 [[nodiscard]] errors::Status forEachOnPool(const HelmState& st, int concurrency,
                                            std::vector<Item> items, Work work, After after,
@@ -26,8 +60,9 @@ template <class Item, class Work, class After, class Collect>
   const size_t n = items.size();
   if (n == 0) return {};  // no threads for no work (a selection that matched nothing)
   chan::Channel<Item> jobs(n);
-  chan::Channel<Result> results(n);
-  return scatterGather(
+  chan::Channel<std::optional<Result>> results(n);
+  std::atomic<bool> oom = false;
+  auto ran = scatterGather(
       st, concurrency,
       [&] {
         for (auto& item : items) jobs.send(std::move(item));
@@ -35,18 +70,20 @@ template <class Item, class Work, class After, class Collect>
       },
       [&](int) {
         while (auto item = jobs.receive()) {
-          results.send(work(*item));
-          after(*item);
+          results.send(detail::orOutOfMemory(oom, [&] { return work(*item); }));
+          detail::afterOrOutOfMemory(oom, [&] { after(*item); });
         }
       },
       [&] {
         for (size_t i = 0; i < n; ++i) {
           auto res = results.receive();
           if (!res) break;
-          collect(std::move(*res));
+          if (*res) collect(std::move(**res));
         }
       },
       [&] { return !jobs.empty(); });
+  if (ran && oom) return errors::fail(kJobOutOfMemory);
+  return ran;
 }
 
 template <class Item, class Work, class Collect>
@@ -61,7 +98,8 @@ template <class Item, class Work, class Collect>
 /// once all of them succeeded, on the same number of workers. `failed(result)`
 /// tells a failure; an item that needs a failed one, directly or not, is not
 /// worked, and `skipped(item, failedItem)` makes its result instead. Fails,
-/// with nothing run, only when not one worker thread can be had.
+/// with nothing run, when not one worker thread can be had; as forEachOnPool
+/// when a job ran out of memory.
 template <class Item, class Work, class Failed, class Skipped, class After, class Collect>
 [[nodiscard]] errors::Status forEachInNeedsOrder(const HelmState& st, int concurrency,
                                                  std::vector<Item> items, const chan::Dag& g,
@@ -69,16 +107,18 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
                                                  After after, Collect collect) {
   using Result = std::invoke_result_t<Work&, Item&>;
   const size_t n = items.size();
-  chan::Channel<Result> results(n);
+  chan::Channel<std::optional<Result>> results(n);
+  std::atomic<bool> oom = false;
   auto ran = chan::runDag(
       g, workerCount(st, concurrency),
       {.work =
            [&](int i) {
              Item& item = items[static_cast<size_t>(i)];
-             Result res = work(item);
-             const bool ok = !failed(res);
+             auto res = detail::orOutOfMemory(oom, [&] { return work(item); });
+             // What needs a job that ran out of memory is skipped, as after a failure.
+             const bool ok = res && !failed(*res);
              results.send(std::move(res));
-             after(item);
+             detail::afterOrOutOfMemory(oom, [&] { after(item); });
              return ok;
            },
        .skip =
@@ -91,7 +131,7 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
              for (size_t i = 0; i < n; ++i) {
                auto res = results.receive();
                if (!res) break;
-               collect(std::move(*res));
+               if (*res) collect(std::move(**res));
              }
            },
        .worker =
@@ -101,6 +141,7 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
            },
        .onDemand = true});
   if (!ran) return errors::fail(ran.error());
+  if (oom) return errors::fail(kJobOutOfMemory);
   if (*ran < workerCount(st, concurrency) && st.logger)
     st.logger->debugf("only {} of {} workers could be started", *ran, workerCount(st, concurrency));
   return {};
