@@ -9,7 +9,7 @@ import shutil
 import subprocess
 
 import harness
-from test_template_memory import cache_value
+from test_template_memory import skip_without_address_space_limit
 
 AS_LIMIT = 1 << 30
 NOISE = 300_000_000  # bytes on standard output and as many on standard error
@@ -31,10 +31,7 @@ releases:
 class OutOfMemory(harness.QuaydeckTest):
     def setUp(self):
         super().setUp()
-        if shutil.which("prlimit") is None:
-            self.skipTest("prlimit is not installed")
-        if cache_value("QD_SANITIZE"):
-            self.skipTest("a sanitizer build cannot run under an address-space limit")
+        skip_without_address_space_limit(self)
         self.write("quaydeck.yaml", STATE)
 
     def run_limited(self, noise):

@@ -26,14 +26,19 @@ def cache_value(name):
     return m.group(1) if m else ""
 
 
+def skip_without_address_space_limit(test):
+    """Skips `test` where the tool cannot run under prlimit --as."""
+    if shutil.which("prlimit") is None:
+        test.skipTest("prlimit is not installed")
+    # Sanitizers reserve terabytes of shadow memory up front.
+    if cache_value("QD_SANITIZE"):
+        test.skipTest("a sanitizer build cannot run under an address-space limit")
+
+
 class TemplateMemory(harness.QuaydeckTest):
     def setUp(self):
         super().setUp()
-        if shutil.which("prlimit") is None:
-            self.skipTest("prlimit is not installed")
-        # Sanitizers reserve terabytes of shadow memory up front.
-        if cache_value("QD_SANITIZE"):
-            self.skipTest("a sanitizer build cannot run under an address-space limit")
+        skip_without_address_space_limit(self)
 
     def run_limited(self, state):
         self.write("quaydeck.yaml", state)
