@@ -1,9 +1,11 @@
 // UTF-8 helpers and Go-style quoting of texts.
 #include <array>
+#include <cwctype>
 #include <utility>
 
 #include "value/format.h"
 #include "value/printer.h"
+#include "value/utf8_locale.h"
 
 namespace value {
 
@@ -76,7 +78,7 @@ constexpr std::array<std::pair<char32_t, char32_t>, 20> kNotPrint{{
     {0x6DD, 0x6DD},     {0x70F, 0x70F},      {0x1680, 0x1680},   {0x180E, 0x180E},
     {0x2000, 0x200F},   {0x2028, 0x202F},    {0x205F, 0x206F},   {0x3000, 0x3000},
     {0xD800, 0xF8FF},   {0xFEFF, 0xFEFF},    {0xFFF0, 0xFFFB},   {0xFFFE, 0xFFFF},
-    {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE00FF}, {0xF0000, 0x10FFFF}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
 }};
 
 void appendEscapedRune(std::string& out, char32_t r, char quoteChar, bool asciiOnly) {
@@ -162,7 +164,10 @@ bool isPrint(char32_t r) {
   if (r < 0x80) return r >= 0x20 && r < 0x7F;
   for (auto [lo, hi] : kNotPrint)
     if (r >= lo && r <= hi) return false;
-  return r <= 0x10FFFF && (r & 0xFFFE) != 0xFFFE;
+  if (r > 0x10FFFF || (r & 0xFFFE) == 0xFFFE) return false;
+  // Code points no character is assigned to are not graphic either.
+  locale_t l = utf8Locale();
+  return !l || iswprint_l(static_cast<wint_t>(r), l);
 }
 
 std::string quote(std::string_view s) { return quoteWith(s, false); }
