@@ -16,6 +16,7 @@
 #include "helmexec/helm.h"
 #include "helmexec/logger.h"
 #include "host/host.h"
+#include "load/state_file.h"
 #include "model/records.h"
 #include "shard/shard.h"
 
@@ -82,13 +83,8 @@ struct App {
                                  const std::function<errors::Status(const std::string&)>& do_);
   /// Runs do_ with dir as the working directory, restoring the previous one.
   errors::Status within(const std::string& dir, const std::function<errors::Status()>& do_);
-  /// Decodes a rendered state file strictly and applies nesting, order and
-  /// option overrides; `loadedEnv`, when given, is the environment the first
-  /// rendering pass loaded, taken instead of loading it again. A clash of an
-  /// option with the state file is a ShownError.
-  errors::Result<model::HelmState> loadDesiredStateFromYaml(
-      std::string_view yaml, const std::string& file, const std::string& namespace_,
-      const std::string& env, std::optional<model::Environment> loadedEnv = std::nullopt);
+  /// What loading each state file is told by the run's options.
+  state::LoadOptions loadOptions() const;
 
  private:
   errors::Status visitOne(const std::string& file, const ConvergeFn& converge, bool& noMatch);

@@ -9,8 +9,8 @@
 #include "app/errors.h"
 #include "fs/path.h"
 #include "host/files/memory_file_system.h"
+#include "load/recording_helm.h"
 #include "ops/state_run.h"
-#include "plan/recording_helm.h"
 
 namespace {
 
@@ -179,35 +179,6 @@ TEST_F(TraversalTest, FindDesiredStateFilesThroughTheHost) {
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(*got, c.want) << c.specified;
   }
-}
-
-TEST_F(TraversalTest, LoadExpandsNestedPatternsPerPatternAndReverses) {
-  write("sub/b.yaml");
-  write("sub/a.yaml");
-  write("other.yaml");
-  const std::string yaml =
-      "quaydecks: [sub/*.yaml, /other.yaml, none/*.yaml]\n"
-      "releases: [{name: a}, {name: b}, {name: c}]\n";
-  for (bool reverse : {false, true}) {
-    app_.Reverse = reverse;
-    auto st = app_.loadDesiredStateFromYaml(yaml, "quaydeck.yaml", "", "default");
-    ASSERT_TRUE(st) << st.error().message();
-    // an absolute pattern is placed below the state's directory too
-    std::vector<std::string> nested = {root_ + "/sub/a.yaml", root_ + "/sub/b.yaml",
-                                       root_ + "/other.yaml"};
-    std::vector<std::string> releases = {"a", "b", "c"};
-    if (reverse) {
-      std::reverse(nested.begin(), nested.end());
-      std::reverse(releases.begin(), releases.end());
-    }
-    EXPECT_EQ(st->Quaydecks, nested);
-    std::vector<std::string> got;
-    for (const auto& r : st->Releases) got.push_back(r.Name);
-    EXPECT_EQ(got, releases);
-  }
-  auto bad = app_.loadDesiredStateFromYaml("quaydecks: [\"[\"]\n", "quaydeck.yaml", "", "default");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message(), "failed processing [: syntax error in pattern");
 }
 
 TEST_F(TraversalTest, FilteredVisitChecksNamesAfterSelecting) {

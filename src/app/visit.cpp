@@ -7,10 +7,10 @@
 
 #include "app/app.h"
 #include "app/errors.h"
-#include "app/two_pass_renderer.h"
+#include "app/signal_watcher.h"
 #include "load/create.h"
 #include "load/environment_load.h"
-#include "load/release_templates.h"
+#include "load/state_file.h"
 #include "plan/plan.h"
 #include "selection/needs.h"
 #include "selection/release_filters.h"
@@ -35,6 +35,11 @@ class VisitGuard {
 
 }  // namespace
 
+state::LoadOptions App::loadOptions() const {
+  return {host.files, host.logger,         host.secretsHelm(),    Env, Namespace, KubeContext,
+          Reverse,    state::clusterKeyOf, state::ResolveClusters};
+}
+
 errors::Status App::VisitDesiredStates(const std::string& fileOrDir, const ConvergeFn& converge) {
   bool noMatchInQuaydecks = true;
   auto st = visitStateFiles(fileOrDir, [&](const std::string& file) {
@@ -54,32 +59,21 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
                     fmt::join(visiting_, " -> "), *absPath));
   VisitGuard guard(visiting_, *absPath);
 
-  auto content = host.files->readFile(file);
-  if (!content) return errors::fail(content.error());
-  twoPassRenderer r{host.files,         Env,          Namespace,   file, host.logger, {},
-                    host.secretsHelm(), std::nullopt, std::nullopt};
-  auto rendered = r.renderTemplate(*content);
-  if (!rendered) {
-    std::string msg = fmt::format("error during {} parsing: {}", file, rendered.error().message());
-    // The missing key is most often the environment's fault: say that first.
-    if (r.environmentCause) msg = *r.environmentCause + "\n" + msg;
-    return errors::fail(std::move(msg));
-  }
-
-  auto st = loadDesiredStateFromYaml(*rendered, file, Namespace, Env, r.loadedEnv);
+  auto st = state::loadStateFile(loadOptions(), file);
   if (!st) {
     // A state file that does not declare the requested environment is skipped.
     if (const auto* le = errors::errorAs<state::StateLoadError>(st.error());
         le && errors::errorAs<state::UndefinedEnvError>(le->Cause))
       return {};
+    if (errors::errorAs<state::OptionClash>(st.error()))
+      return errors::fail(NewShownError(*host.clock, st.error().message()));
     return errors::fail(st.error());
   }
+  signalWatcher().arm();
   if (!st->Quaydecks.empty()) return visitNested(*st, converge, noMatch);
 
-  auto executed = state::ExecuteTemplates(std::move(*st));
-  if (!executed)
-    return errors::fail(fmt::format("failed executing release templates in \"{}\": {}", file,
-                                    executed.error().message()));
+  auto executed = state::renderReleases(std::move(*st));
+  if (!executed) return errors::fail(executed.error());
   if (auto needs = state::CheckNeeds(executed->Releases); !needs)
     return errors::fail(fmt::format("in \"{}\": {}", file, needs.error().message()));
   if (auto keys = state::CheckLifecycleKeys(*executed); !keys)

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "load/recording_helm.h"
 #include "ops/scripted_helm.h"
-#include "plan/recording_helm.h"
 
 namespace state {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plan/recording_helm.h"
+#include "load/recording_helm.h"
 
 namespace state {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/files/memory_file_system.h"
+#include "load/recording_helm.h"
 #include "load/types.h"
-#include "plan/recording_helm.h"
 #include "proc/exit_error.h"
 
 namespace state::testing {

@@ -10,9 +10,9 @@
 
 #include "chan/channel.h"
 #include "host/files/memory_file_system.h"
+#include "load/recording_helm.h"
 #include "ops/sync.h"
 #include "plan/plan.h"
-#include "plan/recording_helm.h"
 #include "plan/values.h"
 
 namespace state {

@@ -8,7 +8,7 @@
 
 #include "fs/path.h"
 #include "host/files/memory_file_system.h"
-#include "plan/recording_helm.h"
+#include "load/recording_helm.h"
 #include "plan/state_dir_test.h"
 #include "plan/values.h"
 

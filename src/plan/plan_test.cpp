@@ -7,7 +7,7 @@
 
 #include "fs/file.h"
 #include "fs/private_file.h"
-#include "plan/recording_helm.h"
+#include "load/recording_helm.h"
 
 namespace state {
 namespace {

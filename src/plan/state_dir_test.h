@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/files/memory_file_system.h"
+#include "load/recording_helm.h"
 #include "load/types.h"
-#include "plan/recording_helm.h"
 
 namespace state::testing {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "fs/path.h"
-#include "plan/recording_helm.h"
+#include "load/recording_helm.h"
 #include "plan/state_dir_test.h"
 #include "value/format.h"
 #include "yaml/yaml.h"

@@ -16,7 +16,7 @@
 #include "model/records.h"
 #include "tmpl/context.h"
 
-namespace app {
+namespace state {
 
 struct twoPassRenderer {
   std::shared_ptr<host::FileSystem> files;  // what the templates read, where the state lies
@@ -52,4 +52,4 @@ struct twoPassRenderer {
 /// The text with every "\n"-separated piece written as "%2d: %s\n", counting from 0.
 std::string prependLineNumbers(std::string_view text);
 
-}  // namespace app
+}  // namespace state

@@ -1,4 +1,4 @@
-#include "app/two_pass_renderer.h"
+#include "load/two_pass_renderer.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -13,7 +13,7 @@
 #include "tmpl/data.h"
 #include "tmpl/file_renderer.h"
 
-namespace app {
+namespace state {
 
 namespace {
 
@@ -40,9 +40,9 @@ std::string definedNames(std::string_view firstPass) {
 // text that did not decode, which the second pass reports itself.
 std::optional<std::string> loadFailure(const errors::Error& err, std::string_view firstPass,
                                        const std::string& filename) {
-  const auto* le = errors::errorAs<state::StateLoadError>(err);
+  const auto* le = errors::errorAs<StateLoadError>(err);
   if (!le || le->msg != fmt::format("failed to read {}", filename)) return std::nullopt;
-  if (errors::errorAs<state::UndefinedEnvError>(le->Cause))
+  if (errors::errorAs<UndefinedEnvError>(le->Cause))
     return fmt::format("{} (defined: {})", err.message(), definedNames(firstPass));
   return err.message();
 }
@@ -81,11 +81,11 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
       return nameOnly;
     }
   }
-  state::creator c{logger, files, false, true, secretsHelm, std::nullopt};
-  auto st = state::CreateFromYaml(c, first.output, filename, env);
+  creator c{logger, files, false, true, secretsHelm, std::nullopt};
+  auto st = CreateFromYaml(c, first.output, filename, env);
   if (!st) {
     environmentCause = loadFailure(st.error(), first.output, filename);
-    if (logger && errors::errorAs<state::StateLoadError>(st.error()))
+    if (logger && errors::errorAs<StateLoadError>(st.error()))
       logger->infof(
           "could not deduce `environment:` block, configuring only .Environment.Name. error: {}",
           st.error().message());
@@ -131,4 +131,4 @@ errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view con
   return std::move(second.output);
 }
 
-}  // namespace app
+}  // namespace state

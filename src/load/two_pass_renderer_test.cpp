@@ -1,11 +1,11 @@
-#include "app/two_pass_renderer.h"
+#include "load/two_pass_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "host/files/memory_file_system.h"
-#include "plan/recording_helm.h"
+#include "load/recording_helm.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(PrependLineNumbers, NumbersEveryPieceFromZero) {
       {std::string(10, '\n') + "k",
        " 0: \n 1: \n 2: \n 3: \n 4: \n 5: \n 6: \n 7: \n 8: \n 9: \n10: k\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::prependLineNumbers(c.in), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(state::prependLineNumbers(c.in), c.want) << c.in;
 }
 
 const char* const kEnvironments =
@@ -37,7 +37,7 @@ class TwoPassTest : public ::testing::Test {
     files_->addFile(root_ + "/prod.yaml", "replicas: 3\nnested: {b: 1}\n");
     ASSERT_TRUE(files_->chdir(root_));
   }
-  app::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
+  state::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
     return {files_, env,     ns,           "quaydeck.yaml", captured_.logger,
             {},     nullptr, std::nullopt, std::nullopt};
   }
