@@ -12,8 +12,8 @@
 
 namespace {
 
-state::creator makeCreator(bool strict) {
-  state::creator c;
+state::DecodeOptions makeOptions(bool strict) {
+  state::DecodeOptions c;
   c.logger = std::make_shared<helmexec::Logger>(-1, helmexec::Level::Fatal);
   // An empty file system working in /work: every file read fails as a
   // missing file does.
@@ -37,7 +37,7 @@ void useState(model::HelmState& st) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const state::creator strict = makeCreator(true), lenient = makeCreator(false);
+  static const state::DecodeOptions strict = makeOptions(true), lenient = makeOptions(false);
   std::string_view text = fuzz::asText(data, size);
   auto s = state::CreateFromYaml(strict, text, "quaydeck.yaml", "default");
   auto l = state::CreateFromYaml(lenient, text, "dir/quaydeck.yaml", "default");

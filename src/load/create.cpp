@@ -14,7 +14,7 @@ errors::Error NewStateLoadError(std::string msg, errors::Error cause) {
   return errors::WithKind<StateLoadError>(std::move(text), std::move(msg), std::move(cause));
 }
 
-errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
+errors::Result<HelmState> CreateFromYaml(const DecodeOptions& c, std::string_view content,
                                          const std::string& file, const std::string& env) {
   auto base = c.files->abs(fs::dir(file));
   if (!base)

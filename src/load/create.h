@@ -13,7 +13,7 @@
 namespace state {
 
 /// The decoder's settings. The state made carries `logger` and `files`.
-struct creator {
+struct DecodeOptions {
   helmexec::LoggerPtr logger;
   std::shared_ptr<host::FileSystem> files;
   bool Strict = false;
@@ -35,7 +35,7 @@ struct StateLoadError : errors::Kind {
 errors::Error NewStateLoadError(std::string msg, errors::Error cause);
 
 /// Decodes the rendered text of one state file (several documents merged).
-errors::Result<HelmState> CreateFromYaml(const creator& c, std::string_view content,
+errors::Result<HelmState> CreateFromYaml(const DecodeOptions& c, std::string_view content,
                                          const std::string& file, const std::string& env);
 
 }  // namespace state

@@ -8,16 +8,16 @@
 namespace {
 
 // State files are read in /work, which holds no other file.
-state::creator creatorFor(bool strict) {
+state::DecodeOptions optionsFor(bool strict) {
   auto files = std::make_shared<host::MemoryFileSystem>();
   files->addDir("/work");
   (void)files->chdir("/work");
-  return state::creator{nullptr, files, strict, false, nullptr, std::nullopt};
+  return state::DecodeOptions{nullptr, files, strict, false, nullptr, std::nullopt};
 }
 
 errors::Result<state::HelmState> load(std::string_view yaml, bool strict = true,
                                       const std::string& env = "default") {
-  return state::CreateFromYaml(creatorFor(strict), yaml, "quaydeck.yaml", env);
+  return state::CreateFromYaml(optionsFor(strict), yaml, "quaydeck.yaml", env);
 }
 
 std::vector<std::string> names(const std::vector<state::ReleaseSpec>& rs) {
@@ -201,7 +201,7 @@ TEST(CreateFromYamlTest, EnvironmentFailuresAreStateLoadErrors) {
   EXPECT_EQ(le->msg, "failed to read quaydeck.yaml");
   EXPECT_NE(errors::errorAs<state::UndefinedEnvError>(le->Cause), nullptr);
 
-  auto c = creatorFor(true);
+  auto c = optionsFor(true);
   std::static_pointer_cast<host::MemoryFileSystem>(c.files)->failOn("getwd", "",
                                                                     errors::Error("getwd: gone"));
   auto noAbs = state::CreateFromYaml(c, "", "quaydeck.yaml", "default");

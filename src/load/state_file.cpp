@@ -32,7 +32,7 @@ errors::Error clash(std::string msg) { return errors::WithKind<OptionClash>(std:
 errors::Result<HelmState> loadStateFile(const LoadOptions& o, const std::string& file) {
   auto content = o.files->readFile(file);
   if (!content) return errors::fail(content.error());
-  twoPassRenderer r{o.files, o.env,         o.namespace_, file,        o.logger,
+  TwoPassRenderer r{o.files, o.env,         o.namespace_, file,        o.logger,
                     {},      o.secretsHelm, std::nullopt, std::nullopt};
   auto rendered = r.renderTemplate(*content);
   if (!rendered) {
@@ -47,7 +47,7 @@ errors::Result<HelmState> loadStateFile(const LoadOptions& o, const std::string&
 errors::Result<HelmState> decodeStateFile(const LoadOptions& o, std::string_view yaml,
                                           const std::string& file,
                                           std::optional<model::Environment> loadedEnv) {
-  creator c{o.logger, o.files, true, false, o.secretsHelm, std::move(loadedEnv)};
+  DecodeOptions c{o.logger, o.files, true, false, o.secretsHelm, std::move(loadedEnv)};
   auto st = CreateFromYaml(c, yaml, file, o.env);
   if (!st) return errors::fail(st.error());
   if (auto safe = CheckHandOver(*st); !safe)

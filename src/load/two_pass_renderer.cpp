@@ -60,13 +60,13 @@ std::string prependLineNumbers(std::string_view text) {
   }
 }
 
-void twoPassRenderer::debug(std::string_view prefix, std::string_view text) const {
+void TwoPassRenderer::debug(std::string_view prefix, std::string_view text) const {
   if (logger && logger->enabled(helmexec::Level::Debug))
     logger->debug(fmt::format("{} of \"{}\":\n{}", prefix, filename,
                               prependLineNumbers(logger->secrets().redact(text))));
 }
 
-model::Environment twoPassRenderer::renderEnvironment(std::string_view content) const {
+model::Environment TwoPassRenderer::renderEnvironment(std::string_view content) const {
   const model::Environment nameOnly{env, std::nullopt};
   // The first pass reads no files (readFile and exec are inert).
   const tmpl::ReadFileFn reader = host::readerOf(files);
@@ -81,7 +81,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
       return nameOnly;
     }
   }
-  creator c{logger, files, false, true, secretsHelm, std::nullopt};
+  DecodeOptions c{logger, files, false, true, secretsHelm, std::nullopt};
   auto st = CreateFromYaml(c, first.output, filename, env);
   if (!st) {
     environmentCause = loadFailure(st.error(), first.output, filename);
@@ -101,7 +101,7 @@ model::Environment twoPassRenderer::renderEnvironment(std::string_view content) 
   return std::move(st->Env);
 }
 
-errors::Result<std::string> twoPassRenderer::renderTemplate(std::string_view content) const {
+errors::Result<std::string> TwoPassRenderer::renderTemplate(std::string_view content) const {
   loadedEnv.reset();
   environmentCause.reset();
   model::Environment e = renderEnvironment(content);

@@ -18,7 +18,7 @@
 
 namespace state {
 
-struct twoPassRenderer {
+struct TwoPassRenderer {
   std::shared_ptr<host::FileSystem> files;  // what the templates read, where the state lies
   std::string env;
   std::string namespace_;

@@ -37,7 +37,7 @@ class TwoPassTest : public ::testing::Test {
     files_->addFile(root_ + "/prod.yaml", "replicas: 3\nnested: {b: 1}\n");
     ASSERT_TRUE(files_->chdir(root_));
   }
-  state::twoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
+  state::TwoPassRenderer renderer(const std::string& env, const std::string& ns = "") {
     return {files_, env,     ns,           "quaydeck.yaml", captured_.logger,
             {},     nullptr, std::nullopt, std::nullopt};
   }

@@ -40,7 +40,7 @@ namespace {
 
 bool wanted(const ReleaseSpec& r) { return !r.Installed.has_value() || *r.Installed; }
 
-diffPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm,
+DiffPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm,
                              std::shared_ptr<ReleaseSpec> release,
                              const std::vector<std::string>& additionalValues,
                              bool detailedExitCode, bool suppressSecrets) {
@@ -59,13 +59,13 @@ diffPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm,
 
 }  // namespace
 
-std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
+std::pair<std::vector<DiffPrepareResult>, errors::Errors> prepareDiffReleases(
     const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int concurrency, bool detailedExitCode, bool suppressSecrets, const BuiltinDiff* builtin) {
   std::vector<std::shared_ptr<ReleaseSpec>> selected;
   for (const auto& r : st.Releases)
     if (builtin || wanted(r)) selected.push_back(std::make_shared<ReleaseSpec>(r));
-  std::vector<diffPrepareResult> prepared;
+  std::vector<DiffPrepareResult> prepared;
   errors::Errors errs;
   auto pool = forEachOnPool(
       st, concurrency, std::move(selected),
@@ -73,7 +73,7 @@ std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
         return prepareOne(st, helm, std::move(r), additionalValues, detailedExitCode,
                           suppressSecrets);
       },
-      [&](diffPrepareResult res) {
+      [&](DiffPrepareResult res) {
         if (!res.errors.empty()) {
           errs.insert(errs.end(), res.errors.begin(), res.errors.end());
         } else if (res.release) {
@@ -98,13 +98,13 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
       kept.release = nullptr;  // the copy it points to goes with `prepared`
       (*plans)[p.release->generatedValues.get()] = std::move(kept);
     }
-  std::vector<const diffPrepareResult*> jobs;
+  std::vector<const DiffPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);
   std::vector<ReleaseSpec> changed;
   errors::Errors errs;
   auto pool = forEachOnPool(
       st, workerLimit, std::move(jobs),
-      [&](const diffPrepareResult* p) -> std::optional<errors::Error> {
+      [&](const DiffPrepareResult* p) -> std::optional<errors::Error> {
         const ReleaseSpec& r = *p->release;
         if (builtin) {
           auto compared = builtinDiffRelease(st, helm, r, p->planned ? &p->plan : nullptr,
@@ -119,7 +119,7 @@ std::pair<std::vector<ReleaseSpec>, errors::Errors> DiffReleases(
         if (status) return std::nullopt;
         return diffErrorFor(r, status.error());
       },
-      [&](const diffPrepareResult* p) {
+      [&](const DiffPrepareResult* p) {
         if (triggerCleanupEvents) triggerCleanupEventOrWarn(st, *p->release, "diff");
       },
       [&](std::optional<errors::Error> res) {

@@ -51,7 +51,7 @@ errors::Error diffErrorFor(const ReleaseSpec& release, errors::Error err);
 
 /// One release made ready for its diff: a copy of the state's release (with
 /// the state namespace applied) and its plan, or the ReleaseErrors that stopped it.
-struct diffPrepareResult {
+struct DiffPrepareResult {
   std::shared_ptr<ReleaseSpec> release;
   ReleasePlan plan;
   bool planned = true;  // false: an `installed: false` release for the built-in engine
@@ -65,7 +65,7 @@ struct diffPrepareResult {
 ///
 /// With `builtin`, releases whose `installed` is false are taken too (a
 /// deployed one shows as removed), without a plan.
-std::pair<std::vector<diffPrepareResult>, errors::Errors> prepareDiffReleases(
+std::pair<std::vector<DiffPrepareResult>, errors::Errors> prepareDiffReleases(
     const HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int concurrency, bool detailedExitCode, bool suppressSecrets,
     const BuiltinDiff* builtin = nullptr);

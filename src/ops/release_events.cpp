@@ -1,6 +1,6 @@
 #include "ops/release_events.h"
 
-#include "event/bus.h"
+#include "event/release_hooks.h"
 #include "model/decode.h"
 #include "ops/state_run.h"
 #include "plan/plan.h"
@@ -11,15 +11,15 @@ namespace state {
 errors::Result<bool> triggerReleaseEvent(const HelmState& st, const std::string& evt,
                                          const ReleaseSpec& release,
                                          const std::string& quaydeckCommand) {
-  // No Runner: the bus runs the hooks in the state file's directory.
-  event::Bus bus{nullptr, release.Hooks, st.basePath, st.FilePath, st.Namespace, st.Env,
-                 model::readerOf(st), st.logger,
-                 // Its hooks reach the release's cluster as its plug-ins do.
-                 clusterEnvironment(release)};
+  // No Runner: the hooks run in the state file's directory.
+  event::ReleaseHooks hooks{nullptr, release.Hooks, st.basePath, st.FilePath, st.Namespace, st.Env,
+                            model::readerOf(st), st.logger,
+                            // They reach the release's cluster as its plug-ins do.
+                            clusterEnvironment(release)};
   value::Map context;
   context.emplace("Release", model::toValue(release));
   context.emplace("QuaydeckCommand", value::Value::String(quaydeckCommand));
-  return bus.Trigger(evt, context);
+  return hooks.Trigger(evt, context);
 }
 
 errors::Result<bool> triggerPrepareEvent(const HelmState& st, const ReleaseSpec& release,

@@ -1,4 +1,4 @@
-// The bridge from release operations to the hook bus: the "prepare" and
+// The bridge from release operations to their hooks: the "prepare" and
 // "cleanup" events of one release.
 #pragma once
 

@@ -13,7 +13,7 @@ namespace state {
 
 namespace {
 
-syncPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm, ReleaseSpec& release,
+SyncPrepareResult prepareOne(const HelmState& st, helmexec::Helm& helm, ReleaseSpec& release,
                              const std::vector<std::string>& additionalValues,
                              const PlansByRelease* planned) {
   // The override lands on the state's own entry: the upgrade and the cleanup
@@ -57,17 +57,17 @@ errors::Errors syncPlanned(helmexec::Helm& helm, const ReleasePlan& p) {
   return {};
 }
 
-std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
+std::pair<std::vector<SyncPrepareResult>, errors::Errors> prepareSyncReleases(
     HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int concurrency, const PlansByRelease* planned) {
   std::vector<ReleaseSpec*> jobs;
   for (auto& r : st.Releases) jobs.push_back(&r);
-  std::vector<syncPrepareResult> prepared;
+  std::vector<SyncPrepareResult> prepared;
   errors::Errors errs;
   auto pool = forEachOnPool(
       st, concurrency, std::move(jobs),
       [&](ReleaseSpec* r) { return prepareOne(st, helm, *r, additionalValues, planned); },
-      [&](syncPrepareResult res) {
+      [&](SyncPrepareResult res) {
         errs.insert(errs.end(), res.errors.begin(), res.errors.end());
         prepared.push_back(std::move(res));
       });
@@ -80,16 +80,16 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
                             const PlansByRelease* planned) {
   auto [prepared, prepErrs] = prepareSyncReleases(st, helm, additionalValues, workerLimit, planned);
   if (!prepErrs.empty()) return prepErrs;
-  std::vector<const syncPrepareResult*> jobs;
+  std::vector<const SyncPrepareResult*> jobs;
   for (const auto& p : prepared) jobs.push_back(&p);
   errors::Errors errs;
-  auto sync = [&](const syncPrepareResult* p) { return syncPlanned(helm, p->plan); };
-  auto cleanup = [&](const syncPrepareResult* p) {
+  auto sync = [&](const SyncPrepareResult* p) { return syncPlanned(helm, p->plan); };
+  auto cleanup = [&](const SyncPrepareResult* p) {
     triggerCleanupEventOrWarn(st, *p->release, "sync");
   };
   auto collect = [&](errors::Errors res) { errs.insert(errs.end(), res.begin(), res.end()); };
   // In state order, so that releases ready together start in the file's order.
-  std::sort(jobs.begin(), jobs.end(), [](const syncPrepareResult* a, const syncPrepareResult* b) {
+  std::sort(jobs.begin(), jobs.end(), [](const SyncPrepareResult* a, const SyncPrepareResult* b) {
     return a->release < b->release;
   });
   std::vector<const ReleaseSpec*> releases;
@@ -98,7 +98,7 @@ errors::Errors SyncReleases(HelmState& st, helmexec::Helm& helm,
   auto pool = forEachRelease(
       st, workerLimit, std::move(jobs), order, sync,
       [](const errors::Errors& res) { return !res.empty(); },
-      [](const syncPrepareResult* p, const syncPrepareResult* cause) {
+      [](const SyncPrepareResult* p, const SyncPrepareResult* cause) {
         return errors::Errors{NewSkippedRelease(p->release->Name, cause->release->Name)};
       },
       cleanup, collect);

@@ -15,7 +15,7 @@ namespace state {
 
 /// One release made ready for its upgrade: its plan, made for the state's own
 /// entry, or (release null) the ReleaseErrors that stopped it.
-struct syncPrepareResult {
+struct SyncPrepareResult {
   ReleaseSpec* release = nullptr;
   ReleasePlan plan;
   errors::Errors errors;
@@ -24,7 +24,7 @@ struct syncPrepareResult {
 /// Plans every release for its upgrade in parallel, taking the plan made
 /// before for a release found in `planned`. The state namespace, when set,
 /// is written into each release of `st`. Results in completion order.
-std::pair<std::vector<syncPrepareResult>, errors::Errors> prepareSyncReleases(
+std::pair<std::vector<SyncPrepareResult>, errors::Errors> prepareSyncReleases(
     HelmState& st, helmexec::Helm& helm, const std::vector<std::string>& additionalValues,
     int concurrency, const PlansByRelease* planned = nullptr);
 

@@ -43,7 +43,7 @@ errors::Result<std::string> downloadPath(const std::string& root, const ReleaseS
   return path;
 }
 
-downloadResults downloadOne(const HelmState& st, helmexec::Helm& helm, const std::string& root,
+DownloadResults downloadOne(const HelmState& st, helmexec::Helm& helm, const std::string& root,
                             const ReleaseSpec& r, lockedErrors& errs) {
   std::string local = normalizeChart(st.basePath, r.Chart);
   if (pathExists(st, local)) return {r.Name, local};
@@ -126,7 +126,7 @@ std::pair<chartPathMap, errors::Errors> downloadCharts(const HelmState& st, helm
   auto pool = forEachOnPool(
       st, concurrency, std::move(jobs),
       [&](const ReleaseSpec* r) { return downloadOne(st, helm, root, *r, errs); },
-      [&](downloadResults res) { chartPaths[res.releaseName] = std::move(res.chartPath); });
+      [&](DownloadResults res) { chartPaths[res.releaseName] = std::move(res.chartPath); });
   if (!pool) errs.add(pool.error());
   auto failed = errs.take();
   if (!failed.empty()) return {{}, std::move(failed)};

@@ -14,7 +14,7 @@
 namespace state {
 
 /// What a download worker hands the collector for one release.
-struct downloadResults {
+struct DownloadResults {
   std::string releaseName;
   std::string chartPath;
 };

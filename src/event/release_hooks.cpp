@@ -1,6 +1,6 @@
 // Hook commands and arguments are templates over the environment, the event
 // and the caller's context; the rendered command runs without a shell.
-#include "event/bus.h"
+#include "event/release_hooks.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ Value eventRecord(const std::string& evt) {
       value::Record{.typeName = "event.event", .fields = {{"Name", Value::String(evt)}}});
 }
 
-Value templateData(const Bus& bus, const std::string& evt, const value::Map& context) {
+Value templateData(const ReleaseHooks& bus, const std::string& evt, const value::Map& context) {
   // Hooks of different releases render side by side: each changes only its own copy.
   value::Map data{{"Environment", model::toValue(model::isolated(bus.Env))},
                   {"Namespace", Value::String(bus.Namespace)},
@@ -41,7 +41,7 @@ bool listensTo(const model::Hook& h, const std::string& evt) {
 
 }  // namespace
 
-errors::Result<bool> Bus::Trigger(const std::string& evt, const value::Map& context) {
+errors::Result<bool> ReleaseHooks::Trigger(const std::string& evt, const value::Map& context) {
   if (!Runner) {
     auto shell = std::make_shared<helmexec::ShellRunner>(BasePath);
     shell->Env = Variables;

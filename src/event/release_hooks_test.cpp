@@ -1,4 +1,4 @@
-#include "event/bus.h"
+#include "event/release_hooks.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -53,8 +53,8 @@ std::string readBack(FILE* f) {
   return out;
 }
 
-// Triggers `evt` on the bus with a logger at `level`, capturing both streams.
-Captured trigger(Bus& bus, const std::string& evt, const value::Map& context = {},
+// Triggers `evt` on the hooks with a logger at `level`, capturing both streams.
+Captured trigger(ReleaseHooks& bus, const std::string& evt, const value::Map& context = {},
                  helmexec::Level level = helmexec::Level::Debug) {
   FILE* err = std::tmpfile();
   FILE* log = std::tmpfile();
@@ -72,8 +72,8 @@ Captured trigger(Bus& bus, const std::string& evt, const value::Map& context = {
   return c;
 }
 
-Bus busWith(std::vector<model::Hook> hooks, std::shared_ptr<FakeRunner> runner) {
-  Bus b;
+ReleaseHooks busWith(std::vector<model::Hook> hooks, std::shared_ptr<FakeRunner> runner) {
+  ReleaseHooks b;
   b.Runner = std::move(runner);
   b.Hooks = std::move(hooks);
   b.BasePath = "/work/app";
@@ -95,7 +95,7 @@ value::Map releaseContext(const std::string& name) {
 
 TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
   auto runner = std::make_shared<FakeRunner>();
-  Bus bus = busWith(
+  ReleaseHooks bus = busWith(
       {
           {"notify",
            {"prepare", "cleanup"},
@@ -128,7 +128,7 @@ TEST(Trigger, RunsMatchingHooksWithRenderedCommandAndArgs) {
 
 TEST(Trigger, HookForOtherEventsIsIgnoredSilently) {
   auto runner = std::make_shared<FakeRunner>();
-  Bus bus = busWith({{"x", {"cleanup"}, "echo", {}}}, runner);
+  ReleaseHooks bus = busWith({{"x", {"cleanup"}, "echo", {}}}, runner);
   auto c = trigger(bus, "prepare", {});
   ASSERT_TRUE(c.result.has_value());
   EXPECT_FALSE(*c.result);
@@ -139,7 +139,7 @@ TEST(Trigger, HookForOtherEventsIsIgnoredSilently) {
 
 TEST(Trigger, ContextEntriesReplaceBuiltIns) {
   auto runner = std::make_shared<FakeRunner>();
-  Bus bus = busWith({{"", {"prepare"}, "echo", {"{{ .Namespace }}"}}}, runner);
+  ReleaseHooks bus = busWith({{"", {"prepare"}, "echo", {"{{ .Namespace }}"}}}, runner);
   ASSERT_TRUE(
       trigger(bus, "prepare", {{"Namespace", Value::String("override")}}).result.has_value());
   ASSERT_EQ(runner->runs.size(), 1u);
@@ -171,7 +171,7 @@ TEST(Trigger, FailuresNameTheHookAndStopTheEvent) {
   for (const auto& c : cases) {
     auto runner = std::make_shared<FakeRunner>();
     runner->failing["fail-web"] = "boom";
-    Bus bus = busWith(c.hooks, runner);
+    ReleaseHooks bus = busWith(c.hooks, runner);
     auto got = trigger(bus, "prepare", releaseContext("web")).result;
     ASSERT_FALSE(got.has_value()) << c.wantPrefix;
     EXPECT_TRUE(got.error().message().starts_with(c.wantPrefix)) << got.error().message();
@@ -182,7 +182,7 @@ TEST(Trigger, FailuresNameTheHookAndStopTheEvent) {
 TEST(Trigger, FailingCommandOutputIsLoggedAtDebug) {
   auto runner = std::make_shared<FakeRunner>();
   runner->failing["check"] = "not ready";
-  Bus bus = busWith({{"check", {"prepare"}, "check", {}}}, runner);
+  ReleaseHooks bus = busWith({{"check", {"prepare"}, "check", {}}}, runner);
   auto c = trigger(bus, "prepare", {});
   ASSERT_FALSE(c.result.has_value());
   EXPECT_NE(c.logText.find("hook[check]: not ready\n"), std::string::npos) << c.logText;
@@ -190,7 +190,7 @@ TEST(Trigger, FailingCommandOutputIsLoggedAtDebug) {
 
 TEST(Trigger, BasePathLineIsShownAtWarnLevel) {
   auto runner = std::make_shared<FakeRunner>();
-  Bus bus = busWith({{"x", {"prepare"}, "echo", {}}}, runner);
+  ReleaseHooks bus = busWith({{"x", {"prepare"}, "echo", {}}}, runner);
   auto c = trigger(bus, "prepare", {}, helmexec::Level::Warn);
   ASSERT_TRUE(c.result.has_value());
   EXPECT_EQ(c.stderrText, "quaydeck.yaml: basePath=/work/app\n");
@@ -200,7 +200,7 @@ TEST(Trigger, BasePathLineIsShownAtWarnLevel) {
 TEST(Trigger, WithoutRunnerCommandsRunInTheStateDirectory) {
   auto dir = fs::makeTempDir("", "hookdir");
   ASSERT_TRUE(dir.has_value());
-  Bus bus = busWith({{"where", {"prepare"}, "pwd", {}}}, nullptr);
+  ReleaseHooks bus = busWith({{"where", {"prepare"}, "pwd", {}}}, nullptr);
   bus.BasePath = *dir;
   auto c = trigger(bus, "prepare", {});
   (void)fs::removeAll(*dir);

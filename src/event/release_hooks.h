@@ -1,4 +1,4 @@
-// The hook bus: runs a release's hooks when the tool reaches one of its events.
+// One release's hooks: run when the tool reaches one of their events.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@
 namespace event {
 
 /// Hooks of one release for one event; built afresh for each Trigger.
-struct Bus {
+struct ReleaseHooks {
   helmexec::RunnerPtr Runner;  // a ShellRunner in BasePath when left empty
   std::vector<model::Hook> Hooks;
   std::string BasePath;       // directory of the state file
