@@ -1,10 +1,10 @@
 // The cluster of a release on each of its commands, as the operations run them.
 #include <gtest/gtest.h>
 
+#include "load/recording_helm.h"
 #include "ops/release_ops.h"
 #include "ops/sync.h"
 #include "plan/plan.h"
-#include "plan/recording_helm.h"
 #include "plan/state_dir_test.h"
 
 namespace state {
