@@ -6,7 +6,12 @@
 
 namespace app {
 
+errors::Errors Context::LoginRegistriesOnce(const model::HelmState& st, helmexec::Helm& helm) {
+  return state::LoginRegistries(st, helm, &loggedInRegistries);
+}
+
 errors::Errors Context::SyncReposOnce(const model::HelmState& st, helmexec::Helm& helm) {
+  if (auto errs = LoginRegistriesOnce(st, helm); !errs.empty()) return errs;
   bool allDone =
       std::all_of(st.Repositories.begin(), st.Repositories.end(),
                   [&](const model::RepositorySpec& r) { return updatedRepos.contains(r.Name); });

@@ -12,6 +12,7 @@
 #include "load/environment_load.h"
 #include "load/state_file.h"
 #include "plan/plan.h"
+#include "plan/registries.h"
 #include "selection/needs.h"
 #include "selection/release_filters.h"
 
@@ -78,6 +79,8 @@ errors::Status App::visitOne(const std::string& file, const ConvergeFn& converge
     return errors::fail(fmt::format("in \"{}\": {}", file, needs.error().message()));
   if (auto keys = state::CheckLifecycleKeys(*executed); !keys)
     return errors::fail(fmt::format("in \"{}\": {}", file, keys.error().message()));
+  if (auto versioned = state::CheckOciVersions(*executed); !versioned)
+    return errors::fail(fmt::format("in \"{}\": {}", file, versioned.error().message()));
   auto [processed, errs] = converge(*executed, [this] { return host.helm(KubeContext); });
   if (processed) noMatch = false;
   return clean(*executed, std::move(errs));

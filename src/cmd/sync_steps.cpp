@@ -18,6 +18,8 @@ errors::Errors depsAndPrepareHooks(bool skipDeps, model::HelmState& st, helmexec
                                    app::Context& ctx, const char* command) {
   if (!skipDeps) {
     if (auto errs = syncReposAndBuildDeps(st, helm, ctx); !errs.empty()) return errs;
+  } else if (auto errs = ctx.LoginRegistriesOnce(st, helm); !errs.empty()) {
+    return errs;  // charts in a registry are out of reach without it
   }
   return state::RunPrepareHooks(st, command);
 }

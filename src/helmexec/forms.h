@@ -51,6 +51,16 @@ struct ReleaseForm {
   Flags values;
   /// Helm 2's --set arguments among `values` that hold a secret.
   Flags visible = {};
+  /// How Helm reaches the chart's registry (registryChartFlags); empty for
+  /// any other chart.
+  Flags access = {};
+};
+
+/// How Helm reaches an OCI registry; all unset: Helm's defaults (HTTPS,
+/// certificates checked against the system's).
+struct RegistryAccess {
+  bool plainHttp = false, insecureSkipTLSverify = false;
+  std::string caFile, certFile, keyFile;
 };
 
 struct UpgradeSettings {
@@ -112,8 +122,10 @@ Invocation rollbackForm(const Dialect& d, const std::string& name, const std::st
 
 // ---- charts and repositories ----
 /// `release`: the release the chart is fetched for.
+/// `access`: registryChartFlags of the chart's registry, if it is in one.
 Invocation fetchForm(const Dialect& d, const std::string& release, const std::string& chart,
-                     const std::string& version, const std::string& untarDir);
+                     const std::string& version, const std::string& untarDir,
+                     const Flags& access = {});
 Invocation buildDepsForm(const Dialect& d, const std::string& chart);
 Invocation updateDepsForm(const Dialect& d, const std::string& chart);
 /// A half-given certificate or credential pair is left out entirely.
@@ -121,6 +133,13 @@ Invocation addRepoForm(const Dialect& d, const std::string& name, const std::str
                        const std::string& certFile, const std::string& keyFile,
                        const std::string& username, const std::string& password);
 Invocation updateRepoForm(const Dialect& d);
+/// `registry login HOST` (Helm 3 and later) with the password on standard
+/// input only: it is in no argument and no log line.
+Invocation registryLoginForm(const Dialect& d, const std::string& host, const std::string& username,
+                             const std::string& password, const RegistryAccess& a);
+/// The options with which pull, template and upgrade reach a registry's
+/// chart: the same in Helm 3 and 4. A half-given certificate pair is left out.
+Flags registryChartFlags(const RegistryAccess& a);
 /// The secrets plug-in writes the clear text beside `file` as FILE.dec.
 Invocation decryptForm(const Dialect& d, const std::string& release, const std::string& file);
 /// The secrets plug-in from its 4.0.0 on: the clear text of `file` on

@@ -11,11 +11,12 @@ Invocation finished(const Dialect& d, Invocation inv) {
 }  // namespace
 
 Invocation fetchForm(const Dialect& d, const std::string& release, const std::string& chart,
-                     const std::string& version, const std::string& untarDir) {
+                     const std::string& version, const std::string& untarDir, const Flags& access) {
   Invocation inv = invocationOf(Purpose::Fetch, {d.version == 2 ? "fetch" : "pull", chart}, release,
                                 "Fetching " + chart);
   asWritten(inv, chart);
   if (!version.empty()) inv.args.insert(inv.args.end(), {"--version", version});
+  inv.args.insert(inv.args.end(), access.begin(), access.end());
   inv.args.insert(inv.args.end(), {"--untar", "--untardir", untarDir});
   return finished(d, std::move(inv));
 }
@@ -54,6 +55,38 @@ Invocation addRepoForm(const Dialect& d, const std::string& name, const std::str
 
 Invocation updateRepoForm(const Dialect& d) {
   return finished(d, invocationOf(Purpose::UpdateRepo, {"repo", "update"}, "", "Updating repo"));
+}
+
+namespace {
+void certificates(Flags& args, const RegistryAccess& a) {
+  if (!a.caFile.empty()) args.insert(args.end(), {"--ca-file", a.caFile});
+  if (!a.certFile.empty() && !a.keyFile.empty())
+    args.insert(args.end(), {"--cert-file", a.certFile, "--key-file", a.keyFile});
+}
+}  // namespace
+
+Invocation registryLoginForm(const Dialect& d, const std::string& host, const std::string& username,
+                             const std::string& password, const RegistryAccess& a) {
+  Invocation inv =
+      invocationOf(Purpose::RegistryLogin,
+                   {"registry", "login", host, "--username", username, "--password-stdin"}, "",
+                   "Logging in to registry " + host);
+  // Helm 3's login has one switch for both: it then tries TLS without
+  // checking and falls back to plain HTTP.
+  if (d.version == 3 && (a.plainHttp || a.insecureSkipTLSverify)) inv.args.push_back("--insecure");
+  if (d.version >= 4 && a.plainHttp) inv.args.push_back("--plain-http");
+  if (d.version >= 4 && a.insecureSkipTLSverify) inv.args.push_back("--insecure");
+  certificates(inv.args, a);
+  inv.input = password;
+  return finished(d, std::move(inv));
+}
+
+Flags registryChartFlags(const RegistryAccess& a) {
+  Flags args;
+  if (a.plainHttp) args.push_back("--plain-http");
+  if (a.insecureSkipTLSverify) args.push_back("--insecure-skip-tls-verify");
+  certificates(args, a);
+  return args;
 }
 
 Invocation decryptForm(const Dialect& d, const std::string& release, const std::string& file) {

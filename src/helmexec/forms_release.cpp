@@ -75,6 +75,7 @@ Invocation upgradeArgs(const Dialect& d, const ReleaseForm& r, const UpgradeSett
       invocationOf(Purpose::Upgrade, {"upgrade", "--install", "--reset-values", r.name, r.chart},
                    r.name, "Upgrading " + r.chart);
   versionAndDevel(inv, s.version, s.devel);
+  inv.args.insert(inv.args.end(), r.access.begin(), r.access.end());
   if (s.verify) add(inv, {"--verify"});
   if (s.wait) add(inv, {"--wait"});
   if (s.timeout != 0) add(inv, {"--timeout", timeoutValue(s.timeout, d.version)});

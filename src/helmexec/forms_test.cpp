@@ -530,6 +530,95 @@ TEST(Forms, AddRepoKeepsOnlyWholePairsAndNamesThePasswordSecret) {
   }
 }
 
+// A registry's login and the options that reach its charts, per Helm
+// version: Helm 3's login has no --plain-http, and --insecure serves for both.
+TEST(Forms, RegistryLoginAndChartAccessPerHelmVersion) {
+  RegistryAccess plain;
+  plain.plainHttp = true;
+  RegistryAccess unchecked;
+  unchecked.insecureSkipTLSverify = true;
+  RegistryAccess all{true, true, "ca.pem", "c.pem", "k.pem"};
+  RegistryAccess halfPair;
+  halfPair.certFile = "c.pem";
+  const Flags login{"registry", "login", "r.example:5000", "--username", "me", "--password-stdin"};
+  auto with = [](Flags head, Flags tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const struct {
+    std::string label;
+    RegistryAccess access;
+    Flags helm3, helm4, chart;
+  } cases[] = {
+      {"defaults", {}, login, login, {}},
+      {"plain HTTP",
+       plain,
+       with(login, {"--insecure"}),
+       with(login, {"--plain-http"}),
+       {"--plain-http"}},
+      {"certificate unchecked",
+       unchecked,
+       with(login, {"--insecure"}),
+       with(login, {"--insecure"}),
+       {"--insecure-skip-tls-verify"}},
+      {"everything",
+       all,
+       with(login,
+            {"--insecure", "--ca-file", "ca.pem", "--cert-file", "c.pem", "--key-file", "k.pem"}),
+       with(login, {"--plain-http", "--insecure", "--ca-file", "ca.pem", "--cert-file", "c.pem",
+                    "--key-file", "k.pem"}),
+       {"--plain-http", "--insecure-skip-tls-verify", "--ca-file", "ca.pem", "--cert-file", "c.pem",
+        "--key-file", "k.pem"}},
+      {"half a certificate pair", halfPair, login, login, {}},
+  };
+  for (const auto& c : cases) {
+    for (int version : {3, 4}) {
+      const Invocation inv = registryLoginForm(helm(version, {"--debug"}, "kc"), "r.example:5000",
+                                               "me", "pw", c.access);
+      EXPECT_EQ(inv.args,
+                with(version == 3 ? c.helm3 : c.helm4, {"--debug", "--kube-context", "kc"}))
+          << c.label << " " << version;
+      EXPECT_EQ(inv.input, std::optional<std::string>("pw")) << "the password goes on stdin only";
+      EXPECT_EQ(inv.purpose, Purpose::RegistryLogin);
+      EXPECT_EQ(inv.announce, "Logging in to registry r.example:5000");
+    }
+    EXPECT_EQ(registryChartFlags(c.access), c.chart) << c.label;
+  }
+}
+
+// The chart's registry options follow the version in a pull and an upgrade,
+// the server-side dry-run included.
+TEST(Forms, RegistryAccessReachesPullAndUpgrade) {
+  const Flags access{"--plain-http", "--ca-file", "ca.pem"};
+  ReleaseForm oci{"web", "oci://r.example/charts/app", "", {"--values", "/v"}};
+  oci.access = access;
+  UpgradeSettings s;
+  s.version = "1.2.3";
+  s.wait = true;
+  for (int version : {3, 4}) {
+    EXPECT_EQ(fetchForm(helm(version), "web", oci.chart, "1.2.3", "/d", access).args,
+              (Flags{"pull", "oci://r.example/charts/app", "--version", "1.2.3", "--plain-http",
+                     "--ca-file", "ca.pem", "--untar", "--untardir", "/d"}));
+    const Flags upgrade{"upgrade",
+                        "--install",
+                        "--reset-values",
+                        "web",
+                        "oci://r.example/charts/app",
+                        "--version",
+                        "1.2.3",
+                        "--plain-http",
+                        "--ca-file",
+                        "ca.pem",
+                        "--wait",
+                        "--values",
+                        "/v"};
+    EXPECT_EQ(upgradeForm(helm(version), oci, s).args, upgrade);
+    Flags dryRun = upgrade;
+    dryRun.insert(dryRun.end(), {"--dry-run=server", "--output", "json"});
+    EXPECT_EQ(dryRunUpgradeForm(helm(version), oci, s).args, dryRun);
+  }
+}
+
 TEST(Forms, TimeoutValues) {
   EXPECT_EQ(timeoutValue(300, 2), "300");
   EXPECT_EQ(timeoutValue(300, 3), "300s");

@@ -17,6 +17,7 @@ using Flags = std::vector<std::string>;
 enum class Purpose {
   AddRepo,
   UpdateRepo,
+  RegistryLogin,
   BuildDeps,
   UpdateDeps,
   Decrypt,

@@ -82,7 +82,7 @@ class RecordingHelm : public helmexec::Executor {
   }
 
   /// The key a test names an invocation by: the Helm command word of its
-  /// purpose ("add", "update", "build", "depupdate", "dec", "upgrade",
+  /// purpose ("add", "update", "login", "build", "depupdate", "dec", "upgrade",
   /// "status", "delete", "diff", "template", "lint", "fetch", "test", "rollback",
   /// "manifest", "dry-run", "history").
   static std::string keyOf(helmexec::Purpose p) {
@@ -92,6 +92,8 @@ class RecordingHelm : public helmexec::Executor {
         return "add";
       case P::UpdateRepo:
         return "update";
+      case P::RegistryLogin:
+        return "login";
       case P::BuildDeps:
         return "build";
       case P::UpdateDeps:

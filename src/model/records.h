@@ -44,6 +44,13 @@ struct HelmSpec {
 
 struct RepositorySpec {
   std::string Name, URL, CertFile, KeyFile, Username, Password;
+  /// A chart registry rather than a chart repository: also any URL oci://...
+  bool OCI = false;
+  /// How Helm reaches a registry: over plain HTTP, without checking its
+  /// certificate, or checking it against CaFile.
+  bool PlainHTTP = false;
+  bool InsecureSkipTLSverify = false;
+  std::string CaFile = {};
 };
 
 struct SetValue {

@@ -31,16 +31,21 @@ const Schema<HelmSpec>& schemaOf(const HelmSpec*) {
 
 const Schema<RepositorySpec>& schemaOf(const RepositorySpec*) {
   using R = RepositorySpec;
-  static const Schema<R> s{"state.RepositorySpec",
-                           "state.RepositorySpec",
-                           {
-                               field("name", "Name", &R::Name),
-                               field("url", "URL", &R::URL),
-                               field("certFile", "CertFile", &R::CertFile),
-                               field("keyFile", "KeyFile", &R::KeyFile),
-                               field("username", "Username", &R::Username),
-                               field("password", "Password", &R::Password),
-                           }};
+  static const Schema<R> s{
+      "state.RepositorySpec",
+      "state.RepositorySpec",
+      {
+          field("name", "Name", &R::Name),
+          field("url", "URL", &R::URL),
+          field("certFile", "CertFile", &R::CertFile),
+          field("keyFile", "KeyFile", &R::KeyFile),
+          field("username", "Username", &R::Username),
+          field("password", "Password", &R::Password),
+          field("oci", "OCI", &R::OCI),
+          field("plainHttp", "PlainHTTP", &R::PlainHTTP),
+          field("insecureSkipTLSverify", "InsecureSkipTLSverify", &R::InsecureSkipTLSverify),
+          field("caFile", "CaFile", &R::CaFile),
+      }};
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "ops/state_run.h"
 #include "plan/paths.h"
 #include "plan/plan.h"
+#include "plan/registries.h"
 
 namespace state {
 
@@ -55,8 +56,9 @@ DownloadResults downloadOne(const HelmState& st, helmexec::Helm& helm, const std
   }
   std::string chartPath = *path;
   if (!pathExists(st, chartPath)) {
-    auto fetch =
-        helmexec::fetchForm(releaseDialect(helm, r), r.Name, r.Chart, r.Version, chartPath);
+    ChartSource source = chartSource(st, r, helm.dialect().version);
+    auto fetch = helmexec::fetchForm(releaseDialect(helm, r), r.Name, source.chart, source.version,
+                                     chartPath, source.access);
     if (auto fetched = helm.run(fetch); !fetched) errs.add(fetched.error());
   }
   // Helm unpacks into a directory named after the chart; the chart itself is

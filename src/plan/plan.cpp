@@ -4,6 +4,7 @@
 
 #include "fs/error.h"
 #include "plan/paths.h"
+#include "plan/registries.h"
 #include "plan/values.h"
 
 namespace state {
@@ -156,10 +157,13 @@ std::expected<ReleasePlan, errors::Errors> planRelease(const HelmState& st, helm
   p.release = &release;
   p.cluster = releaseCluster(release);
   p.form.name = release.Name;
-  p.form.chart = normalizeChart(st.basePath, release.Chart);
+  ChartSource source = chartSource(st, release, helm.dialect().version);
+  p.form.chart = normalizeChart(st.basePath, source.chart);
+  p.form.access = std::move(source.access);
   p.form.ns = req.purpose == PlanFor::Cluster ? releaseNamespace(st, release) : release.Namespace;
   p.upgrade = upgradeSettings(st, release, p.form.ns);
-  p.diff.version = release.Version;
+  p.upgrade.version = source.version;
+  p.diff.version = source.version;
   p.diff.devel = p.upgrade.devel;
   errors::Errors errs;
   ValuesArgs values;

@@ -21,7 +21,8 @@ std::span<const KeyDoc> keyDocs() {
        "when set, the namespace of every release that is synced or diffed, and the .Namespace "
        "of values-file templates and hooks; --namespace sets it (and clashes with it)"},
       {"state.HelmState", "repositories",
-       "chart repositories, added to Helm (helm repo add) before releases use them"},
+       "chart repositories, added to Helm (helm repo add) before releases use them, and OCI "
+       "registries, logged in to (helm registry login)"},
       {"state.HelmState", "releases", "the releases, in the order they are worked on"},
       {"state.HelmState", "templates",
        "release templates: keys of a release under a name, copied into releases with YAML "
@@ -69,6 +70,13 @@ std::span<const KeyDoc> keyDocs() {
       {"state.RepositorySpec", "password",
        "password: Helm 3 and 4 read it on standard input (--password-stdin), Helm 2 gets "
        "--password; masked in logs and reports"},
+      {"state.RepositorySpec", "oci",
+       "true: an OCI registry (as is any url oci://...): logged in to, never added as a "
+       "repository"},
+      {"state.RepositorySpec", "plainHttp", "a registry reached over plain HTTP (--plain-http)"},
+      {"state.RepositorySpec", "insecureSkipTLSverify",
+       "a registry whose TLS certificate is not checked"},
+      {"state.RepositorySpec", "caFile", "a registry's CA bundle (--ca-file)"},
 
       // releases[]
       {"state.ReleaseSpec", "chart",

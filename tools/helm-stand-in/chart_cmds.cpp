@@ -58,10 +58,28 @@ int dependencyCmd(const Call& c, const std::string& sub) {
   return 0;
 }
 
+namespace {
+// The chart at `src` copied to UNTARDIR/CHART, as --untar leaves it.
+int untarInto(const Call& c, const std::string& src, const std::string& chart) {
+  std::string dst = fs::join({c.inv.option("--untardir", "."), chart});
+  if (fs::pathExists(dst))
+    return fail("failed to untar: a file or directory with the name " + dst + " already exists");
+  if (auto st = makeDirs(fs::dir(dst)); !st) return fail(st.error().message());
+  if (auto st = copyTree(src, dst); !st) return fail(st.error().message());
+  return 0;
+}
+}  // namespace
+
 int fetchCmd(const Call& c) {
   const std::string ref = c.inv.arg(0), version = c.inv.option("--version");
   if (ref.empty()) return fail("fetch needs a chart reference");
   if (!c.inv.has("--untar")) return fail("the stand-in only fetches with --untar");
+  if (auto oci = parseOciRef(ref)) {
+    if (c.major < 3) return fail("invalid chart URL format: " + ref);
+    auto dir = ociChartDir(c, *oci, version);
+    if (!dir) return fail(dir.error().message());
+    return untarInto(c, *dir, oci->name);
+  }
   size_t slash = ref.find('/');
   std::string repoName = ref.substr(0, slash),
               chart = slash == std::string::npos ? "" : ref.substr(slash + 1);
@@ -74,12 +92,7 @@ int fetchCmd(const Call& c) {
     std::string matching = version.empty() ? "" : " matching " + version;
     return fail("chart \"" + chart + "\"" + matching + " not found in " + repoName + " index");
   }
-  std::string dst = fs::join({c.inv.option("--untardir", "."), chart});
-  if (fs::pathExists(dst))
-    return fail("failed to untar: a file or directory with the name " + dst + " already exists");
-  if (auto st = makeDirs(fs::dir(dst)); !st) return fail(st.error().message());
-  if (auto st = copyTree(src, dst); !st) return fail(st.error().message());
-  return 0;
+  return untarInto(c, src, chart);
 }
 
 int templateCmd(const Call& c) {

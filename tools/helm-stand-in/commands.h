@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
 #include "invocation.h"
 
 namespace standin {
@@ -36,6 +37,19 @@ int secretsDecryptCmd(const Call& c);
 int secretsEncCmd(const Call& c);
 int getManifestCmd(const Call& c);
 int pluginListCmd(const Call& c);
+int registryLoginCmd(const Call& c);
+
+/// An OCI chart reference taken apart.
+struct OciChart {
+  std::string host, repository, name, tag, digest;  ///< repository: HOST/PATH/CHART
+};
+/// oci://HOST/PATH/CHART[:TAG][@DIGEST]; nothing for any other reference.
+std::optional<OciChart> parseOciRef(const std::string& ref);
+/// The chart directory serving `o` (its tag, else `version`, must match its
+/// Chart.yaml); Helm's kind of error when there is none or no login was made
+/// to a registry that asks for one.
+errors::Result<std::string> ociChartDir(const Call& c, const OciChart& o,
+                                        const std::string& version);
 
 /// Whether $HELM_STAND_IN_PLUGINS (NAME=VERSION,...; unset: diff and secrets)
 /// lists the plug-in `name`.

@@ -67,6 +67,7 @@ const std::vector<Form>& forms() {
       {{"version"}, versionCmd},
       {{"plugin", "list"}, pluginListCmd},
       {{"get", "manifest"}, getManifestCmd},
+      {{"registry", "login"}, registryLoginCmd, 3},
   };
   return table;
 }

@@ -80,13 +80,20 @@ int upgradeCmd(const Call& c) {
   if (want.error) return fail(*want.error);
   auto current = loadRelease(c.home, name);
   if (!current && !c.inv.has("--install")) return fail("\"" + name + "\" has no deployed releases");
+  // An OCI chart is installed from the directory that serves it.
+  std::string source = chart;
+  if (auto oci = parseOciRef(chart)) {
+    auto dir = ociChartDir(c, *oci, c.inv.option("--version"));
+    if (!dir) return fail(dir.error().message());
+    source = *dir;
+  }
   Release r;
   r.spec = want.spec;
-  r.manifest = manifestFor(name, chart, want.spec);
+  r.manifest = manifestFor(name, source, want.spec);
   r.namespace_ = c.inv.option("--namespace", current ? current->namespace_ : "default");
   if (c.inv.options.count("--dry-run") || c.inv.has("--dry-run")) {
     r.revision = current ? current->revision + 1 : 1;
-    printDryRun(c, name, chart, r);
+    printDryRun(c, name, source, r);
     return 0;
   }
   // A release left pending by an operation that never finished blocks the next.

@@ -293,6 +293,46 @@ class StandInTest(unittest.TestCase):
                                      env={"HELM_STAND_IN_VERSION": version}, input="pw")
             self.assertEqual((code, err.strip()), (1, message))
 
+    def test_registry_login_on_stdin_and_oci_charts(self):
+        oci = os.path.join(self.root, "oci")
+        os.makedirs(os.path.join(oci, "r.example:5000", "charts"))
+        shutil.copytree(self.chart("src/app", version="1.2.0"),
+                        os.path.join(oci, "r.example:5000", "charts", "app"))
+        env = {"HELM_STAND_IN_VERSION": "v3.17.3", "HELM_STAND_IN_OCI_DIR": oci,
+               "HELM_STAND_IN_REGISTRY_PASSWORD": "right"}
+
+        def login(password, *extra):
+            e = {k: v for k, v in os.environ.items() if not k.startswith("HELM_STAND_IN_")}
+            e.update(HELM_STAND_IN_HOME=self.home, **env)
+            p = subprocess.run([STAND_IN, "registry", "login", "r.example:5000", "--username",
+                                "me", *extra], input=password, env=e, capture_output=True,
+                               text=True, timeout=60)
+            return p.returncode, p.stdout, p.stderr
+
+        ref = "oci://r.example:5000/charts/app"
+        pull = ["pull", ref, "--version", "1.2.0", "--untar", "--untardir", "d1"]
+        code, _, err = self.helm(*pull, env=env)
+        self.assertEqual(code, 1)
+        self.assertIn("401 Unauthorized", err, "no login yet")
+        self.assertEqual(login("wrong\n", "--password-stdin"),
+                         (1, "", "Error: login attempt to https://r.example:5000/v2/ failed with "
+                                 "status: 401 Unauthorized\n"))
+        self.assertEqual(login("right", "--password", "right")[0], 1, "stdin only")
+        self.assertEqual(login("right\n", "--password-stdin"), (0, "Login Succeeded\n", ""))
+
+        self.assertEqual(self.helm(*pull, env=env)[0], 0)
+        self.assertTrue(os.path.exists(os.path.join(self.work, "d1", "app", "Chart.yaml")))
+        code, _, err = self.helm("pull", ref, "--version", "9.9.9", "--untar", "--untardir", "d2",
+                                 env=env)
+        self.assertEqual((code, err), (1, "Error: r.example:5000/charts/app:9.9.9: not found\n"))
+        self.assertEqual(self.helm("pull", ref + ":1.2.0@sha256:abc", "--untar", "--untardir",
+                                   "d3", env=env)[0], 0)
+        code, out, _ = self.helm("upgrade", "--install", "web", ref, "--version", "1.2.0", env=env)
+        self.assertEqual(code, 0, out)
+        self.assertIn("kind: Deployment", self.helm("get", "manifest", "web", env=env)[1])
+        env["HELM_STAND_IN_VERSION"] = "v2.17.0"
+        self.assertEqual(self.helm("registry", "login", "r.example:5000", env=env)[0], 1)
+
     def test_dependency_template_and_lint_need_a_chart(self):
         chart = self.chart("charts/app", name="app", version="0.3.0")
         for sub in ("build", "update"):
