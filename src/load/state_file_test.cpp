@@ -91,8 +91,12 @@ TEST_F(StateFileTest, OptionsOverrideOrClashWithTheFile) {
       continue;
     }
     ASSERT_TRUE(st) << c.state << st.error().message();
-    if (!c.kubeContext.empty()) EXPECT_EQ(st->HelmDefaults.KubeContext, c.kubeContext);
-    if (!c.namespace_.empty()) EXPECT_EQ(st->Namespace, c.namespace_);
+    if (!c.kubeContext.empty()) {
+      EXPECT_EQ(st->HelmDefaults.KubeContext, c.kubeContext);
+    }
+    if (!c.namespace_.empty()) {
+      EXPECT_EQ(st->Namespace, c.namespace_);
+    }
   }
   // A file naming clusters per release refuses --kube-context by that key,
   // before anything else; without the option its clusters are resolved.
