@@ -6,8 +6,10 @@ repository served on the loopback interface."""
 import base64
 import http.server
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 
 import harness
@@ -130,3 +132,19 @@ class ChartRepository:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join()
+
+
+class RepositoryTest(harness.QuaydeckTest):
+    """Tests sharing one chart repository for the whole class: CHARTS, as
+    ChartRepository takes them, served from `repo` until the class is done."""
+    CHARTS = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = tempfile.mkdtemp(prefix="qd-real-helm-")
+        cls.repo = ChartRepository(cls.shared, cls.CHARTS)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.repo.stop()
+        shutil.rmtree(cls.shared, ignore_errors=True)

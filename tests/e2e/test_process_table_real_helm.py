@@ -5,7 +5,6 @@ Helm in a private values file (/dev/fd/N); no command line of any child
 holds the password or the override, and Helm renders with both."""
 
 import os
-import shutil
 import subprocess
 import tempfile
 import threading
@@ -19,20 +18,12 @@ from test_process_table import watch_command_lines
 OVERRIDE = "vault-token-3Wq"
 
 
-class ProcessTableRealHelm(harness.QuaydeckTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.shared = tempfile.mkdtemp(prefix="qd-real-helm-")
-        cls.repo = real_helm.ChartRepository(cls.shared, {
-            "private": [("vault", "1.0.0", {"cm.yaml": real_helm.configmap(
-                "{{ .Release.Name }}-vault", token="{{ .Values.token | quote }}",
-                pin="{{ .Values.pin | quote }}")})],
-        })
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.repo.stop()
-        shutil.rmtree(cls.shared, ignore_errors=True)
+class ProcessTableRealHelm(real_helm.RepositoryTest):
+    CHARTS = {
+        "private": [("vault", "1.0.0", {"cm.yaml": real_helm.configmap(
+            "{{ .Release.Name }}-vault", token="{{ .Values.token | quote }}",
+            pin="{{ .Values.pin | quote }}")})],
+    }
 
     def setUp(self):
         super().setUp()

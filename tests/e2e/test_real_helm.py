@@ -64,21 +64,13 @@ def kubernetes_objects(docs):
     return [r["output"] for r in results]
 
 
-class RealHelmTest(harness.QuaydeckTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.shared = tempfile.mkdtemp(prefix="qd-real-helm-")
-        cls.repo = real_helm.ChartRepository(cls.shared, {
-            "public": [("db", "0.2.0", {"cm.yaml": real_helm.configmap(
-                "{{ .Release.Name }}-db", size="{{ .Values.size | quote }}")})],
-            "private": [("vault", "1.0.0", {"cm.yaml": real_helm.configmap(
-                "{{ .Release.Name }}-vault", secret="{{ .Values.secretName | quote }}")})],
-        })
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.repo.stop()
-        shutil.rmtree(cls.shared, ignore_errors=True)
+class RealHelmTest(real_helm.RepositoryTest):
+    CHARTS = {
+        "public": [("db", "0.2.0", {"cm.yaml": real_helm.configmap(
+            "{{ .Release.Name }}-db", size="{{ .Values.size | quote }}")})],
+        "private": [("vault", "1.0.0", {"cm.yaml": real_helm.configmap(
+            "{{ .Release.Name }}-vault", secret="{{ .Values.secretName | quote }}")})],
+    }
 
     def setUp(self):
         super().setUp()

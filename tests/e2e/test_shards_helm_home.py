@@ -8,7 +8,6 @@ their own and leave the shared home as it was."""
 import os
 import shutil
 import subprocess
-import tempfile
 import threading
 
 import harness
@@ -27,23 +26,19 @@ def state(url):
     return f"repositories:\n- name: charts\n  url: {url}/public\nreleases:\n{releases}"
 
 
-class SharedHelmHome(harness.QuaydeckTest):
+class SharedHelmHome(real_helm.RepositoryTest):
+    CHARTS = {"public": [
+        ("svc", "0.1.0", {"cm.yaml": real_helm.configmap("{{ .Release.Name }}", a='"1"')}),
+        ("db", "0.2.0", {"cm.yaml": real_helm.configmap("{{ .Release.Name }}-db", b='"2"')}),
+    ]}
+
     @classmethod
     def setUpClass(cls):
-        cls.shared = tempfile.mkdtemp(prefix="qd-shards-home-")
-        cls.repo = real_helm.ChartRepository(cls.shared, {"public": [
-            ("svc", "0.1.0", {"cm.yaml": real_helm.configmap("{{ .Release.Name }}", a='"1"')}),
-            ("db", "0.2.0", {"cm.yaml": real_helm.configmap("{{ .Release.Name }}-db", b='"2"')}),
-        ]})
+        super().setUpClass()
         # A large index, as public repositories have: it takes Helm long
         # enough to write for a reader to meet it half-written.
         with open(os.path.join(cls.repo.dir, "public", "index.yaml"), "a") as f:
             f.write(("#" + "x" * 1000 + "\n") * 4000)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.repo.stop()
-        shutil.rmtree(cls.shared, ignore_errors=True)
 
     def setUp(self):
         super().setUp()
