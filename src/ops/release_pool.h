@@ -107,10 +107,11 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
                                                  After after, Collect collect) {
   using Result = std::invoke_result_t<Work&, Item&>;
   const size_t n = items.size();
+  const int workers = workerCount(st, concurrency);
   chan::Channel<std::optional<Result>> results(n);
   std::atomic<bool> oom = false;
   auto ran = chan::runDag(
-      g, workerCount(st, concurrency),
+      g, workers,
       {.work =
            [&](int i) {
              Item& item = items[static_cast<size_t>(i)];
@@ -142,8 +143,8 @@ template <class Item, class Work, class Failed, class Skipped, class After, clas
        .onDemand = true});
   if (!ran) return errors::fail(ran.error());
   if (oom) return errors::fail(kJobOutOfMemory);
-  if (*ran < workerCount(st, concurrency) && st.logger)
-    st.logger->debugf("only {} of {} workers could be started", *ran, workerCount(st, concurrency));
+  if (*ran < workers && st.logger)
+    st.logger->debugf("only {} of {} workers could be started", *ran, workers);
   return {};
 }
 
