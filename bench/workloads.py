@@ -95,16 +95,14 @@ def noop_helm(work):
                     "int main(int argc, char** argv) {" + VERSION_ANSWER + "  return 0;\n}\n")
 
 
-COUNTING_HELM = r"""
+# Appends a call's arguments as one line to $QD_BENCH_CALLS: one write per
+# call, so lines from parallel calls never mix. Shared by the counting Helms.
+RECORD_CALL = r"""
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-/* Appends its arguments as one line to $QD_BENCH_CALLS: one write per call,
-   so lines from parallel calls never mix. The version question is answered
-   and not recorded. */
-int main(int argc, char** argv) {
-@VERSION@
+static int record(int argc, char** argv) {
   const char* log = getenv("QD_BENCH_CALLS");
   if (!log) return 0;
   char buf[4096];
@@ -127,37 +125,22 @@ int main(int argc, char** argv) {
 """
 
 
+# The version question is answered and not recorded.
+COUNTING_HELM = RECORD_CALL + "int main(int argc, char** argv) {" + VERSION_ANSWER + \
+    "  return record(argc, argv);\n}\n"
+
+
 # A counting Helm (calls recorded when $QD_BENCH_CALLS is set) that has the
 # diff and secrets plug-ins: a diff finds no change, a decryption prints the
 # file's plain form.
-PLUGINS_HELM = r"""
-#include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
+PLUGINS_HELM = RECORD_CALL + r"""
 static int say(const char* s) {
   size_t n = strlen(s);
   return write(1, s, n) == (ssize_t)n ? 0 : 1;
 }
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "version") == 0) return say("v3.17.3+g0000000\n");
-  const char* log = getenv("QD_BENCH_CALLS");
-  if (log) {
-    char buf[4096];
-    size_t n = 0;
-    for (int i = 1; i < argc; i++) {
-      size_t l = strlen(argv[i]);
-      if (n + l + 2 > sizeof buf) break;
-      memcpy(buf + n, argv[i], l);
-      n += l;
-      buf[n++] = ' ';
-    }
-    if (n > 0) n--;
-    buf[n++] = '\n';
-    int fd = open(log, O_WRONLY | O_APPEND | O_CREAT, 0600);
-    if (fd < 0 || write(fd, buf, n) != (ssize_t)n) return 1;
-    close(fd);
-  }
+  if (record(argc, argv)) return 1;
   if (argc > 2 && strcmp(argv[1], "plugin") == 0 && strcmp(argv[2], "list") == 0)
     return say("NAME\tVERSION\tDESCRIPTION\ndiff\t3.9.0\tdiff\nsecrets\t4.6.0\tsecrets\n");
   if (argc > 2 && strcmp(argv[1], "secrets") == 0 && strcmp(argv[2], "decrypt") == 0)
@@ -264,7 +247,7 @@ def secrets_state(work, releases, files):
 
 def counting_helm(work):
     """A Helm that records each call, to check what a workload really runs."""
-    return _program(work, "counting-helm", COUNTING_HELM.replace("@VERSION@", VERSION_ANSWER))
+    return _program(work, "counting-helm", COUNTING_HELM)
 
 
 def sync_state(work, releases):
