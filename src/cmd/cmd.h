@@ -26,6 +26,10 @@ errors::Status configureLogging(cli::Context& c);
 /// then go to standard error.
 bool writesData(const cli::Context& c);
 
+/// Whether output to `fd` gets colours: a terminal that is not "dumb", and
+/// NO_COLOR unset.
+bool colorOn(int fd);
+
 /// The before-hook's second half: the run report from --summary, --no-summary,
 /// --report and whether standard error is a terminal; kept in the context.
 errors::Status configureReport(cli::Context& c, const std::shared_ptr<report::RunReport>& rep);

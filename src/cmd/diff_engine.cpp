@@ -25,16 +25,6 @@ bool listsPlugin(const std::string& pluginList, const std::string& name) {
   return helmexec::pluginVersion(pluginList, name).has_value();
 }
 
-namespace {
-
-bool colorOnStdout() {
-  const char* term = std::getenv("TERM");
-  return ::isatty(STDOUT_FILENO) == 1 && !(term && std::string_view(term) == "dumb") &&
-         std::getenv("NO_COLOR") == nullptr;
-}
-
-}  // namespace
-
 DiffEngineOptions DiffEngineOptions::of(const cli::Context& c) {
   DiffEngineOptions o;
   o.engine = c.String("diff-engine");
@@ -95,7 +85,7 @@ errors::Result<std::optional<state::BuiltinDiff>> chooseDiffEngine(
         "2's command forms: use --diff-engine plugin with Helm's diff plug-in"));
   state::BuiltinDiff b;
   b.context = o.context;
-  b.color = colorOnStdout();
+  b.color = colorOn(STDOUT_FILENO);
   b.print = !json;
   auto rep = o.report;
   if (rep || doc)

@@ -37,15 +37,26 @@ errors::Status configureLogging(cli::Context& c) {
 
 namespace cmd {
 
+namespace {
+
+bool dumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term && std::string_view(term) == "dumb";
+}
+
+}  // namespace
+
+bool colorOn(int fd) {
+  return ::isatty(fd) == 1 && !dumbTerminal() && std::getenv("NO_COLOR") == nullptr;
+}
+
 errors::Status configureReport(cli::Context& c, const std::shared_ptr<report::RunReport>& rep) {
   (void)startDirectory();  // before the traversal enters other directories
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  const char* term = std::getenv("TERM");
-  const bool dumb = term && std::string_view(term) == "dumb";
   report::Options o;
   o.summary = c.GlobalBool("no-summary") ? false : (c.GlobalBool("summary") || terminal);
-  o.color = terminal && !dumb && std::getenv("NO_COLOR") == nullptr;
-  o.progress = terminal && !dumb;
+  o.color = colorOn(STDERR_FILENO);
+  o.progress = terminal && !dumbTerminal();
   o.reportPath = c.GlobalString("report");
   rep->configure(std::move(o));
   c.Metadata()["report"] = rep;

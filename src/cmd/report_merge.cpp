@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #include "cli/exit_error.h"
+#include "cmd/cmd.h"
 #include "cmd/command.h"
 #include "fs/file.h"
 #include "helmexec/logger.h"
@@ -58,10 +57,7 @@ errors::Status reportAction(cli::Context& c) {
     files.push_back({args[i], std::move(*text)});
   }
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  const char* term = std::getenv("TERM");
-  const bool color =
-      terminal && !(term && std::string_view(term) == "dumb") && std::getenv("NO_COLOR") == nullptr;
-  auto merged = report::mergeReports(files, color);
+  auto merged = report::mergeReports(files, colorOn(STDOUT_FILENO));
   if (!merged) return failed(merged.error().message());
   if (output.empty()) {
     helmexec::writeStdout(merged->json);
